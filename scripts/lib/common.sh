@@ -29,7 +29,7 @@ orvo_require_packages() {
 # What every build needs, and what the tests add.
 ORVO_BUILD_PACKAGES=(cmake ninja-build g++ libssl-dev pkg-config)
 ORVO_TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev openssl
-                    libtomcrypt-dev)
+                    libtomcrypt-dev libquickfix-dev)
 
 # orvo_configure DIR [cmake args...]
 orvo_configure() {
