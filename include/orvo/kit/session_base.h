@@ -1,0 +1,683 @@
+// orvo::kit::SessionBase: the part of a transport session that every transport shares.
+//
+// A provider author derives a session from SessionBase and writes what is the transport's own:
+// send(), and the hooks connect(), disconnect(), authenticate() and deauthenticate() that open(),
+// close(), logon() and logoff() call between the statuses of the standard sequence
+// (orvo/kit/status_steps.h). The base owns the rest:
+// - a delivery worker (a CThread) that calls the listeners one at a time, in the order things
+//   were queued with deliver(), report() and post(); flush() waits for what is queued;
+// - the listener lists, with the removal rule of orvo/kit/listener_list.h;
+// - the reference count: the last release() closes the session and destroys it, also when it
+//   comes from a listener's callback on the session's own worker (the session then ends once
+//   that callback and the closing statuses are done) or on another session's worker;
+// - default answers for what a transport does not offer: request, ping, subscriptions and
+//   trading sessions throw IllegalRequestException* saying so;
+// - the latest status, the heartbeat interval (negative refused), the timeout, and the sent and
+//   received counters, which restart at each open.
+//
+// Deadlock freedom: on any delivery thread (any session's worker, orvo/kit/delivery_thread.h)
+// nothing of SessionBase waits for a worker: a listener removal does not wait for a callback in
+// progress, close() asks for the end without waiting, and a last release() hands the destruction
+// to the session's own worker. So sessions may remove each other's listeners and release each
+// other's last references from their callbacks. The operations that wait for the worker (open,
+// logon, logoff, flush, and request where offered) throw IllegalRequestException* on the
+// session's own worker.
+//
+// Ownership: the session keeps a copy of its ConParams; messages given to deliver() belong to
+// the queue. The session and its provider share a SessionRegistry, so a session may outlive its
+// provider (getProvider() then answers null).
+// Threads: every public operation may be called from any thread. Hooks run on the thread of the
+// operation that calls them, without the base's locks held; disconnect() and deauthenticate()
+// may run on the delivery worker (a close from a callback, or the last release there) and must
+// not wait for it. onIdle() runs on the worker. A derived destructor may run on the worker, after
+// close(); it must not wait for the worker either.
+//
+// Example:
+//   class EchoSession final : public orvo::kit::SessionBase {
+//    public:
+//     using SessionBase::SessionBase;
+//     void send(const IMessage& message) override {
+//       std::unique_ptr<UniversalMessage> copy = stampedCopy(message);
+//       requireLoggedOn();
+//       countSent();
+//       countReceived();
+//       deliver(std::move(copy));  // back to the message listeners, from the worker
+//     }
+//   };
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "orvo/connection.h"
+#include "orvo/exceptions.h"
+#include "orvo/kit/delivery_thread.h"
+#include "orvo/kit/listener_list.h"
+#include "orvo/kit/status_steps.h"
+#include "orvo/message.h"
+#include "orvo/status.h"
+#include "orvo/thread.h"
+#include "orvo/trading.h"
+#include "orvo/transport.h"
+
+namespace orvo::kit {
+
+class SessionBase;
+
+/// What a provider and its sessions share; see ProviderBase. Guarded by mutex.
+struct SessionRegistry {
+  SessionRegistry(ITransportProvider* owner, std::string providerName)
+      : provider(owner), name(std::move(providerName)) {}
+
+  std::mutex mutex;
+  ITransportProvider* provider;         // null once the provider is gone
+  const std::string name;               // the provider's name, for messages
+  std::vector<SessionBase*> sessions;   // each session until its destructor ends
+  long lastSessionNumber = 0;           // numbers handed to ProviderBase::makeSession
+  unsigned long defaultTimeout = 5000;  // milliseconds, for new sessions
+  bool shutDown = false;                // no new sessions
+};
+
+class SessionBase : public ITransportSession {
+ public:
+  /// Registers the session with the registry (IllegalRequestException* once the provider is
+  /// shut down). sessionId is what the session stamps into "SID".
+  SessionBase(std::shared_ptr<SessionRegistry> registry, const ConParams& params,
+              std::string sessionId)
+      : registry_(std::move(registry)),
+        params_(params),
+        sessionId_(std::move(sessionId)),
+        worker_(std::make_unique<Worker>(*this)) {
+    fillStatus(status_, kDisconnected, ISessionStatus::MSGCODE_NONE, params_, 0, nullptr);
+    const std::lock_guard<std::mutex> lock(registry_->mutex);
+    if (registry_->shutDown) {
+      throw new IllegalRequestException(
+          ("the " + registry_->name + " provider has been shut down").c_str());
+    }
+    timeout_ = registry_->defaultTimeout;
+    registry_->sessions.push_back(this);
+  }
+
+  SessionBase(const SessionBase&) = delete;
+  SessionBase& operator=(const SessionBase&) = delete;
+
+  // ---- reference counting
+  long addRef() override { return count_.fetch_add(1, std::memory_order_seq_cst) + 1; }
+  /// The last release closes the session and destroys it (see the header comment); the
+  /// pointer is then no longer usable.
+  long release() override {
+    const long left = count_.fetch_sub(1, std::memory_order_seq_cst) - 1;
+    if (left == 0) destroy();
+    return left;
+  }
+  /// A new reference unless the last one is gone already (the session is being destroyed).
+  bool tryAddRef() {
+    long count = count_.load();
+    while (count > 0) {
+      if (count_.compare_exchange_weak(count, count + 1)) return true;
+    }
+    return false;
+  }
+
+  // ---- identity
+  ITransportProvider* getProvider() override {
+    const std::lock_guard<std::mutex> lock(registry_->mutex);
+    return registry_->provider;
+  }
+  const char* getSessionId() const final { return sessionId_.c_str(); }
+  const ConParams& getConParams() const override { return params_; }
+
+  // ---- listeners
+  void addMessageListener(IMessageListener* listener) override { messages_.add(listener); }
+  void removeMessageListener(IMessageListener* listener) override { messages_.remove(listener); }
+  void addStatusListener(ISessionStatusListener* listener) override { statuses_.add(listener); }
+  void removeStatusListener(ISessionStatusListener* listener) override {
+    statuses_.remove(listener);
+  }
+
+  // ---- the standard sequence
+  /// Starts the worker, reports kConnecting, calls connect(), reports kConnected and waits until
+  /// both are delivered. When connect() throws, reports kError with the failure and
+  /// kDisconnected, and passes the exception on.
+  void open() override {
+    refuseOnWorker("open");
+    const std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (state_ == State::kOpen) return;
+    }
+    joinWorker();  // a worker closed from a callback may still be ending
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      state_ = State::kOpening;
+      loggedOn_ = false;
+      stopRequested_ = false;
+      workerRunning_ = true;
+      sent_ = 0;  // the statistics count from this open
+      received_ = 0;
+    }
+    if (!worker_->start()) {
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        workerRunning_ = false;
+        state_ = State::kClosed;
+      }
+      throw new CommunicationException(
+          ("the " + transportName() + " session cannot start its worker thread").c_str(), -1);
+    }
+    report(kConnecting);
+    try {
+      connect();
+    } catch (GenericException* e) {
+      failOpen(e);
+      throw;
+    } catch (...) {
+      failOpen(nullptr);
+      throw;
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      state_ = State::kOpen;
+    }
+    report(kConnected);
+    confirm("open");
+  }
+
+  /// Reports kDisconnecting, calls deauthenticate() and reports kReady when logged on, then calls
+  /// disconnect() and reports kDisconnected; waits until all of it is delivered, except on a
+  /// delivery thread. Never throws.
+  void close() override {
+    const bool waiting = !onDeliveryThread();
+    std::unique_lock<std::mutex> lifecycle(lifecycleMutex_, std::defer_lock);
+    if (waiting) lifecycle.lock();
+    bool wasLoggedOn = false;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (state_ != State::kOpen) {
+        lock.unlock();
+        if (waiting) joinWorker();  // a close from a callback may still be delivering
+        return;
+      }
+      state_ = State::kClosing;
+      wasLoggedOn = loggedOn_;
+    }
+    if (wasLoggedOn) endLogon();
+    disconnect();
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      state_ = State::kClosed;
+    }
+    report(kDisconnected);
+    requestStop();
+    if (waiting) joinWorker();
+  }
+
+  bool isOpen() const override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return state_ == State::kOpen;
+  }
+
+  /// Reports kLoggingIn, calls authenticate(pin), reports kLoggedIn and waits until they are
+  /// delivered. SessionInactiveException* when not open; what authenticate() throws is reported
+  /// as kError and passed on.
+  void logon(const char* pin) override {
+    refuseOnWorker("logon");
+    const std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (state_ != State::kOpen) {
+        throw new SessionInactiveException(
+            ("open the " + transportName() + " session before logging on").c_str());
+      }
+      if (loggedOn_) return;
+    }
+    report(kLoggingIn);
+    try {
+      authenticate(pin);
+    } catch (GenericException* e) {
+      reportFailure(*e, ISessionStatus::MSGCODE_LOGINFAILED);
+      throw;
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      loggedOn_ = true;
+    }
+    report(kLoggedIn);
+    confirm("logon");
+  }
+
+  /// Reports kDisconnecting, calls deauthenticate(), reports kReady and waits until they are
+  /// delivered. Does nothing when not logged on.
+  void logoff() override {
+    refuseOnWorker("logoff");
+    const std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!loggedOn_) return;
+    }
+    endLogon();
+    confirm("logoff");
+  }
+
+  bool isLoggedOn() const override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return loggedOn_;
+  }
+
+  void getStatus(GenericSessionStatus& status) const override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    status = status_;
+  }
+  int getStatusCode() const override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return status_.getStatusCode();
+  }
+
+  // ---- messages
+  /// Not offered unless a transport overrides it.
+  IMessage* request(const IMessage& /*message*/, unsigned long /*timeoutMilliseconds*/) override {
+    refuse("has no request/reply");
+  }
+  /// Waits until everything queued for delivery has been delivered (0: the session's timeout);
+  /// true at once when not open. A transport with a send queue of its own waits for it first.
+  bool flush(unsigned long timeoutMilliseconds) override {
+    refuseOnWorker("flush");
+    return waitForDelivery(effectiveTimeout(timeoutMilliseconds));
+  }
+  void ping() override { refuse("has no test requests"); }
+
+  /// Negative intervals throw IllegalRequestException*; 0 turns heartbeats off.
+  void setHeartbeatInterval(long seconds) override {
+    if (seconds < 0) throw new IllegalRequestException("a heartbeat interval cannot be negative");
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      heartbeatSeconds_ = seconds;
+    }
+    wake_.notify_all();  // the worker recomputes its wait
+  }
+  long getHeartbeatInterval() const override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return heartbeatSeconds_;
+  }
+  /// 0 throws IllegalRequestException*: it would fail every wait.
+  void setTimeout(unsigned long milliseconds) override {
+    if (milliseconds == 0) throw new IllegalRequestException("a timeout of 0 ms fails every wait");
+    const std::lock_guard<std::mutex> lock(mutex_);
+    timeout_ = milliseconds;
+  }
+  unsigned long getTimeout() const override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return timeout_;
+  }
+
+  long subscribe(const IMessage& /*request*/) override {
+    refuse("has no market data or news to subscribe to");
+  }
+  void unsubscribe(long subscriptionId) override {
+    refuse("has no subscription " + std::to_string(subscriptionId));
+  }
+  long getSubscriptionCount() const override { return 0; }
+
+  long getTradingSessionCount() const override { return 0; }
+  bool getTradingSession(long /*index*/, TradingSessionDesc& /*out*/) const override {
+    return false;
+  }
+  void selectTradingSession(const TradingSessionDesc& /*tradingSession*/) override {
+    refuse("offers no trading sessions to choose from");
+  }
+
+  /// Messages queued for the message listeners and not yet delivered.
+  long getQueueSize() const override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return pendingMessages_;
+  }
+  long getSentCount() const override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return sent_;
+  }
+  long getReceivedCount() const override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+  }
+
+ protected:
+  /// Runs after close() (see release()); only unregisters the session.
+  ~SessionBase() override {
+    const std::lock_guard<std::mutex> lock(registry_->mutex);
+    auto& sessions = registry_->sessions;
+    sessions.erase(std::remove(sessions.begin(), sessions.end(), this), sessions.end());
+  }
+
+  // ---- hooks
+  /// Connects; throw a CommunicationException* when the server cannot be reached.
+  virtual void connect() {}
+  /// Disconnects; must not throw. May run on the worker.
+  virtual void disconnect() noexcept {}
+  /// Authenticates with the parameters' uid and password; throw AuthenticationException* when
+  /// refused.
+  virtual void authenticate(const char* /*pin*/) {}
+  /// Tells the server of the logoff; must not throw. May run on the worker.
+  virtual void deauthenticate() noexcept {}
+  /// On the worker, after getHeartbeatInterval() seconds without deliveries while logged on.
+  virtual void onIdle() {}
+
+  // ---- delivery (from any thread; dropped while the worker does not run, before open and
+  // after close)
+  /// Queues message for the message listeners.
+  void deliver(std::unique_ptr<IMessage> message) {
+    Delivery delivery;
+    delivery.message = std::move(message);
+    enqueue(std::move(delivery));
+  }
+  /// Makes the latest status a record of the step (standardMessageCode() unless given) and
+  /// queues a copy for the status listeners. Calls getQueueSize() first: do not call report()
+  /// while holding a lock that getQueueSize() takes.
+  void report(int statusCode) { report(statusCode, standardMessageCode(statusCode), nullptr); }
+  void report(int statusCode, int messageCode, GenericException* error = nullptr) {
+    auto record = std::make_unique<GenericSessionStatus>();
+    fillStatus(*record, statusCode, messageCode, params_, getQueueSize(), error);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    status_ = *record;
+    Delivery delivery;
+    delivery.status = std::move(record);
+    enqueueLocked(std::move(delivery));
+  }
+  /// Reports kError holding a clone of error.
+  void reportFailure(GenericException& error, int messageCode = ISessionStatus::MSGCODE_REQFAILED) {
+    report(kError, messageCode, &error);
+  }
+  /// Runs task on the worker, in order with the deliveries. What it throws is discarded.
+  void post(std::function<void()> task) {
+    Delivery delivery;
+    delivery.task = std::move(task);
+    enqueue(std::move(delivery));
+  }
+  /// Waits until everything queued so far has been delivered; false when the time ran out
+  /// (0xFFFFFFFF waits without limit) or when called on the worker itself.
+  bool waitForDelivery(unsigned long timeoutMilliseconds) {
+    auto done = std::make_shared<bool>(false);  // guarded by mutex_
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!workerRunning_) return true;
+    if (worker_->onWorker()) return false;
+    Delivery marker;
+    marker.task = [this, done] {
+      {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        *done = true;
+      }
+      delivered_.notify_all();
+    };
+    enqueueLocked(std::move(marker));
+    const auto ready = [&] { return *done; };
+    if (timeoutMilliseconds >= 0xFFFFFFFFul) {
+      delivered_.wait(lock, ready);
+      return true;
+    }
+    return delivered_.wait_for(lock, std::chrono::milliseconds(timeoutMilliseconds), ready);
+  }
+
+  /// The transport's connection ended by itself: reports kError with why (when given) and
+  /// kDisconnected, and lets the worker end. disconnect() is not called; the next open() calls
+  /// connect() again.
+  void connectionLost(GenericException* why) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (state_ != State::kOpen) return;
+      state_ = State::kClosed;
+      loggedOn_ = false;
+    }
+    if (why != nullptr) report(kError, ISessionStatus::MSGCODE_COMMBROKEN, why);
+    report(kDisconnected);
+    requestStop();
+  }
+
+  // ---- helpers for the transport's own operations
+  /// Throws IllegalRequestException* on the session's own worker, where operation would wait
+  /// for itself.
+  void refuseOnWorker(const char* operation) const {
+    if (!worker_->onWorker()) return;
+    throw new IllegalRequestException(
+        (std::string(operation) +
+         " waits for the session's worker thread and cannot be called from a listener")
+            .c_str());
+  }
+  /// Throws SessionInactiveException* when not logged on.
+  void requireLoggedOn() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!loggedOn_) {
+      throw new SessionInactiveException(
+          ("the " + transportName() + " session is not logged on").c_str());
+    }
+  }
+  /// Throws IllegalRequestException* "the <provider> transport <what>".
+  [[noreturn]] void refuse(const std::string& what) const {
+    throw new IllegalRequestException(("the " + transportName() + " transport " + what).c_str());
+  }
+  /// A copy of message with the session's "SID" when it had none.
+  std::unique_ptr<UniversalMessage> stampedCopy(const IMessage& message) const {
+    std::unique_ptr<UniversalMessage> copy;
+    if (const auto* universal = dynamic_cast<const UniversalMessage*>(&message)) {
+      copy = std::make_unique<UniversalMessage>(*universal);
+    } else {
+      copy = std::make_unique<UniversalMessage>();
+      for (const IField* field = message.getFirst(); field != nullptr; field = message.getNext()) {
+        copy->putField(field);
+      }
+    }
+    if (copy->getSessionId() == nullptr) copy->setSessionId(sessionId_.c_str());
+    return copy;
+  }
+  void countSent(long messages = 1) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    sent_ += messages;
+  }
+  void countReceived(long messages = 1) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    received_ += messages;
+  }
+  /// 0 stands for the session's timeout.
+  unsigned long effectiveTimeout(unsigned long milliseconds) const {
+    return milliseconds == 0 ? getTimeout() : milliseconds;
+  }
+  const std::string& transportName() const { return registry_->name; }
+  const std::shared_ptr<SessionRegistry>& registry() const { return registry_; }
+
+ private:
+  enum class State { kClosed, kOpening, kOpen, kClosing };
+
+  struct Delivery {
+    std::unique_ptr<IMessage> message;
+    std::unique_ptr<GenericSessionStatus> status;
+    std::function<void()> task;
+  };
+
+  class Worker final : public CThread {
+   public:
+    explicit Worker(SessionBase& session) : session_(session) {}
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+    ~Worker() override { join(0xFFFFFFFFul); }  // returns at once on the worker itself
+    bool onWorker() const { return isWorkerThread(); }
+
+   protected:
+    int run() override { return session_.work(); }
+
+   private:
+    SessionBase& session_;
+  };
+
+  void enqueue(Delivery delivery) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    enqueueLocked(std::move(delivery));
+  }
+  void enqueueLocked(Delivery delivery) {
+    if (!workerRunning_) return;
+    if (delivery.message) ++pendingMessages_;
+    queue_.push_back(std::move(delivery));
+    wake_.notify_all();
+  }
+  void requestStop() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopRequested_ = true;
+    }
+    wake_.notify_all();
+  }
+  // Off the worker: waits for a worker asked to stop to drain its queue and end.
+  void joinWorker() {
+    if (!worker_->onWorker()) worker_->join(0xFFFFFFFFul);
+  }
+  void confirm(const char* step) {
+    if (!waitForDelivery(getTimeout())) {
+      throw new SessionTimeoutException(
+          ("the " + transportName() + " session did not confirm the " + step + " in time").c_str());
+    }
+  }
+  void endLogon() {
+    report(kDisconnecting);
+    deauthenticate();
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      loggedOn_ = false;
+    }
+    report(kReady);
+  }
+  void failOpen(GenericException* failure) {
+    if (failure != nullptr) reportFailure(*failure, ISessionStatus::MSGCODE_CONNFAILED);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      state_ = State::kClosed;
+    }
+    report(kDisconnected);
+    requestStop();
+    joinWorker();
+  }
+
+  // The last reference is gone. On a delivery thread, while the worker runs, the worker ends
+  // the session after the callback in progress and the closing statuses; elsewhere it ends here.
+  void destroy() {
+    if (onDeliveryThread()) {
+      bool running = false;
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        running = workerRunning_;
+      }
+      if (running) close();  // asks without waiting
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (running && workerRunning_) {
+        destroyPending_ = true;
+        stopRequested_ = true;
+        wake_.notify_all();  // under the lock: once it is released the worker may end the session
+        return;
+      }
+    }
+    destroyNow();
+  }
+  void destroyNow() {
+    close();
+    joinWorker();
+    delete this;
+  }
+
+  // The worker's loop: delivers until asked to stop with nothing left, then ends (and ends the
+  // session when its last reference went meanwhile).
+  int work() {
+    using Clock = std::chrono::steady_clock;
+    const DeliveryThreadScope delivering;
+    Clock::time_point lastActivity = Clock::now();
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (!queue_.empty()) {
+        Delivery delivery = std::move(queue_.front());
+        queue_.pop_front();
+        if (delivery.message) --pendingMessages_;
+        lock.unlock();
+        run(delivery);
+        lastActivity = Clock::now();
+        lock.lock();
+        continue;
+      }
+      if (stopRequested_) break;
+      const long heartbeatSeconds = loggedOn_ ? heartbeatSeconds_ : 0;
+      if (heartbeatSeconds <= 0) {
+        wake_.wait(lock);
+        continue;
+      }
+      const Clock::time_point due = lastActivity + std::chrono::seconds(heartbeatSeconds);
+      if (Clock::now() < due) {
+        wake_.wait_until(lock, due);
+        continue;
+      }
+      lock.unlock();
+      try {
+        onIdle();
+      } catch (GenericException* e) {
+        delete e;
+      } catch (...) {  // NOLINT(bugprone-empty-catch): a worker has nobody to report to
+      }
+      lastActivity = Clock::now();
+      lock.lock();
+    }
+    workerRunning_ = false;
+    const bool destroyPending = destroyPending_;
+    lock.unlock();
+    if (destroyPending) delete this;  // touch nothing afterwards
+    return 0;
+  }
+
+  void run(Delivery& delivery) {
+    if (delivery.message) {
+      messages_.forEach(
+          [&](IMessageListener* listener) { listener->onMessage(this, *delivery.message); });
+    }
+    if (delivery.status) {
+      statuses_.forEach([&](ISessionStatusListener* listener) {
+        listener->onSessionStatus(this, *delivery.status);
+      });
+    }
+    if (delivery.task) {
+      try {
+        delivery.task();
+      } catch (GenericException* e) {
+        delete e;
+      } catch (...) {  // NOLINT(bugprone-empty-catch): a worker has nobody to report to
+      }
+    }
+  }
+
+  const std::shared_ptr<SessionRegistry> registry_;
+  const ConParams params_;
+  const std::string sessionId_;
+  std::atomic<long> count_{1};
+
+  ListenerList<IMessageListener> messages_;
+  ListenerList<ISessionStatusListener> statuses_;
+
+  std::mutex lifecycleMutex_;          // one open, logon, logoff or waiting close at a time
+  mutable std::mutex mutex_;           // guards everything below
+  std::condition_variable wake_;       // the worker waits for work
+  std::condition_variable delivered_;  // waiters for a delivery marker
+  State state_ = State::kClosed;
+  bool loggedOn_ = false;
+  GenericSessionStatus status_;
+  std::deque<Delivery> queue_;
+  long pendingMessages_ = 0;
+  bool workerRunning_ = false;   // from open until the worker ends; deliveries queue meanwhile
+  bool stopRequested_ = false;   // the worker ends once the queue is empty
+  bool destroyPending_ = false;  // ... and then destroys the session
+  long sent_ = 0;
+  long received_ = 0;
+  long heartbeatSeconds_ = 0;
+  unsigned long timeout_ = 5000;
+
+  std::unique_ptr<Worker> worker_;  // last: destroyed first, while the rest still exists
+};
+
+}  // namespace orvo::kit
