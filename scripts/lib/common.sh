@@ -27,7 +27,7 @@ orvo_require_packages() {
 }
 
 # What every build needs, and what the tests add.
-ORVO_BUILD_PACKAGES=(cmake ninja-build g++ libssl-dev pkg-config)
+ORVO_BUILD_PACKAGES=(cmake ninja-build g++ libssl-dev pkg-config libpugixml-dev)
 ORVO_TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev openssl
                     libtomcrypt-dev libquickfix-dev)
 

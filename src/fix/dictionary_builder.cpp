@@ -1,0 +1,361 @@
+// DictionaryBuilder: layouts as trees of nodes while building, turned into the immutable tables
+// of a Dictionary by build().
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "fix/dictionary_data.h"
+
+namespace orvo::fix {
+
+namespace detail {
+
+void BuilderState::fail(std::string text) {
+  if (error.empty()) error = std::move(text);
+}
+
+std::vector<Node>* BuilderState::open_members() {
+  if (!groups.empty()) return &groups.back()->members;
+  switch (open) {
+    case Open::header:
+      return &header.members;
+    case Open::trailer:
+      return &trailer.members;
+    case Open::message:
+      return &messages[open_index].members;
+    case Open::component:
+      return &components[open_index].second;
+    case Open::none:
+      break;
+  }
+  return nullptr;
+}
+
+namespace {
+
+std::string tag_text(int tag) {
+  return std::to_string(tag);
+}
+
+// A data field's length field: by name ("RawData" / "RawDataLength", "XmlData" / "XmlDataLen"),
+// else the tag just below when it is a length field.
+int infer_length_tag(const FieldInfo& data, const std::map<int, FieldInfo>& fields,
+                     const std::map<std::string, int>& by_name) {
+  for (const char* suffix : {"Length", "Len"}) {
+    const auto found = by_name.find(data.name + suffix);
+    if (found != by_name.end()) {
+      const auto f = fields.find(found->second);
+      if (f != fields.end() && f->second.type == FieldType::length) return found->second;
+    }
+  }
+  const auto below = fields.find(data.tag - 1);
+  if (below != fields.end() && below->second.type == FieldType::length) return data.tag - 1;
+  return 0;
+}
+
+class Converter {
+ public:
+  explicit Converter(DictionaryData& data, const std::map<int, FieldInfo>& fields)
+      : data_(data), fields_(fields) {}
+
+  // Returns the layout's members; nested groups become layouts of their own.
+  std::vector<Member> members(const std::vector<Node>& nodes) {
+    std::vector<Member> out;
+    out.reserve(nodes.size());
+    for (const Node& n : nodes) {
+      Member m;
+      m.tag = n.tag;
+      m.required = n.required;
+      if (n.group) {
+        Layout& g = DictionaryData::make_layout(data_);
+        const auto f = fields_.find(n.tag);
+        DictionaryData::set_members(g, members(n.members), n.tag, "",
+                                    f == fields_.end() ? std::string() : f->second.name, false);
+        m.group = &g;
+      }
+      out.push_back(m);
+    }
+    return out;
+  }
+
+ private:
+  DictionaryData& data_;
+  const std::map<int, FieldInfo>& fields_;
+};
+
+// The first mistake in a layout's tree: a tag twice in one layout, a group without members.
+std::string check_nodes(const std::vector<Node>& nodes, const std::string& where) {
+  std::set<int> seen;
+  for (const Node& n : nodes) {
+    if (n.tag <= 0) return where + ": tag " + tag_text(n.tag) + " is not a positive number";
+    if (!seen.insert(n.tag).second) return where + ": tag " + tag_text(n.tag) + " given twice";
+    if (n.group) {
+      const std::string inner = "group " + tag_text(n.tag) + " of " + where;
+      if (n.members.empty()) return inner + ": no members";
+      std::string e = check_nodes(n.members, inner);
+      if (!e.empty()) return e;
+    }
+  }
+  return std::string();
+}
+
+// 8, 9, 35 open the header and 10 closes the trailer, whatever the builder was given.
+std::vector<Node> framed(std::vector<Node> nodes, std::initializer_list<int> first,
+                         std::initializer_list<int> last) {
+  std::vector<Node> out;
+  auto take = [&nodes](int tag) {
+    const auto found = std::find_if(nodes.begin(), nodes.end(),
+                                    [tag](const Node& n) { return n.tag == tag && !n.group; });
+    if (found != nodes.end()) nodes.erase(found);
+    return Node{tag, true, false, {}};
+  };
+  for (int tag : first) out.push_back(take(tag));
+  std::vector<Node> tail;
+  for (int tag : last) tail.push_back(take(tag));
+  for (Node& n : nodes) out.push_back(std::move(n));
+  for (Node& n : tail) out.push_back(std::move(n));
+  return out;
+}
+
+}  // namespace
+
+Dictionary BuilderState::build() const {
+  auto data = std::make_shared<DictionaryData>();
+  data->begin_string = begin_string;
+
+  std::map<int, FieldInfo> fields;
+  for (const FieldInfo& f : this->fields) fields[f.tag] = f;
+  std::map<std::string, int> by_name;
+  for (const auto& [tag, f] : fields) {
+    if (!f.name.empty()) by_name.emplace(f.name, tag);
+  }
+  for (auto& [tag, f] : fields) {
+    f.length_tag = 0;
+    f.data_tag = 0;
+  }
+  auto pair = [&fields](int length_tag, int data_tag) {
+    FieldInfo& l = fields[length_tag];
+    FieldInfo& d = fields[data_tag];
+    l.tag = length_tag;
+    d.tag = data_tag;
+    if (l.type == FieldType::unknown) l.type = FieldType::length;
+    if (d.type == FieldType::unknown) d.type = FieldType::data;
+    l.data_tag = data_tag;
+    d.length_tag = length_tag;
+  };
+  for (auto& [tag, f] : fields) {
+    if (f.type != FieldType::data && f.type != FieldType::xml_data) continue;
+    if (const int length_tag = infer_length_tag(f, fields, by_name); length_tag != 0) {
+      pair(length_tag, tag);
+    }
+  }
+  for (const auto& [length_tag, data_tag] : data_pairs) pair(length_tag, data_tag);
+
+  int max_tag = 0;
+  for (const auto& [tag, f] : fields) max_tag = std::max(max_tag, tag);
+  data->field_at.assign(static_cast<std::size_t>(max_tag) + 1, -1);
+  for (const auto& [tag, f] : fields) {
+    data->field_at[static_cast<std::size_t>(tag)] = static_cast<std::int32_t>(data->fields.size());
+    data->fields.push_back(f);
+  }
+  for (const auto& [name, tag] : by_name) data->tag_by_name.emplace_back(name, tag);
+
+  Converter convert(*data, fields);
+  Layout& head = DictionaryData::make_layout(*data);
+  DictionaryData::set_members(head, convert.members(framed(header.members, {8, 9, 35}, {})), 0, "",
+                              "header", false);
+  data->header = &head;
+  Layout& tail = DictionaryData::make_layout(*data);
+  DictionaryData::set_members(tail, convert.members(framed(trailer.members, {}, {10})), 0, "",
+                              "trailer", false);
+  data->trailer = &tail;
+  for (const LayoutNode& m : messages) {
+    Layout& l = DictionaryData::make_layout(*data);
+    DictionaryData::set_members(l, convert.members(m.members), 0, m.msg_type, m.name, m.admin);
+    data->messages.push_back(&l);
+    data->by_type.emplace_back(m.msg_type, &l);
+    for (const Member& member : l.members()) {
+      if (member.group != nullptr) data->any_group.emplace(member.tag, member.group);
+    }
+  }
+  for (const Member& member : head.members()) {
+    if (member.group != nullptr) data->any_group.emplace(member.tag, member.group);
+  }
+  std::sort(data->by_type.begin(), data->by_type.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  return wrap(std::move(data));
+}
+
+}  // namespace detail
+
+DictionaryBuilder::DictionaryBuilder(std::string begin_string)
+    : state_(std::make_unique<detail::BuilderState>()) {
+  state_->begin_string = std::move(begin_string);
+}
+
+DictionaryBuilder::~DictionaryBuilder() = default;
+DictionaryBuilder::DictionaryBuilder(DictionaryBuilder&&) noexcept = default;
+DictionaryBuilder& DictionaryBuilder::operator=(DictionaryBuilder&&) noexcept = default;
+
+DictionaryBuilder& DictionaryBuilder::begin_string(std::string begin_string) {
+  state_->begin_string = std::move(begin_string);
+  return *this;
+}
+
+DictionaryBuilder& DictionaryBuilder::field(int tag, std::string_view name, FieldType type) {
+  if (tag <= 0) {
+    state_->fail("field " + std::string(name) + ": tag " + std::to_string(tag) +
+                 " is not a positive number");
+    return *this;
+  }
+  FieldInfo f;
+  f.tag = tag;
+  f.name = std::string(name);
+  f.type = type;
+  state_->fields.push_back(std::move(f));
+  return *this;
+}
+
+DictionaryBuilder& DictionaryBuilder::data_pair(int length_tag, int data_tag) {
+  if (length_tag <= 0 || data_tag <= 0 || length_tag == data_tag) {
+    state_->fail("data pair " + std::to_string(length_tag) + "/" + std::to_string(data_tag) +
+                 ": tags must be two different positive numbers");
+    return *this;
+  }
+  state_->data_pairs.emplace_back(length_tag, data_tag);
+  return *this;
+}
+
+namespace {
+
+using Open = detail::BuilderState::Open;
+
+bool can_open(detail::BuilderState& s, const char* what) {
+  if (s.open == Open::none) return true;
+  s.fail(std::string(what) + " opened while another layout is open");
+  return false;
+}
+
+}  // namespace
+
+DictionaryBuilder& DictionaryBuilder::header() {
+  if (can_open(*state_, "header")) state_->open = Open::header;
+  return *this;
+}
+
+DictionaryBuilder& DictionaryBuilder::trailer() {
+  if (can_open(*state_, "trailer")) state_->open = Open::trailer;
+  return *this;
+}
+
+DictionaryBuilder& DictionaryBuilder::message(std::string_view msg_type, std::string_view name,
+                                              bool admin) {
+  if (!can_open(*state_, "message")) return *this;
+  if (msg_type.empty()) {
+    state_->fail("message " + std::string(name) + ": empty message type");
+    return *this;
+  }
+  auto& v = state_->messages;
+  const auto found = std::find_if(
+      v.begin(), v.end(), [&](const detail::LayoutNode& m) { return m.msg_type == msg_type; });
+  state_->open_index = static_cast<std::size_t>(found - v.begin());
+  if (found == v.end()) {
+    v.push_back(detail::LayoutNode{std::string(msg_type), std::string(name), admin, {}});
+  }
+  state_->open = Open::message;
+  return *this;
+}
+
+DictionaryBuilder& DictionaryBuilder::component(std::string_view name) {
+  if (!can_open(*state_, "component")) return *this;
+  auto& v = state_->components;
+  const auto found =
+      std::find_if(v.begin(), v.end(), [&](const auto& c) { return c.first == name; });
+  state_->open_index = static_cast<std::size_t>(found - v.begin());
+  if (found == v.end()) v.emplace_back(std::string(name), std::vector<detail::Node>());
+  state_->open = Open::component;
+  return *this;
+}
+
+DictionaryBuilder& DictionaryBuilder::end() {
+  if (state_->open == Open::none) {
+    state_->fail("end() with no layout open");
+  } else if (!state_->groups.empty()) {
+    state_->fail("end() with group " + std::to_string(state_->groups.back()->tag) + " open");
+  }
+  state_->groups.clear();
+  state_->open = Open::none;
+  return *this;
+}
+
+DictionaryBuilder& DictionaryBuilder::member(int tag, bool required) {
+  std::vector<detail::Node>* members = state_->open_members();
+  if (members == nullptr) {
+    state_->fail("member " + std::to_string(tag) + " outside any layout");
+  } else {
+    members->push_back(detail::Node{tag, required, false, {}});
+  }
+  return *this;
+}
+
+DictionaryBuilder& DictionaryBuilder::group(int count_tag, bool required) {
+  std::vector<detail::Node>* members = state_->open_members();
+  if (members == nullptr) {
+    state_->fail("group " + std::to_string(count_tag) + " outside any layout");
+  } else {
+    members->push_back(detail::Node{count_tag, required, true, {}});
+    state_->groups.push_back(&members->back());
+  }
+  return *this;
+}
+
+DictionaryBuilder& DictionaryBuilder::end_group() {
+  if (state_->groups.empty()) {
+    state_->fail("end_group() with no group open");
+  } else {
+    state_->groups.pop_back();
+  }
+  return *this;
+}
+
+DictionaryBuilder& DictionaryBuilder::use(std::string_view component_name) {
+  auto& v = state_->components;
+  const auto found =
+      std::find_if(v.begin(), v.end(), [&](const auto& c) { return c.first == component_name; });
+  std::vector<detail::Node>* members = state_->open_members();
+  if (found == v.end()) {
+    state_->fail("component " + std::string(component_name) + " used before it is defined");
+  } else if (members == nullptr) {
+    state_->fail("component " + std::string(component_name) + " used outside any layout");
+  } else if (members == &found->second) {
+    state_->fail("component " + std::string(component_name) + " used inside itself");
+  } else {
+    const std::vector<detail::Node> copy = found->second;  // it may be the open one's parent
+    members->insert(members->end(), copy.begin(), copy.end());
+  }
+  return *this;
+}
+
+const std::string& DictionaryBuilder::error() const noexcept {
+  return state_->error;
+}
+
+DictionaryResult DictionaryBuilder::build() const {
+  DictionaryResult result;
+  std::string e = state_->error;
+  if (e.empty() && state_->open != Open::none) e = "a layout is still open";
+  if (e.empty()) e = detail::check_nodes(state_->header.members, "header");
+  if (e.empty()) e = detail::check_nodes(state_->trailer.members, "trailer");
+  for (const auto& m : state_->messages) {
+    if (!e.empty()) break;
+    e = detail::check_nodes(m.members, "message " + m.msg_type);
+  }
+  if (!e.empty()) {
+    result.error = std::move(e);
+    return result;
+  }
+  result.dictionary = state_->build();
+  return result;
+}
+
+}  // namespace orvo::fix

@@ -1,0 +1,79 @@
+// The tables behind a Dictionary, and the state of a DictionaryBuilder (internal).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "orvo/fix/dictionary.h"
+
+namespace orvo::fix::detail {
+
+struct DictionaryData {
+  std::string begin_string;
+  std::vector<FieldInfo> fields;       // by tag
+  std::vector<std::int32_t> field_at;  // tag -> index into fields, -1 when unknown
+  std::vector<std::pair<std::string, int>> tag_by_name;  // by name
+  std::vector<std::unique_ptr<Layout>> layouts;          // every layout, owned; addresses stay
+  const Layout* header = nullptr;
+  const Layout* trailer = nullptr;
+  std::vector<const Layout*> messages;                         // in definition order
+  std::vector<std::pair<std::string, const Layout*>> by_type;  // by msg_type
+  std::unordered_map<int, const Layout*> any_group;
+
+  const FieldInfo* field(int tag) const noexcept {
+    if (tag <= 0 || static_cast<std::size_t>(tag) >= field_at.size()) return nullptr;
+    const std::int32_t at = field_at[static_cast<std::size_t>(tag)];
+    return at < 0 ? nullptr : &fields[static_cast<std::size_t>(at)];
+  }
+
+  // The layout parts that the builder fills in.
+  static Layout& make_layout(DictionaryData& data);
+  static void set_members(Layout& layout, std::vector<Member> members, int count_tag,
+                          std::string msg_type, std::string name, bool admin);
+  static void index(Layout& layout);
+};
+
+// A member while a dictionary is being built: the members of a group are held by value.
+struct Node {
+  int tag = 0;
+  bool required = false;
+  bool group = false;
+  std::vector<Node> members;
+};
+
+struct LayoutNode {
+  std::string msg_type;
+  std::string name;
+  bool admin = false;
+  std::vector<Node> members;
+};
+
+struct BuilderState {
+  enum class Open { none, header, trailer, message, component };
+
+  std::string begin_string;
+  std::vector<FieldInfo> fields;  // in order given; later ones replace earlier ones by tag
+  std::vector<std::pair<int, int>> data_pairs;
+  LayoutNode header{"", "header", false, {}};
+  LayoutNode trailer{"", "trailer", false, {}};
+  std::vector<LayoutNode> messages;
+  std::vector<std::pair<std::string, std::vector<Node>>> components;
+  Open open = Open::none;
+  std::size_t open_index = 0;  // of the message or component open
+  std::vector<Node*> groups;   // the groups open, innermost last
+  std::string error;
+
+  void fail(std::string text);
+  std::vector<Node>* open_members();
+  Dictionary build() const;  // requires: error is empty
+  static Dictionary wrap(std::shared_ptr<const DictionaryData> data) noexcept {
+    return Dictionary(std::move(data));
+  }
+};
+
+}  // namespace orvo::fix::detail

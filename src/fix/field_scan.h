@@ -1,0 +1,86 @@
+// Reading one tag=value<SOH> field (internal), shared by the field reader, the framing check and
+// the decoder.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "orvo/fix/error.h"
+
+namespace orvo::fix::detail {
+
+inline constexpr char kSoh = '\x01';
+
+// Reads the tag at bytes[pos]: a positive decimal number without leading zeros, then '='. On
+// success pos is just past the '='.
+inline Error scan_tag(std::string_view bytes, std::size_t& pos, int& tag) noexcept {
+  const char* p = bytes.data() + pos;
+  const char* end = bytes.data() + bytes.size();
+  if (p == end) return Error::missing_equals;
+  if (*p < '1' || *p > '9') return Error::bad_tag;  // empty, a leading zero or a non-digit
+  int value = 0;
+  int digits = 0;
+  for (; p != end; ++p) {
+    const char c = *p;
+    if (c == '=') {
+      tag = value;
+      pos = static_cast<std::size_t>(p + 1 - bytes.data());
+      return Error::none;
+    }
+    if (c < '0' || c > '9' || ++digits > 9) return Error::bad_tag;
+    value = value * 10 + (c - '0');
+  }
+  return Error::missing_equals;
+}
+
+// Reads a value up to its SOH from bytes[pos]. On success value is set and pos is past the SOH.
+inline Error scan_value(std::string_view bytes, std::size_t& pos,
+                        std::string_view& value) noexcept {
+  const char* p = bytes.data() + pos;
+  const void* soh = std::memchr(p, kSoh, bytes.size() - pos);
+  if (soh == nullptr) return Error::missing_soh;
+  const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(soh) - p);
+  if (n == 0) return Error::empty_value;
+  value = std::string_view(p, n);
+  pos += n + 1;
+  return Error::none;
+}
+
+// A decimal count without sign or leading zeros ("0" itself is allowed), at most nine digits.
+inline bool parse_count(std::string_view text, std::size_t& count) noexcept {
+  if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) return false;
+  std::size_t v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<std::size_t>(c - '0');
+  }
+  count = v;
+  return true;
+}
+
+// Reads a data field's value of exactly length bytes from bytes[pos], then its SOH.
+inline Error scan_data(std::string_view bytes, std::size_t& pos, std::size_t length,
+                       std::string_view& value) noexcept {
+  if (length == 0) return Error::empty_value;
+  if (length >= bytes.size() - pos || bytes[pos + length] != kSoh) return Error::truncated_data;
+  value = bytes.substr(pos, length);
+  pos += length + 1;
+  return Error::none;
+}
+
+// The sum of the bytes modulo 256, as CheckSum (10) wants it.
+inline unsigned checksum(const char* data, std::size_t size) noexcept {
+  // Wide partial sums: the compiler keeps several going at once.
+  unsigned sums[8] = {};
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    for (int k = 0; k < 8; ++k) sums[k] += static_cast<unsigned char>(data[i + k]);
+  }
+  unsigned total = 0;
+  for (const unsigned s : sums) total += s;
+  for (; i < size; ++i) total += static_cast<unsigned char>(data[i]);
+  return total & 0xFFu;
+}
+
+}  // namespace orvo::fix::detail

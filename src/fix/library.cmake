@@ -1,0 +1,50 @@
+# liborvo_fix: the FIX tag=value codec, a second library of the package beside the core.
+add_library(orvo_fix SHARED)
+add_library(orvo::fix ALIAS orvo_fix)
+set_target_properties(orvo_fix PROPERTIES
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON
+  VERSION ${PROJECT_VERSION}
+  SOVERSION ${PROJECT_VERSION_MAJOR}
+  EXPORT_NAME fix)
+generate_export_header(orvo_fix BASE_NAME ORVO_FIX EXPORT_MACRO_NAME ORVO_FIX_API
+  EXPORT_FILE_NAME ${PROJECT_BINARY_DIR}/include/orvo/fix/export.h)
+target_link_libraries(orvo_fix PUBLIC orvo PRIVATE orvo_build_flags)
+target_include_directories(orvo_fix PRIVATE ${PROJECT_SOURCE_DIR}/src)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(orvo_fix PRIVATE -fno-semantic-interposition)
+endif()
+
+set(src ${CMAKE_CURRENT_LIST_DIR})
+target_sources(orvo_fix PRIVATE
+  ${src}/error.cpp
+  ${src}/dictionary.cpp
+  ${src}/dictionary_builder.cpp
+  ${src}/builtin_dictionaries.cpp
+  ${src}/fix44_layout.cpp
+  ${src}/field_reader.cpp
+  ${src}/wire_writer.cpp
+  ${src}/framer.cpp
+  ${src}/encode.cpp
+  ${src}/decode.cpp
+  ${src}/timestamp.cpp)
+
+# QuickFIX-format XML dictionaries are read with pugixml (Debian libpugixml-dev). The Windows
+# cross build has no pugixml, and leaves the loader out.
+if(WIN32)
+  target_sources(orvo_fix PRIVATE ${src}/xml_loader_unavailable.cpp)
+else()
+  find_package(pugixml CONFIG REQUIRED)
+  target_sources(orvo_fix PRIVATE ${src}/xml_loader.cpp)
+  target_link_libraries(orvo_fix PRIVATE pugixml::pugixml)
+endif()
+
+install(TARGETS orvo_fix EXPORT orvoTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_BINARY_DIR}/include/orvo/fix/export.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orvo/fix)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/orvo-fix.pc.in ${PROJECT_BINARY_DIR}/orvo-fix.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/orvo-fix.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

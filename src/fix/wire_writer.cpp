@@ -1,0 +1,98 @@
+#include "orvo/fix/wire_writer.h"
+
+#include <cstring>
+
+#include "fix/field_scan.h"
+#include "fix/number_text.h"
+
+namespace orvo::fix {
+
+WireWriter::WireWriter(std::string& out) noexcept : out_(&out) {}
+
+void WireWriter::begin(std::string_view begin_string) {
+  if (open_) out_->resize(start_);
+  start_ = out_->size();
+  open_ = true;
+  result_ = Result{};
+  if (begin_string.empty() || begin_string.find(detail::kSoh) != std::string_view::npos) {
+    fail(Error::bad_begin_string, 8);
+    return;
+  }
+  out_->append("8=", 2);
+  out_->append(begin_string.data(), begin_string.size());
+  out_->push_back(detail::kSoh);
+  body_start_ = out_->size();
+}
+
+bool WireWriter::fail(Error error, int tag) {
+  if (result_) result_ = Result{error, 0, tag};
+  return false;
+}
+
+void WireWriter::append_tag(int tag) {
+  detail::append_int(*out_, tag);
+  out_->push_back('=');
+}
+
+bool WireWriter::add(int tag, std::string_view value) {
+  if (value.find(detail::kSoh) != std::string_view::npos) {
+    return fail(Error::text_contains_soh, tag);
+  }
+  return add_raw(tag, value);
+}
+
+bool WireWriter::add_int(int tag, long long value) {
+  if (!open_) return fail(Error::writer_not_started, tag);
+  if (tag <= 0) return fail(Error::bad_tag, tag);
+  if (!result_) return false;
+  append_tag(tag);
+  detail::append_int(*out_, value);
+  out_->push_back(detail::kSoh);
+  return true;
+}
+
+bool WireWriter::add_data(int length_tag, int data_tag, std::string_view bytes) {
+  if (!add_int(length_tag, static_cast<long long>(bytes.size()))) return false;
+  return add_raw(data_tag, bytes);
+}
+
+bool WireWriter::add_raw(int tag, std::string_view value) {
+  if (!open_) return fail(Error::writer_not_started, tag);
+  if (tag <= 0) return fail(Error::bad_tag, tag);
+  if (value.empty()) return fail(Error::empty_value, tag);
+  if (!result_) return false;
+  append_tag(tag);
+  out_->append(value.data(), value.size());
+  out_->push_back(detail::kSoh);
+  return true;
+}
+
+Result WireWriter::finish() {
+  if (!open_) {
+    fail(Error::writer_not_started, 0);
+    return result_;
+  }
+  open_ = false;
+  if (!result_) {
+    out_->resize(start_);
+    return result_;
+  }
+  // 9 goes between 8 and the body, whose size is only known now.
+  char length[16] = {'9', '='};
+  const std::size_t body = out_->size() - body_start_;
+  const auto r = std::to_chars(length + 2, length + sizeof length - 1, body);
+  *r.ptr = detail::kSoh;
+  out_->insert(body_start_, length, static_cast<std::size_t>(r.ptr + 1 - length));
+  const unsigned sum = detail::checksum(out_->data() + start_, out_->size() - start_);
+  const char tail[] = {'1',
+                       '0',
+                       '=',
+                       static_cast<char>('0' + sum / 100),
+                       static_cast<char>('0' + sum / 10 % 10),
+                       static_cast<char>('0' + sum % 10),
+                       detail::kSoh};
+  out_->append(tail, sizeof tail);
+  return result_;
+}
+
+}  // namespace orvo::fix
