@@ -27,9 +27,9 @@ orvo_require_packages() {
 }
 
 # What every build needs, and what the tests add.
-ORVO_BUILD_PACKAGES=(cmake ninja-build g++ libssl-dev pkg-config libpugixml-dev)
+ORVO_BUILD_PACKAGES=(cmake ninja-build g++ libssl-dev pkg-config libpugixml-dev libasio-dev)
 ORVO_TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev openssl
-                    libtomcrypt-dev libquickfix-dev)
+                    libtomcrypt-dev libquickfix-dev tinyproxy microsocks)
 
 # orvo_configure DIR [cmake args...]
 orvo_configure() {

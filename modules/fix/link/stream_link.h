@@ -1,0 +1,58 @@
+// StreamLink: the Link over an Asio stream, plain or TLS.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "asio/ip/tcp.hpp"
+#include "asio/write.hpp"
+#include "link.h"
+
+namespace orvo::fix::link::detail {
+
+/// The plain stream: the TCP socket itself.
+struct PlainStream {
+  explicit PlainStream(asio::ip::tcp::socket s) : socket(std::move(s)) {}
+  asio::ip::tcp::socket& stream() { return socket; }
+  asio::ip::tcp::socket& lowest() { return socket; }
+  asio::ip::tcp::socket socket;
+};
+
+/// Stream is PlainStream or another holder with stream() (what to read and write) and lowest()
+/// (the TCP socket under it). Pending operations keep the holder alive, so the link may go first.
+template <class Stream>
+class StreamLink final : public Link {
+ public:
+  StreamLink(std::shared_ptr<Stream> stream, LinkInfo info)
+      : Link(std::move(info)), stream_(std::move(stream)) {}
+  ~StreamLink() override { close(); }
+
+  void asyncReadSome(asio::mutable_buffer buffer, IoHandler handler) override {
+    stream_->stream().async_read_some(
+        buffer, [keep = stream_, handler = std::move(handler)](
+                    const std::error_code& error, std::size_t bytes) { handler(error, bytes); });
+  }
+
+  void asyncWrite(asio::const_buffer buffer, IoHandler handler) override {
+    asio::async_write(
+        stream_->stream(), buffer,
+        [keep = stream_, handler = std::move(handler)](
+            const std::error_code& error, std::size_t bytes) { handler(error, bytes); });
+  }
+
+  void close() noexcept override {
+    if (!open_) return;
+    open_ = false;
+    std::error_code ignored;
+    stream_->lowest().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    stream_->lowest().close(ignored);
+  }
+
+  bool isOpen() const noexcept override { return open_; }
+
+ private:
+  std::shared_ptr<Stream> stream_;
+  bool open_ = true;
+};
+
+}  // namespace orvo::fix::link::detail

@@ -1,0 +1,208 @@
+// Plain TCP links against listeners on 127.0.0.1: bytes both ways, failures that name their hop,
+// the deadline, cancellation, and links that go while operations are pending.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "asio/steady_timer.hpp"
+#include "link/connect.h"
+#include "local_servers.h"
+#include "orvo/connection.h"
+#include "orvo/exceptions.h"
+
+namespace orvo::fix::link {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::EchoServer;
+
+ConParams serverAt(int port) {
+  ConParams params;
+  params.setHost("127.0.0.1");
+  params.setPort(port);
+  params.setUid("trader");
+  params.setUpwd("s3cret-logon");
+  return params;
+}
+
+// Writes text and reads until as many bytes came back, bounded by a timer.
+std::string echo(asio::io_context& io, Link& link, const std::string& text) {
+  std::string back(text.size(), '\0');
+  std::size_t got = 0;
+  bool broken = false;
+  link.asyncWrite(asio::buffer(text), [&](const std::error_code& e, std::size_t) {
+    broken = broken || static_cast<bool>(e);
+  });
+  IoHandler onRead = [&](const std::error_code& e, std::size_t n) {
+    got += n;
+    if (e) broken = true;
+    if (!e && got < back.size()) {
+      link.asyncReadSome(asio::buffer(&back[got], back.size() - got), onRead);
+    }
+  };
+  link.asyncReadSome(asio::buffer(back), onRead);
+  asio::steady_timer bound(io, std::chrono::seconds(5));
+  bound.async_wait([&](const std::error_code&) { broken = true; });
+  io.restart();
+  while (!broken && got < back.size()) io.run_one();
+  bound.cancel();
+  io.run();
+  return back.substr(0, got);
+}
+
+// Runs f, expecting it to throw exactly E*; returns the message.
+template <class E, class F>
+std::string failureOf(F f) {
+  try {
+    f();
+  } catch (E* e) {
+    std::unique_ptr<GenericException> owned(e);
+    return e->getMessage();
+  } catch (GenericException* e) {
+    std::unique_ptr<GenericException> owned(e);
+    ADD_FAILURE() << "another exception: " << e->getMessage();
+    return {};
+  }
+  ADD_FAILURE() << "nothing thrown";
+  return {};
+}
+
+TEST(TcpLinkTest, CarriesBytesBothWaysAndDescribesItself) {
+  EchoServer server;
+  asio::io_context io;
+  std::unique_ptr<Link> link = connect(io, serverAt(server.port()), milliseconds(5000));
+  const std::string port = std::to_string(server.port());
+  EXPECT_EQ(link->info().server, "127.0.0.1:" + port);
+  EXPECT_EQ(link->info().route, "direct");
+  EXPECT_FALSE(link->info().secure);
+  EXPECT_FALSE(link->info().verified);
+  EXPECT_EQ(link->info().summary(), "TCP to 127.0.0.1:" + port + " direct");
+
+  std::string big(100000, 'x');  // more than one read and one socket buffer
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+  EXPECT_EQ(echo(io, *link,
+                 "8=FIX.4.4\x01"
+                 "9=5\x01"
+                 "35=0\x01"),
+            "8=FIX.4.4\x01"
+            "9=5\x01"
+            "35=0\x01");
+  EXPECT_EQ(echo(io, *link, big), big);
+}
+
+TEST(TcpLinkTest, TheDefaultPortServesParametersWithout) {
+  EchoServer server;
+  asio::io_context io;
+  ConParams params = serverAt(-1);
+  std::unique_ptr<Link> link = connect(io, params, milliseconds(5000), server.port());
+  EXPECT_EQ(echo(io, *link, "ping"), "ping");
+}
+
+TEST(TcpLinkTest, AnUnreachableServerIsACommunicationExceptionNamingTheHop) {
+  const int port = testing::freePort();
+  asio::io_context io;
+  std::string message =
+      failureOf<CommunicationException>([&] { connect(io, serverAt(port), milliseconds(5000)); });
+  EXPECT_NE(message.find("cannot connect to server 127.0.0.1:" + std::to_string(port) + ": "),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("s3cret"), std::string::npos) << message;
+}
+
+TEST(TcpLinkTest, OneDeadlineBoundsTheWholeWay) {
+  EchoServer silentProxy(/*silent=*/true);
+  asio::io_context io;
+  ConParams params = serverAt(9880);
+  params.setUseProxy(true);
+  params.setProxyHost("127.0.0.1");
+  params.setProxyPort(silentProxy.port());
+  auto started = std::chrono::steady_clock::now();
+  std::string message =
+      failureOf<CommunicationException>([&] { connect(io, params, milliseconds(200)); });
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_NE(message.find("connecting to server 127.0.0.1:9880 timed out after 200 ms in the "
+                         "handshake with HTTP proxy 127.0.0.1:" +
+                         std::to_string(silentProxy.port())),
+            std::string::npos)
+      << message;
+}
+
+TEST(TcpLinkTest, ACancelledAttemptReportsOnceAndLeavesNoWorkBehind) {
+  EchoServer silentProxy(/*silent=*/true);
+  asio::io_context io;
+  ConParams params = serverAt(9880);
+  params.setUseProxy(true);
+  params.setProxyType("SOCKS5");
+  params.setProxyHost("127.0.0.1");
+  params.setProxyPort(silentProxy.port());
+  int calls = 0;
+  std::string message;
+  std::shared_ptr<ConnectAttempt> attempt =
+      asyncConnect(io, params, milliseconds(20000),
+                   [&](std::unique_ptr<Link> link, std::unique_ptr<GenericException> error) {
+                     ++calls;
+                     EXPECT_EQ(link, nullptr);
+                     if (error) message = error->getMessage();
+                   });
+  EXPECT_EQ(calls, 0);  // never inside the call
+  asio::steady_timer later(io, milliseconds(50));
+  later.async_wait([&](const std::error_code&) { attempt->cancel(); });
+  auto started = std::chrono::steady_clock::now();
+  io.run();  // returns only when nothing of the attempt is left
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(message, "connecting to server 127.0.0.1:9880 was cancelled");
+  attempt->cancel();  // after the end: nothing
+  io.restart();
+  io.run();
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(TcpLinkTest, ClosingOrDroppingALinkEndsItsPendingRead) {
+  EchoServer server;
+  asio::io_context io;
+  for (bool drop : {false, true}) {
+    SCOPED_TRACE(drop ? "dropped" : "closed");
+    std::unique_ptr<Link> link = connect(io, serverAt(server.port()), milliseconds(5000));
+    char buffer[16];
+    std::error_code seen;
+    int calls = 0;
+    link->asyncReadSome(asio::buffer(buffer), [&](const std::error_code& e, std::size_t) {
+      ++calls;
+      seen = e;
+    });
+    if (drop) {
+      link.reset();
+    } else {
+      link->close();
+      link->close();
+      EXPECT_FALSE(link->isOpen());
+    }
+    io.restart();
+    io.run();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen, asio::error::operation_aborted);
+  }
+}
+
+TEST(TcpLinkTest, AServerThatClosesGivesEndOfStream) {
+  asio::io_context serverIo;
+  asio::ip::tcp::acceptor acceptor(serverIo, {asio::ip::make_address("127.0.0.1"), 0});
+  asio::io_context io;
+  ConParams params = serverAt(acceptor.local_endpoint().port());
+  std::unique_ptr<Link> link = connect(io, params, milliseconds(5000));
+  acceptor.accept().close();
+  char buffer[16];
+  std::error_code seen;
+  link->asyncReadSome(asio::buffer(buffer),
+                      [&](const std::error_code& e, std::size_t) { seen = e; });
+  io.restart();
+  io.run();
+  EXPECT_EQ(seen, asio::error::eof);
+  EXPECT_TRUE(link->isOpen());
+}
+
+}  // namespace
+}  // namespace orvo::fix::link
