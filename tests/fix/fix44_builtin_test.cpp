@@ -1,0 +1,90 @@
+// The built-in FIX 4.4 dictionary: generated from data/fix/FIX44.xml (scripts/fix44-layout), it
+// must hold the same layout as the XML read at run time, and the groups FIX 4.4 gives each
+// message where it places them.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "orvo/fix/dictionary.h"
+
+namespace orvo::fix {
+namespace {
+
+// The count tags from a message down to a nested group, e.g. {453, 802}.
+struct GroupPath {
+  const char* msg_type;
+  std::vector<int> count_tags;
+  int delimiter;  // of the innermost group
+};
+
+const GroupPath kGroups[] = {
+    {"A", {384}, 372},           {"D", {453, 802}, 523}, {"D", {454}, 455},
+    {"D", {78, 539, 804}, 545},  {"D", {386}, 336},      {"D", {711, 457}, 458},
+    {"D", {711, 887}, 888},      {"D", {232}, 233},      {"D", {864}, 865},
+    {"8", {382}, 375},           {"8", {136}, 137},      {"8", {518}, 519},
+    {"8", {555, 604}, 605},      {"8", {555, 683}, 688}, {"8", {555, 539, 804}, 545},
+    {"F", {711}, 311},           {"G", {78}, 79},        {"V", {267}, 269},
+    {"V", {146, 555}, 600},      {"V", {146, 711}, 311}, {"V", {386}, 336},
+    {"W", {268}, 269},           {"W", {555, 604}, 605}, {"X", {268, 454}, 455},
+    {"X", {268, 711, 887}, 888}, {"Y", {816}, 817},      {"x", {870}, 871},
+    {"y", {146, 555, 683}, 688}, {"y", {146, 232}, 233}, {"y", {146, 864}, 865},
+};
+
+std::string path_text(const GroupPath& p) {
+  std::ostringstream s;
+  s << p.msg_type;
+  for (int tag : p.count_tags) s << " > " << tag;
+  return s.str();
+}
+
+TEST(Fix44Builtin, GroupsNestWhereFix44PlacesThem) {
+  const Dictionary& d = Dictionary::fix44();
+  for (const GroupPath& p : kGroups) {
+    const Layout* layout = d.message(p.msg_type);
+    ASSERT_NE(layout, nullptr) << p.msg_type;
+    for (int count_tag : p.count_tags) {
+      const Member* m = layout->find(count_tag);
+      ASSERT_TRUE(m && m->group) << path_text(p) << ": no group " << count_tag;
+      layout = m->group;
+    }
+    EXPECT_EQ(layout->delimiter(), p.delimiter) << path_text(p);
+  }
+}
+
+TEST(Fix44Builtin, SessionLayoutsAndDataPairs) {
+  const Dictionary& d = Dictionary::fix44();
+  EXPECT_EQ(d.begin_string(), "FIX.4.4");
+  const std::vector<Member>& header = d.header().members();
+  ASSERT_GE(header.size(), 5u);
+  EXPECT_EQ(header[0].tag, 8);
+  EXPECT_EQ(header[1].tag, 9);
+  EXPECT_EQ(header[2].tag, 35);
+  ASSERT_NE(d.header().find(627), nullptr);
+  EXPECT_NE(d.header().find(627)->group, nullptr);
+  EXPECT_EQ(d.trailer().members().back().tag, 10);
+  for (const char* admin : {"0", "1", "2", "3", "4", "5", "A"}) {
+    ASSERT_NE(d.message(admin), nullptr) << admin;
+    EXPECT_TRUE(d.message(admin)->admin()) << admin;
+  }
+  for (const char* app : {"D", "8", "F", "G", "9", "V", "W", "X", "Y", "g", "h", "x", "y", "j"}) {
+    ASSERT_NE(d.message(app), nullptr) << app;
+    EXPECT_FALSE(d.message(app)->admin()) << app;
+  }
+  const int pairs[][2] = {{90, 91},   {93, 89},   {95, 96},   {212, 213}, {348, 349}, {350, 351},
+                          {354, 355}, {362, 363}, {364, 365}, {618, 619}, {621, 622}};
+  for (const auto& pair : pairs) {
+    EXPECT_EQ(d.length_tag_of(pair[1]), pair[0]) << pair[1];
+    EXPECT_EQ(d.data_tag_of(pair[0]), pair[1]) << pair[0];
+  }
+  EXPECT_EQ(d.data_tag_of(383), 0) << "MaxMessageSize is a length, but of no data field";
+  const Member* cl_ord_id = d.message("D")->find(11);
+  ASSERT_NE(cl_ord_id, nullptr);
+  EXPECT_TRUE(cl_ord_id->required);
+  EXPECT_EQ(d.type_of(44), FieldType::price);
+  EXPECT_EQ(d.type_of(272), FieldType::utc_date_only);
+}
+
+}  // namespace
+}  // namespace orvo::fix
