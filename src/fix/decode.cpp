@@ -1,16 +1,270 @@
+// Wire bytes to a UniversalMessage: framing first, then the fields in order, repeating groups
+// rebuilt from the message type's layout.
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fix/dictionary_data.h"
+#include "fix/field_scan.h"
 #include "orvo/fix/codec.h"
+#include "orvo/fix/framer.h"
 
 namespace orvo::fix {
 
+namespace {
+
+const detail::DictionaryData& tables(const Dictionary& d) {
+  static const detail::DictionaryData empty;
+  const detail::DictionaryData* data = detail::DictionaryAccess::data(d);
+  return data != nullptr ? *data : empty;
+}
+
+// Whether a field belongs in layout: as a member, or as the length field of a member data field.
+bool accepts(const Layout& layout, const detail::DictionaryData& d, int tag) noexcept {
+  if (layout.find(tag) != nullptr) return true;
+  const FieldInfo* f = d.field(tag);
+  return f != nullptr && f->data_tag != 0 && layout.find(f->data_tag) != nullptr;
+}
+
+class Decoder {
+ public:
+  Decoder(std::string_view body, std::size_t pos, const detail::DictionaryData& d)
+      : bytes_(body), pos_(pos), d_(d) {}
+
+  const Result& error() const noexcept { return error_; }
+  bool failed() const noexcept { return !error_; }
+
+  // The field at the current position, read once however often peeked; false at the end of the
+  // body and on a malformed field.
+  bool peek() {
+    if (have_) return true;
+    if (pos_ >= bytes_.size() || failed()) return false;
+    const std::size_t start = pos_;
+    int tag = 0;
+    std::string_view value;
+    Error e = detail::scan_tag(bytes_, pos_, tag);
+    const FieldInfo* info = e == Error::none ? d_.field(tag) : nullptr;
+    if (e == Error::none) {
+      if (info != nullptr && info->length_tag != 0) {
+        if (last_tag_ != info->length_tag) {
+          e = Error::missing_data_length;
+        } else {
+          std::size_t length = 0;
+          e = detail::parse_count(last_value_, length)
+                  ? detail::scan_data(bytes_, pos_, length, value)
+                  : Error::bad_data_length;
+        }
+      } else {
+        e = detail::scan_value(bytes_, pos_, value);
+      }
+    }
+    if (e == Error::none && (tag == 8 || tag == 9 || tag == 35 || tag == 10)) {
+      e = Error::misplaced_tag;
+    }
+    if (e != Error::none) {
+      error_ = Result{e, start, tag};
+      return false;
+    }
+    last_tag_ = tag;
+    last_value_ = value;
+    tag_ = tag;
+    value_ = value;
+    offset_ = start;
+    binary_ = info != nullptr && info->length_tag != 0;
+    const auto r = std::to_chars(name_, name_ + sizeof name_ - 1, tag);
+    *r.ptr = '\0';
+    have_ = true;
+    return true;
+  }
+  void consume() noexcept { have_ = false; }
+
+  int tag() const noexcept { return tag_; }
+  std::size_t offset() const noexcept { return offset_; }
+  const char* name() const noexcept { return name_; }
+
+  bool fail(Error e) {
+    error_ = Result{e, offset_, tag_};
+    return false;
+  }
+
+  // Adds the current field to group as text (binary for a data field). False for a repeat.
+  template <class Group>
+  bool store(Group& group) {
+    const unsigned before = group.size();
+    if (binary_) {
+      group.setValueBinary(name_, value_.data(), static_cast<int>(value_.size()));
+    } else if (value_.size() < sizeof small_) {
+      // The setters take C strings; most values fit here without an allocation.
+      std::memcpy(small_, value_.data(), value_.size());
+      small_[value_.size()] = '\0';
+      group.setValue(name_, small_);
+    } else {
+      text_.assign(value_.data(), value_.size());
+      group.setValue(name_, text_.c_str());
+    }
+    return group.size() != before || fail(Error::repeated_tag);
+  }
+
+  // The current field is the count of group layout g; reads the entries into group under its
+  // name. False on a fault.
+  template <class Group>
+  bool read_group(Group& group, const Layout& g) {
+    std::size_t count = 0;
+    if (!detail::parse_count(value_, count)) return fail(Error::bad_group_count);
+    const std::size_t count_offset = offset_;
+    const int count_tag = tag_;
+    char count_name[12];
+    std::memcpy(count_name, name_, sizeof count_name);
+    consume();
+    {
+      const UniversalFieldGroupList none;
+      const unsigned before = group.size();
+      group.setValue(count_name, &none);
+      if (group.size() == before) return fail(Error::repeated_tag);
+    }
+    // The list inside the group is built in place rather than copied in whole at the end.
+    auto* list = const_cast<UniversalFieldGroupList*>(
+        static_cast<const UniversalFieldGroupList*>(group.getValueList(count_name)));
+    std::size_t entries = 0;
+    const int delimiter = g.delimiter();
+    while (peek() && tag_ == delimiter) {
+      if (++entries > count) break;
+      UniversalFieldGroup entry;
+      if (!store(entry)) return false;
+      consume();
+      while (peek() && tag_ != delimiter && accepts(g, d_, tag_)) {
+        const Member* m = g.find(tag_);
+        if (m != nullptr && m->group != nullptr) {
+          if (!read_group(entry, *m->group)) return false;
+        } else {
+          if (!store(entry)) return false;
+          consume();
+        }
+      }
+      if (failed()) return false;
+      list->put(&entry);
+    }
+    if (failed()) return false;
+    if (entries != count) {
+      error_ = Result{Error::group_count_mismatch, count_offset, count_tag};
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t pos_;
+  const detail::DictionaryData& d_;
+  Result error_;
+  bool have_ = false;
+  int tag_ = 0;
+  std::string_view value_;
+  std::size_t offset_ = 0;
+  bool binary_ = false;
+  int last_tag_ = 0;
+  std::string_view last_value_;
+  char name_[12] = {};
+  char small_[256];
+  std::string text_;
+};
+
+// The value of the field at pos, which check_frame has seen to be there.
+std::string_view value_at(std::string_view wire, std::size_t pos) {
+  const std::size_t eq = wire.find('=', pos);
+  const std::size_t soh = wire.find(detail::kSoh, eq);
+  return wire.substr(eq + 1, soh - eq - 1);
+}
+
+}  // namespace
+
 Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMessage& out) {
-  (void)wire;
-  (void)dictionary;
-  (void)out;
-  return Result{Error::incomplete, 0, 0};
+  out = UniversalMessage();
+  std::size_t size = 0;
+  Result framing = check_frame(wire, size);
+  if (!framing) return framing;
+  if (size != wire.size()) return Result{Error::trailing_bytes, size, 0};
+
+  const detail::DictionaryData& d = tables(dictionary);
+  const std::string_view begin_string = value_at(wire, 0);
+  if (!d.begin_string.empty() && begin_string != d.begin_string) {
+    return Result{Error::bad_begin_string, 0, 8};
+  }
+  std::string text(begin_string);
+  out.setValue("8", text.c_str());
+
+  const std::size_t body_end = size - 7;  // "10=ddd<SOH>"
+  const std::string_view body = wire.substr(0, body_end);
+  const std::size_t body_start = wire.find(detail::kSoh, begin_string.size() + 3) + 1;
+  // 35 is the first body field: check_frame saw "35=".
+  std::size_t pos = body_start + 3;
+  std::string_view type;
+  if (const Error e = detail::scan_value(body, pos, type); e != Error::none) {
+    return Result{e, body_start, 35};
+  }
+  text.assign(type.data(), type.size());
+  out.setValue("35", text.c_str());
+  Decoder in(body, pos, d);
+
+  const Layout* layout = dictionary.message(text);
+  const Layout& header = dictionary.header();
+  const Layout& trailer = dictionary.trailer();
+  std::vector<const Layout*> loose_groups;  // groups found by count tag alone
+  while (in.peek()) {
+    const int tag = in.tag();
+    const Member* m = layout != nullptr ? layout->find(tag) : nullptr;
+    if (m == nullptr) m = header.find(tag);
+    if (m == nullptr) m = trailer.find(tag);
+    const Layout* group = m != nullptr ? m->group : nullptr;
+    if (group == nullptr && m == nullptr && layout == nullptr) {
+      group = dictionary.any_group(tag);
+      if (group != nullptr) loose_groups.push_back(group);
+    }
+    if (group != nullptr) {
+      if (!in.read_group(out, *group)) return in.error();
+      continue;
+    }
+    // A group's field outside its group cannot be told from the group on the way back.
+    if (m == nullptr && ((layout != nullptr && layout->is_nested_only(tag)) ||
+                         header.is_nested_only(tag) || trailer.is_nested_only(tag))) {
+      in.fail(Error::misplaced_group_field);
+      return in.error();
+    }
+    if (!in.store(out)) return in.error();
+    in.consume();
+  }
+  if (in.failed()) return in.error();
+  // Without a layout, a loose group's members may still not stand beside it.
+  if (!loose_groups.empty()) {
+    for (const IField* f = out.getFirst(); f != nullptr; f = out.getNext()) {
+      int tag = 0;
+      const char* name = f->getName();
+      const auto r = std::from_chars(name, name + std::strlen(name), tag);
+      if (r.ec != std::errc() || *r.ptr != '\0') continue;
+      for (const Layout* g : loose_groups) {
+        if (accepts(*g, d, tag) || g->is_nested_only(tag)) {
+          return Result{Error::misplaced_group_field, 0, tag};
+        }
+      }
+    }
+  }
+  return Result{};
 }
 
 Result decode(std::string_view wire, UniversalMessage& out) {
-  return decode(wire, Dictionary::fix44(), out);
+  const std::size_t soh = wire.find(detail::kSoh);
+  const Dictionary* d =
+      wire.size() > 2 && wire.compare(0, 2, "8=") == 0 && soh != std::string_view::npos
+          ? Dictionary::builtin(wire.substr(2, soh - 2))
+          : nullptr;
+  if (d == nullptr) {
+    out = UniversalMessage();
+    std::size_t size = 0;
+    const Result framing = check_frame(wire, size);
+    return framing ? Result{Error::bad_begin_string, 0, 8} : framing;
+  }
+  return decode(wire, *d, out);
 }
 
 }  // namespace orvo::fix

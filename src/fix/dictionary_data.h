@@ -38,6 +38,11 @@ struct DictionaryData {
   static void index(Layout& layout);
 };
 
+// The codec's own way to the tables, without a call per lookup.
+struct DictionaryAccess {
+  static const DictionaryData* data(const Dictionary& d) noexcept { return d.data_.get(); }
+};
+
 // A member while a dictionary is being built: the members of a group are held by value.
 struct Node {
   int tag = 0;

@@ -67,6 +67,11 @@ bool WireWriter::add_raw(int tag, std::string_view value) {
   return true;
 }
 
+void WireWriter::cancel() noexcept {
+  if (open_) out_->resize(start_);
+  open_ = false;
+}
+
 Result WireWriter::finish() {
   if (!open_) {
     fail(Error::writer_not_started, 0);

@@ -1,19 +1,225 @@
-// QuickFIX-format XML data dictionaries, read with pugixml.
+// QuickFIX-format XML data dictionaries, read with pugixml: <fix type major minor> holding
+// <header>, <trailer>, <messages>, <components> and <fields>. Components are copied in place
+// wherever a layout names them.
 #include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "orvo/fix/dictionary.h"
 
 namespace orvo::fix {
 
-DictionaryResult Dictionary::load_file(const std::string& path) {
-  DictionaryResult r;
-  r.error = "not yet: " + path;
-  return r;
+namespace {
+
+class Loader {
+ public:
+  explicit Loader(const std::string& text) : text_(text) {}
+
+  DictionaryResult run() {
+    DictionaryResult result;
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(text_.data(), text_.size());
+    if (!parsed) {
+      result.error = std::string("XML: ") + parsed.description();
+      result.line = line_at(static_cast<std::size_t>(parsed.offset));
+      return result;
+    }
+    if (!load(doc)) {
+      result.error = error_;
+      result.line = line_;
+      return result;
+    }
+    result = builder_.build();
+    return result;
+  }
+
+ private:
+  std::size_t line_at(std::size_t offset) const {
+    if (offset > text_.size()) offset = text_.size();
+    return 1 + static_cast<std::size_t>(
+                   std::count(text_.begin(), text_.begin() + static_cast<long>(offset), '\n'));
+  }
+
+  bool fail(const pugi::xml_node& node, std::string text) {
+    error_ = std::move(text);
+    const std::ptrdiff_t offset = node.offset_debug();
+    line_ = offset >= 0 ? line_at(static_cast<std::size_t>(offset)) : 0;
+    return false;
+  }
+
+  static bool required(const pugi::xml_node& node) {
+    const std::string r = node.attribute("required").value();
+    return r == "Y" || r == "y";
+  }
+
+  bool load(const pugi::xml_document& doc) {
+    const pugi::xml_node fix = doc.child("fix");
+    if (!fix) return fail(doc.first_child(), "the root element is not <fix>");
+    const std::string type = fix.attribute("type").value();
+    const std::string major = fix.attribute("major").value();
+    const std::string minor = fix.attribute("minor").value();
+    if ((type != "FIX" && type != "FIXT") || major.empty() || minor.empty()) {
+      return fail(fix, "<fix> needs type FIX or FIXT, major and minor");
+    }
+    builder_.begin_string(type + "." + major + "." + minor);
+    return load_fields(fix.child("fields")) && load_components(fix.child("components")) &&
+           load_layout(fix.child("header"), Kind::header) &&
+           load_layout(fix.child("trailer"), Kind::trailer) && load_messages(fix.child("messages"));
+  }
+
+  bool load_fields(const pugi::xml_node& fields) {
+    for (const pugi::xml_node& f : fields.children("field")) {
+      const std::string name = f.attribute("name").value();
+      const std::string number = f.attribute("number").value();
+      char* end = nullptr;
+      const long tag = std::strtol(number.c_str(), &end, 10);
+      if (number.empty() || *end != '\0' || tag <= 0 || tag > 999999999 || number[0] == '0') {
+        return fail(f, "field " + name + ": number '" + number + "' is not a tag");
+      }
+      if (name.empty()) return fail(f, "field " + number + " has no name");
+      if (!tags_.emplace(name, static_cast<int>(tag)).second) {
+        return fail(f, "field name " + name + " given twice");
+      }
+      if (!numbers_.insert(static_cast<int>(tag)).second) {
+        return fail(f, "field number " + number + " given twice");
+      }
+      builder_.field(static_cast<int>(tag), name,
+                     field_type_from_name(f.attribute("type").value()));
+    }
+    return true;
+  }
+
+  bool load_components(const pugi::xml_node& components) {
+    for (const pugi::xml_node& c : components.children("component")) {
+      const std::string name = c.attribute("name").value();
+      if (name.empty()) return fail(c, "component without a name");
+      if (!components_.emplace(name, c).second)
+        return fail(c, "component " + name + " given twice");
+    }
+    return true;
+  }
+
+  enum class Kind { header, trailer, message };
+
+  bool load_layout(const pugi::xml_node& node, Kind kind) {
+    if (!node) return true;
+    if (kind == Kind::header) builder_.header();
+    if (kind == Kind::trailer) builder_.trailer();
+    seen_.assign(1, std::set<int>());
+    const bool ok = members(node, 0);
+    builder_.end();
+    return ok;
+  }
+
+  bool load_messages(const pugi::xml_node& messages) {
+    for (const pugi::xml_node& m : messages.children("message")) {
+      const std::string type = m.attribute("msgtype").value();
+      const std::string name = m.attribute("name").value();
+      if (type.empty()) return fail(m, "message " + name + " has no msgtype");
+      builder_.message(type, name, std::string(m.attribute("msgcat").value()) == "admin");
+      seen_.assign(1, std::set<int>());
+      const bool ok = members(m, 0);
+      builder_.end();
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+  int tag(const pugi::xml_node& node) {
+    const std::string name = node.attribute("name").value();
+    const auto found = tags_.find(name);
+    if (found == tags_.end()) {
+      fail(node, "<" + std::string(node.name()) + "> names an unknown field '" + name + "'");
+      return 0;
+    }
+    return found->second;
+  }
+
+  bool add(const pugi::xml_node& node, int t) {
+    if (!seen_.back().insert(t).second) {
+      return fail(node, "field " + std::string(node.attribute("name").value()) +
+                            " given twice in one layout");
+    }
+    return true;
+  }
+
+  // Adds the members under node to the builder's open layout or group.
+  bool members(const pugi::xml_node& node, int depth) {
+    if (depth > 64) return fail(node, "components nest too deep (one holds itself?)");
+    for (const pugi::xml_node& child : node.children()) {
+      if (child.type() != pugi::node_element) continue;
+      const std::string kind = child.name();
+      if (kind == "field") {
+        const int t = tag(child);
+        if (t == 0 || !add(child, t)) return false;
+        builder_.member(t, required(child));
+      } else if (kind == "group") {
+        const int t = tag(child);
+        if (t == 0 || !add(child, t)) return false;
+        if (!child.find_child(
+                [](const pugi::xml_node& n) { return n.type() == pugi::node_element; })) {
+          return fail(child,
+                      "group " + std::string(child.attribute("name").value()) + " has no members");
+        }
+        builder_.group(t, required(child));
+        seen_.emplace_back();
+        const bool ok = members(child, depth + 1);
+        seen_.pop_back();
+        builder_.end_group();
+        if (!ok) return false;
+      } else if (kind == "component") {
+        const std::string name = child.attribute("name").value();
+        const auto found = components_.find(name);
+        if (found == components_.end()) return fail(child, "unknown component '" + name + "'");
+        if (!members(found->second, depth + 1)) return false;
+      } else {
+        return fail(child, "unexpected <" + kind + ">");
+      }
+    }
+    return true;
+  }
+
+  const std::string& text_;
+  DictionaryBuilder builder_{""};
+  std::map<std::string, int> tags_;
+  std::set<int> numbers_;
+  std::map<std::string, pugi::xml_node> components_;
+  std::vector<std::set<int>> seen_;
+  std::string error_;
+  std::size_t line_ = 0;
+};
+
+}  // namespace
+
+DictionaryResult Dictionary::load_string(std::string_view xml) {
+  const std::string text(xml);
+  return Loader(text).run();
 }
 
-DictionaryResult Dictionary::load_string(std::string_view) {
-  DictionaryResult r;
-  r.error = "not yet";
+DictionaryResult Dictionary::load_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    DictionaryResult r;
+    r.error = "cannot open " + path;
+    return r;
+  }
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) {
+    DictionaryResult r;
+    r.error = "cannot read " + path;
+    return r;
+  }
+  DictionaryResult r = Loader(content.str()).run();
+  if (!r) r.error = path + ": " + r.error;
   return r;
 }
 

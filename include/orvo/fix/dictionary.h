@@ -41,6 +41,7 @@ namespace orvo::fix {
 namespace detail {
 struct DictionaryData;
 struct BuilderState;
+struct DictionaryAccess;
 }  // namespace detail
 
 /// The FIX data types, as QuickFIX-format dictionaries name them.
@@ -202,6 +203,7 @@ class ORVO_FIX_API Dictionary {
 
  private:
   friend struct detail::BuilderState;
+  friend struct detail::DictionaryAccess;
   explicit Dictionary(std::shared_ptr<const detail::DictionaryData> data) noexcept;
   std::shared_ptr<const detail::DictionaryData> data_;
 };

@@ -46,6 +46,8 @@ class ORVO_FIX_API WireWriter {
   /// Inserts 9 after 8 and appends 10 (three digits). On failure (an earlier add failed, or no
   /// message was begun) out is left as it was before begin, and the first failure is returned.
   Result finish();
+  /// Drops the message begun and not finished, leaving out as it was before begin.
+  void cancel() noexcept;
   /// The first failure of the message being written, Error::none while all is well.
   const Result& result() const noexcept { return result_; }
 
