@@ -10,6 +10,11 @@ set(CMAKE_C_COMPILER ${ORVO_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${ORVO_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${ORVO_MINGW_TRIPLE}-windres)
 
+# Double arithmetic in SSE2 registers, as on x86-64: each operation rounds to double at once, so
+# the DLL computes the same doubles as the Linux library (the x87's wider registers round twice).
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+
 # Libraries and packages come from the MinGW tree and from any root given on the command line
 # (-DCMAKE_FIND_ROOT_PATH=<where orvo is installed>), never from the Linux system.
 list(APPEND CMAKE_FIND_ROOT_PATH /usr/${ORVO_MINGW_TRIPLE})

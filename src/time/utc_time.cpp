@@ -1,4 +1,5 @@
 // CUTCTimestamp, CUTCDate and CUTCTimeOnly: one OLE date value, three fixed text forms.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,73 +88,75 @@ WORD low16(int value) {
   return static_cast<WORD>(value);
 }
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
+// Eight bytes from text as one word, the first byte lowest, whatever the machine's byte order
+// (compilers make this one load where the order is already that).
+std::uint64_t loadWord(const char* text) {
+  unsigned char b[8];
+  std::memcpy(b, text, sizeof b);
+  return std::uint64_t{b[0]} | std::uint64_t{b[1]} << 8 | std::uint64_t{b[2]} << 16 |
+         std::uint64_t{b[3]} << 24 | std::uint64_t{b[4]} << 32 | std::uint64_t{b[5]} << 40 |
+         std::uint64_t{b[6]} << 48 | std::uint64_t{b[7]} << 56;
 }
 
-// The two-digit number at text[at], or -1; the second byte is read only after a digit.
-int twoDigits(const char* text, std::size_t at) {
-  if (!isDigit(text[at]) || !isDigit(text[at + 1])) {
-    return -1;
-  }
-  return (text[at] - '0') * 10 + (text[at + 1] - '0');
+constexpr std::uint64_t kEachByte = 0x0101010101010101U;
+
+// True when every byte of word is a decimal digit. Adding 6 carries into the next byte only from
+// a byte that already fails the first test.
+bool allDigits(std::uint64_t word) {
+  const std::uint64_t high = 0xF0 * kEachByte;
+  return ((word & high) | (((word + 6 * kEachByte) & high) >> 4)) == 0x33 * kEachByte;
 }
 
-// The usual text, every field written in full digits (the milliseconds too, or none), read
-// without building a scan text: it gives the numbers that the general reading below gives for
-// it. False for any other text. Reads no byte past a NUL: each is looked at in turn.
-bool readPlainTimestamp(const char* text, SYSTEMTIME* st) {
-  const int century = twoDigits(text, 0);
-  const int year = century < 0 ? -1 : twoDigits(text, 2);
-  const int month = year < 0 ? -1 : twoDigits(text, 4);
-  const int day = month < 0 ? -1 : twoDigits(text, 6);
-  if (day < 0 || text[8] == '\0') {
+// For a word of eight digit bytes: byte i becomes the two-digit number of bytes i and i + 1.
+std::uint64_t digitPairs(std::uint64_t word) {
+  const std::uint64_t digits = word - '0' * kEachByte;
+  return digits * 10 + (digits >> 8);
+}
+
+unsigned byteAt(std::uint64_t word, int i) {
+  return static_cast<unsigned>(word >> (8 * i)) & 0xFFU;
+}
+
+// The usual text, "YYYYMMDD-HH:MM:SS" with ".mmm" or nothing after it, every field in full
+// digits, read a word at a time: it gives the numbers that the general reading below gives for
+// it. False for any other text. length is the text's, up to 21.
+bool readPlainTimestamp(const char* text, std::size_t length, orvo::detail::CalendarFields* f) {
+  if (length != 21 && length != 17) {
     return false;
   }
-  const int hour = twoDigits(text, 9);
-  if (hour < 0 || text[11] == '\0') {
+  const std::uint64_t date = loadWord(text);
+  // "HH:MM:SS" with its separators (bytes 2 and 5) made digits: they are not looked at.
+  constexpr std::uint64_t kSeparators = 0xFFU << 16 | 0xFFULL << 40;
+  const std::uint64_t time = (loadWord(text + 9) & ~kSeparators) | ('0' * kEachByte & kSeparators);
+  // ".mmm" as "0mmm" in the low four bytes, the high ones made digits too.
+  std::uint64_t millis = 0x3030303030303030U;
+  if (length == 21) {
+    unsigned char b[3];
+    std::memcpy(b, text + 18, sizeof b);
+    const std::uint64_t digits =
+        std::uint64_t{b[0]} << 8 | std::uint64_t{b[1]} << 16 | std::uint64_t{b[2]} << 24;
+    millis = (millis & ~std::uint64_t{0xFFFFFF00U}) | digits;
+  }
+  if (!allDigits(date) || !allDigits(time) || !allDigits(millis)) {
     return false;
   }
-  const int minute = twoDigits(text, 12);
-  if (minute < 0 || text[14] == '\0') {
-    return false;
-  }
-  const int second = twoDigits(text, 15);
-  if (second < 0) {
-    return false;
-  }
-  int ms = 0;
-  if (text[17] != '\0') {
-    const int tens = isDigit(text[18]) ? twoDigits(text, 19) : -1;
-    if (tens < 0) {
-      return false;
-    }
-    ms = (text[18] - '0') * 100 + tens;
-  }
-  *st = SYSTEMTIME{};
-  st->wYear = low16(century * 100 + year);
-  st->wMonth = low16(month);
-  st->wDay = low16(day);
-  st->wHour = low16(hour);
-  st->wMinute = low16(minute);
-  st->wSecond = low16(second);
-  st->wMilliseconds = low16(ms);
+  const std::uint64_t datePairs = digitPairs(date);
+  const std::uint64_t timePairs = digitPairs(time);
+  const std::uint64_t msPairs = digitPairs(millis);
+  f->year = byteAt(datePairs, 0) * 100 + byteAt(datePairs, 2);
+  f->month = byteAt(datePairs, 4);
+  f->day = byteAt(datePairs, 6);
+  f->hour = byteAt(timePairs, 0);
+  f->minute = byteAt(timePairs, 3);
+  f->second = byteAt(timePairs, 6);
+  f->ms = byteAt(msPairs, 1) * 10 + byteAt(msPairs, 2) % 10;
   return true;
 }
 
 // "YYYYMMDD-HH:MM:SS[.mmm]"; the separators at 8, 11, 14 and 17 are not examined.
-bool readTimestamp(const char* text, double* value) {
-  if (text == nullptr) {
-    return false;
-  }
-  SYSTEMTIME plain;
-  if (readPlainTimestamp(text, &plain)) {
-    return orvo::detail::oleDateOf(plain, value);
-  }
-  const std::size_t length = strnlen(text, 21);
-  if (length < 17) {
-    return false;
-  }
+// Any other text of at least 17 characters, read through a scan text; kept out of line so that
+// the usual text's reading stays small.
+[[gnu::noinline]] bool readScannedTimestamp(const char* text, std::size_t length, double* value) {
   ScanText scan(text, length);
   scan.take(0, 4).take(4, 6).take(6, 8).take(9, 11).take(12, 14).take(15, 17);
   if (length > 17) {
@@ -173,6 +176,18 @@ bool readTimestamp(const char* text, double* value) {
   st.wSecond = low16(f[5]);
   st.wMilliseconds = count == 7 ? low16(f[6]) : 0;
   return WindowsTimeToOleTime(&st, value) != 0;
+}
+
+bool readTimestamp(const char* text, double* value) {
+  if (text == nullptr) {
+    return false;
+  }
+  const std::size_t length = strnlen(text, 21);
+  orvo::detail::CalendarFields plain;
+  if (readPlainTimestamp(text, length, &plain)) {
+    return orvo::detail::oleDateOf(plain, value);
+  }
+  return length >= 17 && readScannedTimestamp(text, length, value);
 }
 
 // "YYYYMMDD"; later characters are ignored.
@@ -222,53 +237,42 @@ enum class TextForm { kTimestamp, kDate, kTimeOfDay };
 
 constexpr std::size_t kFormatSize = 64;
 
-// Writes value in decimal, zero-padded to width digits, as "%0<width>i" does for a value that is
-// not negative; returns the end. Digits go straight to their places, two at a time.
-char* putDigits(char* out, unsigned value, int width) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  int n = width;
-  for (unsigned long long limit = width == 2   ? 100
-                                  : width == 3 ? 1000
-                                               : 10000;
-       value >= limit; limit *= 10) {
-    ++n;
-  }
-  int i = n;
-  for (; i >= 2; i -= 2) {
-    std::memcpy(out + i - 2, kPairs + 2 * (value % 100), 2);
-    value /= 100;
-  }
-  if (i == 1) {
-    out[0] = static_cast<char>('0' + value % 10);
-  }
-  return out + n;
+// Two decimal digits of each value below 100, side by side.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* putTwo(char* out, unsigned value) {
+  std::memcpy(out, kDigitPairs + 2 * value, 2);
+  return out + 2;
 }
 
 // Writes the text form of st and its NUL into out, which has room for them; returns the
-// length of the text.
+// length of the text. The fields of a converted record fit their widths (years 1 to 9999), so
+// the digits go straight to their places as "%04i", "%02i" and "%03i" would put them.
 std::size_t writeForm(const SYSTEMTIME& st, TextForm form, char* out) {
   char* const start = out;
   if (form != TextForm::kTimeOfDay) {
-    out = putDigits(out, st.wYear, 4);
-    out = putDigits(out, st.wMonth, 2);
-    out = putDigits(out, st.wDay, 2);
+    out = putTwo(out, st.wYear / 100U);
+    out = putTwo(out, st.wYear % 100U);
+    out = putTwo(out, st.wMonth);
+    out = putTwo(out, st.wDay);
   }
   if (form == TextForm::kTimestamp) {
     *out++ = '-';
   }
   if (form != TextForm::kDate) {
-    out = putDigits(out, st.wHour, 2);
+    out = putTwo(out, st.wHour);
     *out++ = ':';
-    out = putDigits(out, st.wMinute, 2);
+    out = putTwo(out, st.wMinute);
     *out++ = ':';
-    out = putDigits(out, st.wSecond, 2);
+    out = putTwo(out, st.wSecond);
   }
   if (form == TextForm::kTimestamp) {
     *out++ = '.';
-    out = putDigits(out, st.wMilliseconds, 3);
+    *out++ = static_cast<char>('0' + st.wMilliseconds / 100U);
+    out = putTwo(out, st.wMilliseconds % 100U);
   }
   *out = '\0';
   return static_cast<std::size_t>(out - start);

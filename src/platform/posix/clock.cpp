@@ -18,10 +18,13 @@ void GetSystemTime(LPSYSTEMTIME st) {
     seconds += kSecondsPerDay;
     --days;
   }
-  const orvo::detail::CivilDate date = orvo::detail::civilFromDays(days);
+  // A clock set before year 1 reads as its first day.
+  const long long sinceYearOne = days + orvo::detail::kUnixEpochSinceYearOne;
+  const auto day = static_cast<unsigned>(sinceYearOne < 0 ? 0 : sinceYearOne);
+  const orvo::detail::CivilDate date = orvo::detail::civilFromDaysSinceYearOne(day);
   st->wYear = static_cast<WORD>(date.year);
   st->wMonth = static_cast<WORD>(date.month);
-  st->wDayOfWeek = static_cast<WORD>(orvo::detail::weekdayFromDays(days));
+  st->wDayOfWeek = static_cast<WORD>(orvo::detail::weekdaySinceYearOne(day));
   st->wDay = static_cast<WORD>(date.day);
   st->wHour = static_cast<WORD>(seconds / 3600);
   st->wMinute = static_cast<WORD>(seconds / 60 % 60);
