@@ -10,10 +10,10 @@
 // destroyed; callers never free them. getOptionalParameters() lends the table itself: entries
 // added through it must follow the table form. cloneOptionalParameters() returns a new table that
 // the caller owns: free() each value, then delete the table. Copies and assignments are deep.
-// Errors: setUrl throws IllegalRequestException* for a URL it cannot take apart, and lets the
-// table's GenericException* "Type mismatch" through for a params table holding a non-pointer
-// entry; the catcher deletes the exception. clear() and the destructor never throw.
-// Threads: no locking; one thread at a time per record.
+// Errors: setUrl throws IllegalRequestException* for a URL it cannot take apart or refuses, and
+// lets the table's GenericException* "Type mismatch" through for a params table holding a
+// non-pointer entry, changing nothing; the catcher deletes the exception. clear() and the
+// destructor never throw. Threads: no locking; one thread at a time per record.
 //
 // Example:
 //   ConParams params;
@@ -116,10 +116,20 @@ class ORVO_API ConParams {
   // Fills the provider, full URL, HTTP, hex and secure flags, host, port, script and app from
   // "provider:rest", where rest is "scheme:server" when it holds "//" and the server otherwise.
   // For "http"/"https" (any case) the "//" is skipped, a port below 1 becomes 443 (secure) or 80,
-  // and a path after the host gives script and app. The optional parameters are emptied, and
-  // replaced by a copy of params when it is not null (the caller keeps params). A null url only
-  // resets the URL fields. A url without the ':' after the provider, or holding "//" without a
-  // ':' after its scheme, resets the URL fields as null does and throws IllegalRequestException*.
+  // the host ends at a '/', '?' or '#', and a path after the host gives script and app. A
+  // bracketed IPv6 literal ("[::1]:9000") is the host, stored without its brackets. The
+  // optional parameters are emptied, and replaced by a copy of params when it is not null (the
+  // caller keeps params). A null url only resets the URL fields.
+  // Two consequences surprise some callers: a port in the URL leaves script and app empty
+  // ("https://srv:8443/gw/app" gives neither), and a scheme other than http/https keeps its
+  // "//" in the host ("TCP:tcp://srv:9000" gives the host "//srv"); a non-HTTP URL gets no
+  // default port.
+  // Refused with IllegalRequestException*, after resetting the URL fields as a null url does
+  // (the message never quotes the URL): no ':' after the provider; "//" without a ':' after a
+  // scheme; credentials ("user:password@") before the host, which belong in setUid/setUpwd or
+  // setHttpUid/setHttpPwd; an unclosed '[' or text between ']' and the port; a port above 65535.
+  // params is checked and copied before anything changes, so its "Type mismatch" (or exhausted
+  // memory) leaves the record as it was, its own table included.
   void setUrl(const char* url, bool secure, StdHashTable* params);
 
   // Stores a copy of value (null stores a null value) under name; does nothing without a table

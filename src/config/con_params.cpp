@@ -364,7 +364,12 @@ void ConParams::setUrl(const char* url, bool secure, StdHashTable* params) {
   MallocText host = copyOf(parts->host);
   MallocText script = parts->hasPath ? copyOf(parts->script) : nullptr;
   MallocText app = parts->hasPath ? copyOf(parts->app) : nullptr;
+  // The table is checked and copied first too (params may be the record's own table): a
+  // foreign entry or exhausted memory leaves the record as it was, never without its table.
+  orvo::detail::ParamTablePtr clone;
+  if (params != nullptr) clone = orvo::detail::cloneParamTable(params);
 
+  // Nothing below can fail.
   resetUrlFields();
   m_secure = secure;
   m_transportProvider = provider.release();
@@ -376,28 +381,9 @@ void ConParams::setUrl(const char* url, bool secure, StdHashTable* params) {
   m_host = host.release();
   m_script = script.release();
   m_app = app.release();
-
-  if (params == nullptr) {
+  if (!clone) {
     clearOptionalParameters();
     return;
-  }
-  if (m_optionalParameters != nullptr && params != m_optionalParameters) {
-    // The record's table takes the copies itself, reusing its entries.
-    try {
-      orvo::detail::assignParamCopies(*m_optionalParameters, *params);
-    } catch (...) {
-      destroyParamTable(m_optionalParameters);
-      throw;
-    }
-    return;
-  }
-  // Cloned before the record's own table is emptied, so that params may be that very table.
-  orvo::detail::ParamTablePtr clone;
-  try {
-    clone = orvo::detail::cloneParamTable(params);
-  } catch (...) {
-    destroyParamTable(m_optionalParameters);
-    throw;
   }
   destroyParamTable(m_optionalParameters);
   m_optionalParameters = clone.release();

@@ -13,6 +13,20 @@ bool isCSpace(char c) noexcept {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+constexpr int kMaxPort = 65535;
+
+// The application is the last segment of a path; the script is what comes before its separator.
+void splitPath(std::string_view path, ConnectionUrl& parts) {
+  const auto appSeparator = path.rfind('/');
+  if (appSeparator == npos) {
+    parts.script = path;
+    parts.app = path;
+  } else {
+    parts.script = path.substr(0, appSeparator);
+    parts.app = path.substr(appSeparator + 1);
+  }
+}
+
 }  // namespace
 
 int readPortNumber(std::string_view text) noexcept {
@@ -61,30 +75,60 @@ std::optional<ConnectionUrl> parseConnectionUrl(std::string_view url, bool secur
     if (parts.http) server.remove_prefix(server.size() < 2 ? server.size() : 2);
   }
 
-  const auto portStart = server.find(':');
-  if (portStart != npos) {
-    parts.port = readPortNumber(server.substr(portStart + 1));
-    server = server.substr(0, portStart);
+  // Credentials belong in the record's own fields, never in its host or port. For HTTP the
+  // server's authority ends at its path, query or fragment; a path may hold an '@'.
+  const std::string_view authority =
+      parts.http ? server.substr(0, server.find_first_of("/?#")) : server;
+  if (authority.find('@') != npos) {
+    *problem =
+        "Connection URL holds credentials before its host; set them with setUid and setUpwd "
+        "or setHttpUid and setHttpPwd";
+    return std::nullopt;
   }
 
-  if (parts.http) {
-    if (parts.port < 1) parts.port = secure ? 443 : 80;
-    const auto pathStart = server.find('/');
-    if (pathStart != npos) {
-      const std::string_view path = server.substr(pathStart + 1);
-      // The application is the last segment; the script is what comes before its separator.
-      const auto appSeparator = path.rfind('/');
+  if (!server.empty() && server.front() == '[') {
+    // A bracketed IPv6 literal is the host, without its brackets; a port follows "]:".
+    const auto close = server.find(']');
+    if (close == npos || close > authority.size()) {
+      *problem = "Connection URL has an unclosed '[' in its host";
+      return std::nullopt;
+    }
+    std::string_view after = server.substr(close + 1);
+    server = server.substr(1, close - 1);
+    if (!after.empty() && after.front() == ':') {
+      parts.port = readPortNumber(after.substr(1));
+      after = {};
+    } else if (!after.empty() && !(parts.http && (after.front() == '/' || after.front() == '?' ||
+                                                  after.front() == '#'))) {
+      *problem = "Connection URL has text between ']' and the port";
+      return std::nullopt;
+    }
+    if (parts.http && !after.empty() && after.front() == '/') {
       parts.hasPath = true;
-      if (appSeparator == npos) {
-        parts.script = path;
-        parts.app = path;
-      } else {
-        parts.script = path.substr(0, appSeparator);
-        parts.app = path.substr(appSeparator + 1);
+      splitPath(after.substr(1), parts);
+    }
+  } else {
+    const auto portStart = server.find(':');
+    if (portStart != npos) {
+      parts.port = readPortNumber(server.substr(portStart + 1));
+      server = server.substr(0, portStart);
+    }
+    if (parts.http) {
+      const auto pathStart = server.find('/');
+      if (pathStart != npos) {
+        parts.hasPath = true;
+        splitPath(server.substr(pathStart + 1), parts);
+        server = server.substr(0, pathStart);
       }
-      server = server.substr(0, pathStart);
+      // The host ends at a query or fragment too.
+      server = server.substr(0, server.find_first_of("?#"));
     }
   }
+  if (parts.port > kMaxPort) {
+    *problem = "Connection URL names a port above 65535";
+    return std::nullopt;
+  }
+  if (parts.http && parts.port < 1) parts.port = secure ? 443 : 80;
   parts.host = server;
   return parts;
 }

@@ -26,35 +26,6 @@ void putParamValue(StdHashTable& table, const char* name, MallocText value) {
   std::free(replaced);
 }
 
-void assignParamCopies(StdHashTable& target, StdHashTable& source) {
-  // Every type is checked first, through source's cursor, so that a foreign entry throws the
-  // table's own exception before target changes.
-  for (void* at = source.firstElement(); at != nullptr; at = source.nextElement()) {
-    static_cast<void>(source.getPointer());
-  }
-  // The old values go, but not the entries: the copy below reuses them.
-  for (void* at = target.firstElement(); at != nullptr; at = target.nextElement()) {
-    if (target.getType() == DATATYPE_POINTER) std::free(target.getPointer());
-  }
-  target.copy(source);
-  // target now lends source's texts; each is replaced by a copy of its own, in order, so that a
-  // failed copy leaves own copies before the cursor and lent texts from it on.
-  void* at = target.firstElement();
-  try {
-    for (; at != nullptr; at = target.nextElement()) {
-      const char* const lent = static_cast<const char*>(target.getPointer());
-      target.put(target.getName(), static_cast<void*>(dupText(lent)));
-    }
-  } catch (...) {
-    for (void* own = target.firstElement(); own != nullptr && own != at;
-         own = target.nextElement()) {
-      std::free(target.getPointer());
-    }
-    target.clear();
-    throw;
-  }
-}
-
 ParamTablePtr cloneParamTable(StdHashTable* source) {
   ParamTablePtr clone(new StdHashTable);
   if (source == nullptr) return clone;

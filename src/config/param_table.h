@@ -23,12 +23,6 @@ using ParamTablePtr = std::unique_ptr<StdHashTable, ParamTableDeleter>;
 // stores nothing (value is then freed).
 void putParamValue(StdHashTable& table, const char* name, MallocText value);
 
-// Makes target hold a copy of every value of source (not target itself) in place of its own,
-// which it frees; target's entries are reused. Throws source's GenericException* "Type mismatch"
-// for an entry that is not a pointer, and std::bad_alloc, leaving target empty and leaking
-// nothing.
-void assignParamCopies(StdHashTable& target, StdHashTable& source);
-
 // A new table holding a copy of every value of source (an empty table for a null source).
 // Throws the table's GenericException* "Type mismatch" for an entry that is not a pointer, after
 // freeing whatever it had copied.

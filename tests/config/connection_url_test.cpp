@@ -15,6 +15,7 @@ using orvo_test::makeParams;
 using orvo_test::Pairs;
 using orvo_test::readParams;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr const char* kNone = nullptr;
 
@@ -80,10 +81,27 @@ TEST(SetUrl, TakesTheUrlApart) {
       // Ports read as strtol reads them, saturated to 32 bits.
       {"T:h: \t+42x", false, "T", "h: \t+42x", false, 42, "h", kNone, kNone},
       {"T:h:abc", false, "T", "h:abc", false, 0, "h", kNone, kNone},
-      {"T:h:99999999999", false, "T", "h:99999999999", false, INT_MAX, "h", kNone, kNone},
       {"T:h:-99999999999", false, "T", "h:-99999999999", false, INT_MIN, "h", kNone, kNone},
       {"T:h:-2147483648", false, "T", "h:-2147483648", false, INT_MIN, "h", kNone, kNone},
       {"T:h:1:2", false, "T", "h:1:2", false, 1, "h", kNone, kNone},
+      // The highest port there is.
+      {"T:h:65535", false, "T", "h:65535", false, 65535, "h", kNone, kNone},
+      // A bracketed IPv6 literal is the host without its brackets; the port follows "]:".
+      {"TCP:[::1]:9000", false, "TCP", "[::1]:9000", false, 9000, "::1", kNone, kNone},
+      {"TCP:[::1]", false, "TCP", "[::1]", false, -1, "::1", kNone, kNone},
+      {"H:https://[2001:db8::1]:8443/a", true, "H", "https://[2001:db8::1]:8443/a", true, 8443,
+       "2001:db8::1", kNone, kNone},
+      {"H:https://[2001:db8::1]/gw/app", true, "H", "https://[2001:db8::1]/gw/app", true, 443,
+       "2001:db8::1", "gw", "app"},
+      {"H:http://[fe80::1%25eth0]?x=1", false, "H", "http://[fe80::1%25eth0]?x=1", true, 80,
+       "fe80::1%25eth0", kNone, kNone},
+      // For HTTP the host ends at a query or fragment too; a path keeps its query as before.
+      {"H:https://h?x=1", true, "H", "https://h?x=1", true, 443, "h", kNone, kNone},
+      {"H:https://h#f", true, "H", "https://h#f", true, 443, "h", kNone, kNone},
+      {"H:https://h/s/app?x=1", true, "H", "https://h/s/app?x=1", true, 443, "h", "s", "app?x=1"},
+      // An '@' in an HTTP path is no credential.
+      {"H:https://h/gw/me@home", true, "H", "https://h/gw/me@home", true, 443, "h", "gw",
+       "me@home"},
       // Bytes above 127 pass through untouched.
       {"T\xC3\xA9:http://h\xFF/\x80", false, "T\xC3\xA9", "http://h\xFF/\x80", true, 80, "h\xFF",
        "\x80", "\x80"},
@@ -124,9 +142,16 @@ TEST(SetUrl, ResetsWhatAnEarlierUrlSetAndLeavesTheRest) {
   EXPECT_EQ(readParams(*p.getOptionalParameters()), (Pairs{{"A", "1"}}));
 }
 
+// Refused: no ':' at all; "//" with no ':' after a scheme; credentials in the server part,
+// which would otherwise land in the host or the port; an unclosed or ill-ended IPv6 bracket; a
+// port above 65535. The message never quotes the URL, which may hold a password.
 TEST(SetUrl, RejectsUrlsOfNoKnownShape) {
-  // No ':' at all; "//" with no ':' after a scheme.
-  for (const char* url : {"", "srv", "TCP//srv", "T://srv", "X:srv//cgi"}) {
+  for (const char* url :
+       {"", "srv", "TCP//srv", "T://srv", "X:srv//cgi",
+        "HTTP:https://trader:1234@host.example.com/gw/app", "HTTP:https://user:s3cr3t@host/x",
+        "TCP:trader:9999@srv:9000", "TCP:tcp://u:s3cr3t@srv:9000", "H:https://[::1",
+        "TCP:[::1:9000", "TCP:[::1]x:9000", "H:https://[::1/x]", "T:h:65536", "T:h:99999",
+        "T:h:4294967377", "H:https://[::1]:70000/a"}) {
     SCOPED_TRACE(url);
     ConParams p;
     p.setUrl("H:http://old/s", true, nullptr);
@@ -136,6 +161,9 @@ TEST(SetUrl, RejectsUrlsOfNoKnownShape) {
       FAIL() << "expected IllegalRequestException";
     } catch (IllegalRequestException* e) {
       EXPECT_THAT(e->getMessage(), HasSubstr("Connection URL"));
+      for (const char* secret : {"trader", "1234", "9999", "s3cr3t", "example", "::1", "65536"}) {
+        EXPECT_THAT(e->getMessage(), Not(HasSubstr(secret)));
+      }
       delete e;
     }
     expectUrlFieldsReset(p);  // as a null URL leaves them: no half-filled record
@@ -169,8 +197,11 @@ TEST(SetUrl, ReplacesTheOptionalParametersWithACopyOfTheTableGiven) {
   EXPECT_EQ(readParams(*p.getOptionalParameters()), (Pairs{{"C", "3"}}));
 }
 
-TEST(SetUrl, ANonPointerParameterThrowsAfterTheUrlFieldsAreSet) {
+// The table is checked before anything changes: the record keeps its URL fields and its own
+// table, which setOptionalParameter still writes to.
+TEST(SetUrl, ANonPointerParameterThrowsAndLeavesTheRecordAsItWas) {
   ConParams p;
+  p.setUrl("T:old:7", true, nullptr);
   p.setOptionalParameter("OLD", "x");
   StdHashTable* params = makeParams({{"A", "1"}});
   params->put("S", "text");
@@ -182,9 +213,16 @@ TEST(SetUrl, ANonPointerParameterThrowsAfterTheUrlFieldsAreSet) {
     delete e;
   }
   destroyParams(params);
-  EXPECT_STREQ(p.getHost(), "srv");
-  EXPECT_EQ(p.getPort(), 80);
-  EXPECT_EQ(p.getOptionalParameters(), nullptr);
+  EXPECT_STREQ(p.getTransportProvider(), "T");
+  EXPECT_STREQ(p.getHost(), "old");
+  EXPECT_EQ(p.getPort(), 7);
+  EXPECT_TRUE(p.getSecure());
+  EXPECT_STREQ(p.getFullUrl(), "old:7");
+  ASSERT_NE(p.getOptionalParameters(), nullptr);
+  EXPECT_EQ(readParams(*p.getOptionalParameters()), (Pairs{{"OLD", "x"}}));
+  p.setOptionalParameter(COptionalParametersConst::CHECK_SSL_ERROR, "Y");
+  char name[] = "CHECK_SSL_ERROR", fallback[] = "N";
+  EXPECT_STREQ(p.getOptionalParameter(name, fallback), "Y");
 }
 
 // Inputs taken from the record itself behave as copies (issue 4).
@@ -206,11 +244,11 @@ TEST(SetUrl, AcceptsTextsAndTablesOfItsOwnRecord) {
 
 TEST(SetUrl, HandlesVeryLongTexts) {
   const std::string host(1 << 20, 'h');
-  const std::string digits(100000, '9');
+  const std::string digits = std::string(100000, '0') + "8080";
   ConParams p;
   p.setUrl(("H:http://" + host + ":" + digits + "/p").c_str(), false, nullptr);
   EXPECT_EQ(p.getHost(), host);
-  EXPECT_EQ(p.getPort(), INT_MAX);
+  EXPECT_EQ(p.getPort(), 8080);
 }
 
 }  // namespace

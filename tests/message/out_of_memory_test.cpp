@@ -1,5 +1,4 @@
 // Exhausted memory at any allocation of a setter, put or assignment leaves the object as it was.
-// Replaces the global operator new, hence an executable of its own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,33 +6,10 @@
 #include <new>
 #include <string>
 
+#include "common/failing_new.h"
 #include "orvo/message.h"
 
-namespace {
-long g_allocationsLeft = -1;  // -1: no limit; one thread only
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (g_allocationsLeft == 0) throw std::bad_alloc();
-  if (g_allocationsLeft > 0) --g_allocationsLeft;
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return operator new(size);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
+using orvo_test::g_allocationsLeft;
 
 namespace {
 

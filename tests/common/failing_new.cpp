@@ -1,0 +1,30 @@
+#include "common/failing_new.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace orvo_test {
+long g_allocationsLeft = -1;
+}  // namespace orvo_test
+
+void* operator new(std::size_t size) {
+  if (orvo_test::g_allocationsLeft == 0) throw std::bad_alloc();
+  if (orvo_test::g_allocationsLeft > 0) --orvo_test::g_allocationsLeft;
+  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+  return operator new(size);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}

@@ -1,0 +1,12 @@
+// A global operator new that fails on request, for out-of-memory tests. Linking
+// failing_new.cpp replaces the program's operator new, hence an executable of its own, and never
+// under a sanitizer, whose allocator must stay.
+#pragma once
+
+namespace orvo_test {
+
+// How many more allocations succeed before each one throws std::bad_alloc; -1: no limit.
+// One thread only.
+extern long g_allocationsLeft;
+
+}  // namespace orvo_test
