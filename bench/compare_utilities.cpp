@@ -12,6 +12,7 @@
 #include "alloc_counter.h"
 #include "orvo/connection.h"
 #include "orvo/digest.h"
+#include "orvo/platform/win32_names.h"
 #include "orvo/storage.h"
 #include "orvo/utctime.h"
 #include "orvo_workloads.h"

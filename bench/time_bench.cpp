@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "alloc_counter.h"
+#include "orvo/platform/win32_names.h"
 #include "orvo/utctime.h"
 #include "workloads.h"
 

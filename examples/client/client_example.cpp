@@ -2,6 +2,7 @@
 // session, logs on, sends a few messages and prints what comes back, then logs off and lets go
 // of everything. Run it with the module's name as its argument to try another provider.
 #include <orvo/orvo.h>
+#include <orvo/platform/win32_names.h>
 
 #include <cstdio>
 #include <iostream>

@@ -7,6 +7,7 @@
 //
 // The password is never taken from the command line, where other users could read it.
 #include <orvo/orvo.h>
+#include <orvo/platform/win32_names.h>
 
 #include <algorithm>
 #include <cstdint>

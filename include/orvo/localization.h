@@ -33,25 +33,26 @@ class IResourceManager {
  public:
   // Slot 1: set-up for a client module; options is the second argument of
   // CLocalWrapper::init, passed unread (it may be null); flags is 0.
-  virtual bool openModule(HMODULE module, char* options, int flags) = 0;
+  virtual bool openModule(orvo::win32::HMODULE module, char* options, int flags) = 0;
   // Slot 2: leave-taking of a client module.
-  virtual bool closeModule(HMODULE module) = 0;
+  virtual bool closeModule(orvo::win32::HMODULE module) = 0;
   // Slots 3 to 11: not called by the library.
-  virtual bool isModuleOpen(HMODULE module) const = 0;
-  virtual bool setLanguage(HMODULE module, const char* language) = 0;
+  virtual bool isModuleOpen(orvo::win32::HMODULE module) const = 0;
+  virtual bool setLanguage(orvo::win32::HMODULE module, const char* language) = 0;
   // The language the module's texts are in, or null.
-  virtual const char* getLanguage(HMODULE module) const = 0;
+  virtual const char* getLanguage(orvo::win32::HMODULE module) const = 0;
   virtual int getLanguageCount() const = 0;
   // Null for an index outside 0 .. getLanguageCount() - 1.
   virtual const char* getLanguageName(int index) const = 0;
-  virtual bool hasString(unsigned int id, HMODULE module) const = 0;
+  virtual bool hasString(unsigned int id, orvo::win32::HMODULE module) const = 0;
   // Bytes of the text without its NUL, or -1 when there is none.
-  virtual int getStringLength(unsigned int id, HMODULE module) const = 0;
-  virtual int getStringCount(HMODULE module) const = 0;
+  virtual int getStringLength(unsigned int id, orvo::win32::HMODULE module) const = 0;
+  virtual int getStringCount(orvo::win32::HMODULE module) const = 0;
   virtual int getVersion() const = 0;
   // Slot 12: writes the NUL-terminated text of id (0 to 65535) into buffer, which holds
   // bufferSize bytes; false when there is no such text or it does not fit.
-  virtual bool readString(unsigned int id, char* buffer, int bufferSize, HMODULE module) = 0;
+  virtual bool readString(unsigned int id, char* buffer, int bufferSize,
+                          orvo::win32::HMODULE module) = 0;
 
  protected:
   IResourceManager() = default;

@@ -47,7 +47,7 @@ class ORVO_API IDataCertEnveloper {
 class ORVO_API ICryptoFactory {
  public:
   // A new enveloper for certificate, owning the caller's reference to it.
-  virtual IDataCertEnveloper* createEnveloper(PCCERT_CONTEXT certificate) = 0;
+  virtual IDataCertEnveloper* createEnveloper(orvo::win32::PCCERT_CONTEXT certificate) = 0;
 
  protected:
   ~ICryptoFactory() = default;  // the factory is never destroyed by its users

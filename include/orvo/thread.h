@@ -35,9 +35,6 @@
 #include <memory>
 
 #include "orvo/export.h"
-#ifndef ORVO_API  // older generated export headers name the macro ORVO_EXPORT only
-#define ORVO_API ORVO_EXPORT
-#endif
 #include "orvo/platform/sync.h"
 
 namespace plinth {
@@ -99,8 +96,9 @@ class ORVO_API CThread : public plinth::AThread {
   void yield();
 
  protected:
-  HANDLE m_hStopEvent;  // manual reset; null when it could not be created
-  HANDLE m_hAutoEvent;  // auto reset, for subclasses; null when it could not be created
+  orvo::win32::HANDLE m_hStopEvent;  // manual reset; null when it could not be created
+  orvo::win32::HANDLE
+      m_hAutoEvent;  // auto reset, for subclasses; null when it could not be created
   bool m_bManageStopEvent;
 
  private:

@@ -46,9 +46,6 @@
 #include <atomic>
 
 #include "orvo/export.h"
-#ifndef ORVO_API  // older generated export headers name the macro ORVO_EXPORT only
-#define ORVO_API ORVO_EXPORT
-#endif
 
 class ConParams;
 class GenericSessionStatus;

@@ -32,16 +32,16 @@ namespace plinth::date {
 // nonzero on success. Accepts years 1 to 9999 with a real month, day, hour (0-23), minute,
 // second (0-59) and millisecond (0-999); wDayOfWeek is not examined. On failure *value is left
 // as it was. Null arguments fail.
-ORVO_API int WindowsTimeToOleTime(SYSTEMTIME* st, double* value);
+ORVO_API int WindowsTimeToOleTime(orvo::win32::SYSTEMTIME* st, double* value);
 
 // Converts an OLE Automation date to a UTC calendar record, rounded to the nearest millisecond
 // (a rounding that reaches midnight moves on to the next day), wDayOfWeek included. Returns
 // nonzero on success; fails for a value that is not a number or lies outside the years 1 to
 // 9999, and then fills *st with zeros. A null st fails.
-ORVO_API int OleTimeToWindowsTime(double value, SYSTEMTIME* st);
+ORVO_API int OleTimeToWindowsTime(double value, orvo::win32::SYSTEMTIME* st);
 
 // Fills st with the current UTC date and time (through GetSystemTime). A null st is ignored.
-ORVO_API void GetSystemWindowsTime(SYSTEMTIME* st);
+ORVO_API void GetSystemWindowsTime(orvo::win32::SYSTEMTIME* st);
 
 }  // namespace plinth::date
 
@@ -51,7 +51,7 @@ class ORVO_API CUTCTimestamp {
   CUTCTimestamp();
   CUTCTimestamp(CUTCTimestamp& other);
   // As setDate(st); a null st gives the current UTC date and time.
-  CUTCTimestamp(const SYSTEMTIME* st);
+  CUTCTimestamp(const orvo::win32::SYSTEMTIME* st);
   CUTCTimestamp(double value);
   // Reads YYYYMMDD-HH:MM:SS[.mmm]; a text that does not read gives the current UTC time.
   CUTCTimestamp(const char* text);
@@ -64,9 +64,9 @@ class ORVO_API CUTCTimestamp {
 
   // With st, the value becomes its conversion (unchanged if the record is invalid); with
   // null, the current UTC date and time.
-  void setDate(const SYSTEMTIME* st);
+  void setDate(const orvo::win32::SYSTEMTIME* st);
   // Fills a non-null st from the value (zeros when the value cannot be converted).
-  void toSystemTime(SYSTEMTIME* st);
+  void toSystemTime(orvo::win32::SYSTEMTIME* st);
   double toVariantTime();
   // Writes the class's text form with its NUL. A buffer too small (22 bytes for a timestamp,
   // 9 for a date or time of day) or a value that cannot be converted gives ""; a null buffer
@@ -74,7 +74,7 @@ class ORVO_API CUTCTimestamp {
   void toString(char* buffer, int size);
 
   // A heap timestamp built as CUTCTimestamp(st); destroy it with release().
-  static CUTCTimestamp* create(const SYSTEMTIME* st);
+  static CUTCTimestamp* create(const orvo::win32::SYSTEMTIME* st);
   // Destroys an object from create(); null is ignored.
   static void release(CUTCTimestamp* p);
 
@@ -93,7 +93,7 @@ class ORVO_API CUTCDate : public CUTCTimestamp {
  public:
   CUTCDate();
   CUTCDate(CUTCDate& other);
-  CUTCDate(const SYSTEMTIME* st);
+  CUTCDate(const orvo::win32::SYSTEMTIME* st);
   CUTCDate(double value);
   // Reads YYYYMMDD (later characters are ignored); a text that does not read gives 0.0.
   CUTCDate(const char* text);
@@ -110,7 +110,7 @@ class ORVO_API CUTCTimeOnly : public CUTCTimestamp {
  public:
   CUTCTimeOnly();
   CUTCTimeOnly(CUTCTimeOnly& other);
-  CUTCTimeOnly(const SYSTEMTIME* st);
+  CUTCTimeOnly(const orvo::win32::SYSTEMTIME* st);
   CUTCTimeOnly(double value);
   // Reads HH:MM:SS on the current UTC date; a text that does not read gives 0.0.
   CUTCTimeOnly(const char* text);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "orvo/localization.h"
+#include "orvo/platform/win32_names.h"
 #include "status_texts.h"
 #include "strpack_export.h"
 

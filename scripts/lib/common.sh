@@ -30,6 +30,8 @@ orvo_require_packages() {
 ORVO_BUILD_PACKAGES=(cmake ninja-build g++ libssl-dev pkg-config libpugixml-dev libasio-dev)
 ORVO_TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev openssl
                     libtomcrypt-dev libquickfix-dev tinyproxy microsocks)
+# Headers a client includes beside orvo's, for the test of its namespace.
+ORVO_TEST_PACKAGES+=(x11proto-dev libcurl4-openssl-dev libboost-dev)
 
 # orvo_configure DIR [cmake args...]
 orvo_configure() {

@@ -1,3 +1,4 @@
+#include "orvo/platform/win32_names.h"
 #include "orvo/thread.h"
 
 CThread::CThread(bool manageStopEvent)

@@ -1,6 +1,8 @@
 // Storage of the library's own module handle.
 #include "runtime/module_handle.h"
 
+#include "orvo/platform/win32_names.h"
+
 namespace orvo::detail {
 namespace {
 // Written once at load, before any caller can run; read without a lock afterwards.

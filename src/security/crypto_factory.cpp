@@ -1,6 +1,7 @@
 // The single crypto factory.
 #include <type_traits>
 
+#include "orvo/platform/win32_names.h"
 #include "orvo/signing.h"
 #include "security/data_cert_enveloper.h"
 

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "orvo/platform/heap.h"
+#include "orvo/platform/win32_names.h"
 
 namespace orvo::detail {
 namespace {

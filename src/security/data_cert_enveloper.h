@@ -2,6 +2,7 @@
 // CryptoAPI (or its stand-in), into a result buffer from the process heap that only grows.
 #pragma once
 
+#include "orvo/platform/win32_names.h"
 #include "orvo/signing.h"
 
 namespace orvo::detail {

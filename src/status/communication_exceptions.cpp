@@ -1,4 +1,5 @@
 #include "orvo/exceptions.h"
+#include "orvo/platform/win32_names.h"
 #include "orvo/platform/wincrypt.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // plinth::date: OLE Automation dates on the proleptic Gregorian calendar.
 #include "time/ole_date.h"
 #include "orvo/platform/clock.h"
+#include "orvo/platform/win32_names.h"
 #include "orvo/utctime.h"
 #include "time/calendar.h"
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "orvo/platform/types.h"
+#include "orvo/platform/win32_names.h"
 #include "time/calendar.h"
 
 namespace orvo::detail {

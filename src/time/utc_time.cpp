@@ -8,6 +8,7 @@
 
 #include "common/text.h"
 #include "orvo/platform/clock.h"
+#include "orvo/platform/win32_names.h"
 #include "orvo/utctime.h"
 #include "time/ole_date.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "orvo/platform/sync.h"
+#include "orvo/platform/win32_names.h"
 
 namespace {
 

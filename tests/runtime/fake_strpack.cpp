@@ -6,6 +6,7 @@
 
 #include "fake_strpack.h"
 #include "orvo/localization.h"
+#include "orvo/platform/win32_names.h"
 
 #define FAKE_ENTRY extern "C" __attribute__((visibility("default")))
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "orvo/platform/types.h"
+#include "orvo/platform/win32_names.h"
 
 struct FakeStrpackLog {
   int initIndirectCalls = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "orvo/platform/module.h"
+#include "orvo/platform/win32_names.h"
 #include "runtime/fake_strpack.h"
 
 // An entry of the loaded fake module, cast to its type; null when the module lacks it.

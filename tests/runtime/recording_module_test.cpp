@@ -8,6 +8,7 @@
 
 #include "orvo/localization.h"
 #include "orvo/platform/module.h"
+#include "orvo/platform/win32_names.h"
 #include "runtime/fake_strpack_client.h"
 #include "runtime/local_text.h"
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "orvo/exceptions.h"
+#include "orvo/platform/win32_names.h"
 #include "orvo/thread.h"
 
 namespace {

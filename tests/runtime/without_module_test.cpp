@@ -5,6 +5,7 @@
 
 #include "orvo/localization.h"
 #include "orvo/platform/module.h"
+#include "orvo/platform/win32_names.h"
 #include "runtime/local_text.h"
 
 TEST(LocalWrapperWithoutModule, InitFailsAndRestoresTheErrorMode) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "orvo/platform/heap.h"
+#include "orvo/platform/win32_names.h"
 #include "orvo/platform/wincrypt.h"
 #include "security/test_pki.h"
 

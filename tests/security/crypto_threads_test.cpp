@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "orvo/platform/win32_names.h"
 #include "orvo/signing.h"
 #include "security/test_pki.h"
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "orvo/platform/win32_names.h"
 #include "orvo/signing.h"
 #include "security/test_pki.h"
 

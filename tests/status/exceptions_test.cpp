@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "orvo/exceptions.h"
+#include "orvo/platform/win32_names.h"
 #include "orvo/platform/wincrypt.h"
 #include "security/test_pki.h"
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "orvo/platform/win32_names.h"
 #include "orvo/utctime.h"
 
 namespace {

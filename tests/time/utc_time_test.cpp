@@ -9,6 +9,7 @@
 #include <string>
 
 #include "orvo/platform/clock.h"
+#include "orvo/platform/win32_names.h"
 #include "orvo/utctime.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "orvo/orvo.h"
+#include "orvo/platform/win32_names.h"
 #include "transport/release_at_once.h"
 
 namespace {

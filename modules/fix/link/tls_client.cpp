@@ -10,7 +10,7 @@
 #include "asio/ssl.hpp"
 #include "errors.h"
 #include "orvo/exceptions.h"
-#include "orvo/platform/wincrypt.h"
+#include "orvo/platform/win32_names.h"
 #include "stream_link.h"
 
 namespace orvo::fix::link {

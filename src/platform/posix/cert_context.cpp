@@ -11,6 +11,8 @@
 #include "platform/posix/cert_record.h"
 #include "platform/posix/cert_store.h"
 
+#include "orvo/platform/win32_names.h"
+
 namespace orvo::detail {
 namespace {
 
@@ -207,6 +209,8 @@ using orvo::detail::CertRecord;
 using orvo::detail::CertState;
 using orvo::detail::recordOf;
 
+namespace orvo::win32 {
+
 PCCERT_CONTEXT CertCreateCertificateContext(DWORD dwCertEncodingType, const BYTE* pbCertEncoded,
                                             DWORD cbCertEncoded) {
   if ((dwCertEncodingType & X509_ASN_ENCODING) == 0) return nullptr;
@@ -269,3 +273,5 @@ BOOL CertSetCertificateContextProperty(PCCERT_CONTEXT pCertContext, DWORD dwProp
   }
   return TRUE;
 }
+
+}  // namespace orvo::win32

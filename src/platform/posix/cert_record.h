@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "orvo/platform/win32_names.h"
 #include "orvo/platform/wincrypt.h"
 
 namespace orvo::detail {

@@ -9,6 +9,8 @@
 #include <string>
 #include <type_traits>
 
+#include "orvo/platform/win32_names.h"
+
 namespace orvo::detail {
 namespace {
 
@@ -159,6 +161,8 @@ void releaseStoreReference(CertStore* store) noexcept {
 
 using orvo::detail::CertStore;
 
+namespace orvo::win32 {
+
 HCERTSTORE PFXImportCertStore(CRYPT_DATA_BLOB* pPFX, LPCWSTR szPassword, DWORD /*dwFlags*/) {
   if (pPFX == nullptr || pPFX->cbData > static_cast<DWORD>(std::numeric_limits<int>::max())) {
     return nullptr;
@@ -182,3 +186,5 @@ BOOL CertCloseStore(HCERTSTORE hCertStore, DWORD dwFlags) {
   const bool last = static_cast<CertStore*>(hCertStore)->close();
   return (dwFlags & CERT_CLOSE_STORE_CHECK_FLAG) != 0 && !last ? FALSE : TRUE;
 }
+
+}  // namespace orvo::win32

@@ -10,6 +10,8 @@
 
 #include "platform/posix/cert_record.h"
 
+#include "orvo/platform/win32_names.h"
+
 namespace orvo::detail {
 
 class CertStore {

@@ -1,9 +1,12 @@
 // GetSystemTime over the POSIX real-time clock.
 #include "orvo/platform/clock.h"
+#include "orvo/platform/win32_names.h"
 
 #include <ctime>
 
 #include "time/calendar.h"
+
+namespace orvo::win32 {
 
 void GetSystemTime(LPSYSTEMTIME st) {
   if (st == nullptr) {
@@ -31,3 +34,5 @@ void GetSystemTime(LPSYSTEMTIME st) {
   st->wSecond = static_cast<WORD>(seconds % 60);
   st->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
 }
+
+}  // namespace orvo::win32

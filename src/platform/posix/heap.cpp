@@ -1,11 +1,14 @@
 // The process heap over the C allocator.
 #include "orvo/platform/heap.h"
+#include "orvo/platform/win32_names.h"
 
 #include <cstdlib>
 
 namespace {
 int processHeap;  // only its address is used, as the heap's handle
 }  // namespace
+
+namespace orvo::win32 {
 
 HANDLE GetProcessHeap() {
   return &processHeap;
@@ -22,3 +25,5 @@ BOOL HeapFree(HANDLE hHeap, DWORD /*dwFlags*/, LPVOID lpMem) {
   std::free(lpMem);
   return TRUE;
 }
+
+}  // namespace orvo::win32

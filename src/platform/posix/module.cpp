@@ -1,6 +1,7 @@
 // LoadLibraryA, GetProcAddress and SetErrorMode over dlopen and dlsym, and the load-time
 // constructor that records the library's own module handle.
 #include "orvo/platform/module.h"
+#include "orvo/platform/win32_names.h"
 
 #include <dlfcn.h>
 #include <strings.h>
@@ -47,6 +48,8 @@ __attribute__((constructor)) void recordOwnModule() {
 
 }  // namespace
 
+namespace orvo::win32 {
+
 HMODULE LoadLibraryA(LPCSTR lpLibFileName) {
   if (lpLibFileName == nullptr || *lpLibFileName == '\0') return nullptr;
   return dlopen(loaderName(lpLibFileName).c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -61,3 +64,5 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
 UINT SetErrorMode(UINT uMode) {
   return errorMode.exchange(uMode);
 }
+
+}  // namespace orvo::win32

@@ -10,6 +10,8 @@
 
 #include "platform/posix/cert_record.h"
 
+#include "orvo/platform/win32_names.h"
+
 namespace orvo::detail {
 namespace {
 
@@ -121,6 +123,8 @@ BOOL signMessage(const CRYPT_SIGN_MESSAGE_PARA& para, bool detached, DWORD count
 }  // namespace
 }  // namespace orvo::detail
 
+namespace orvo::win32 {
+
 BOOL CryptSignMessage(PCRYPT_SIGN_MESSAGE_PARA pSignPara, BOOL fDetachedSignature,
                       DWORD cToBeSigned, const BYTE* rgpbToBeSigned[], DWORD rgcbToBeSigned[],
                       BYTE* pbSignedBlob, DWORD* pcbSignedBlob) {
@@ -132,3 +136,5 @@ BOOL CryptSignMessage(PCRYPT_SIGN_MESSAGE_PARA pSignPara, BOOL fDetachedSignatur
     return FALSE;
   }
 }
+
+}  // namespace orvo::win32

@@ -1,5 +1,6 @@
 // Events over a mutex and a condition variable, and sleeping over std::this_thread.
 #include "orvo/platform/sync.h"
+#include "orvo/platform/win32_names.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -106,6 +107,8 @@ EventTable& eventTable() {
 
 using orvo::detail::eventTable;
 
+namespace orvo::win32 {
+
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES /*lpEventAttributes*/, BOOL bManualReset,
                     BOOL bInitialState, LPCSTR lpName) {
   if (lpName != nullptr && *lpName != '\0') return nullptr;
@@ -153,3 +156,5 @@ void Sleep(DWORD dwMilliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
   }
 }
+
+}  // namespace orvo::win32
