@@ -9,7 +9,7 @@
 #include <iostream>
 #include <sstream>
 
-#include <orvo/platform/win32.h>
+#include <orvo/platform/win32_names.h>
 
 #include "check.h"
 
