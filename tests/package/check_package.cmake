@@ -35,3 +35,33 @@ string(SUBSTRING "${libdir_flag}" 2 -1 libdir)
 run(${CXX} ${CONSUMER_SOURCE_DIR}/main.cpp ${flags} -Wl,-rpath,${libdir}
     -o ${WORK_DIR}/pkgconfig-consumer)
 run(${WORK_DIR}/pkgconfig-consumer)
+
+# 3. The transport module of docs/transport.md ("Building a module"), built from the page's own
+# CMake lines and source against the staged install, passes the installed orvo-provider-check.
+file(READ ${DOCS_DIR}/transport.md page)
+set(module_dir ${WORK_DIR}/module)
+foreach(file IN ITEMS CMakeLists.txt echo_provider.cpp)
+  set(marker "<!-- module ${file} -->\n")
+  string(FIND "${page}" "${marker}" start)
+  if(start EQUAL -1)
+    message(FATAL_ERROR "docs/transport.md has no block marked ${marker}")
+  endif()
+  string(SUBSTRING "${page}" ${start} -1 rest)
+  string(FIND "${rest}" "\n" fence_end)  # the marker line
+  math(EXPR fence_end "${fence_end} + 1")
+  string(SUBSTRING "${rest}" ${fence_end} -1 rest)
+  string(FIND "${rest}" "\n" code_start)  # the opening fence
+  math(EXPR code_start "${code_start} + 1")
+  string(SUBSTRING "${rest}" ${code_start} -1 rest)
+  string(FIND "${rest}" "\n```\n" code_end)
+  string(SUBSTRING "${rest}" 0 ${code_end} code)
+  file(WRITE ${module_dir}/${file} "${code}\n")
+endforeach()
+run(${CMAKE_COMMAND} -S ${module_dir} -B ${module_dir}/build -G ${CMAKE_GENERATOR}
+    -DCMAKE_PREFIX_PATH=${stage} -DCMAKE_CXX_COMPILER=${CXX}
+    "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror")
+run(${CMAKE_COMMAND} --build ${module_dir}/build)
+file(GLOB libdirs ${stage}/lib ${stage}/lib/*-linux-gnu)
+string(REPLACE ";" ":" libpath "${libdirs}")
+run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libpath}
+    ${stage}/bin/orvo-provider-check ${module_dir}/build/libecho_transport.so echo:localhost:7000)
