@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "orvo/platform/win32_names.h"
 #include "orvo/utctime.h"
 
 namespace {
