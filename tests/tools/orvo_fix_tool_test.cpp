@@ -1,0 +1,269 @@
+// The orvo-fix tool run in process: its forms, exit statuses and error messages, which scripts
+// rely on, the one-line form's round trip, and input split at any byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fix/fix_tool.h"
+#include "fix/input_splitter.h"
+
+namespace orvo_fix_tool {
+namespace {
+
+// Checked by hand: 9 counts from 35 to the SOH before 10; 10 is the byte sum modulo 256.
+const std::string kHeartbeat =
+    "8=FIX.4.4\x01"
+    "9=41\x01"
+    "35=0\x01"
+    "49=A\x01"
+    "56=B\x01"
+    "34=1\x01"
+    "52=20240301-09:30:00\x01"
+    "10=126\x01";
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome run_tool(const std::vector<std::string>& args, const std::string& input = "") {
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = run(args, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::string first_line(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+TEST(OrvoFixTool, UsageErrorsExitTwoWithTheirMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, "orvo-fix: no command given"},
+      {{"show"}, "orvo-fix: unknown command 'show'"},
+      {{"print", "--color"}, "orvo-fix: unknown option '--color' for print"},
+      {{"check", "--oneline"}, "orvo-fix: unknown option '--oneline' for check"},
+      {{"encode", "--dict", "FIX44.xml"}, "orvo-fix: unknown option '--dict' for encode"},
+      {{"print", "--dict"}, "orvo-fix: --dict needs a FILE"},
+      {{"encode", "a", "b"}, "orvo-fix: encode takes one FILE at most"},
+      {{"check", "/nonexistent/orvo/messages.fix"},
+       "orvo-fix: /nonexistent/orvo/messages.fix: cannot be read"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = run_tool(c.args);
+    EXPECT_EQ(r.status, kUsageError) << c.message;
+    EXPECT_EQ(first_line(r.err), c.message);
+    EXPECT_EQ(r.out, "") << c.message;
+  }
+  const Outcome help = run_tool({"--help"});
+  EXPECT_EQ(help.status, kAllValid);
+  EXPECT_EQ(first_line(help.out), "usage: orvo-fix print [--dict FILE] [--oneline] [FILE...]");
+}
+
+TEST(OrvoFixTool, EncodeComputesLengthAndSumAndKeepsTheOrderGiven) {
+  // 9 and 10 given wrong or not at all, CR LF endings, a trailing "|": the same bytes.
+  for (const char* line :
+       {"8=FIX.4.4|35=0|49=A|56=B|34=1|52=20240301-09:30:00\n",
+        "8=FIX.4.4|9=999|35=0|49=A|56=B|34=1|52=20240301-09:30:00|10=000|\r\n"}) {
+    const Outcome r = run_tool({"encode"}, line);
+    EXPECT_EQ(r.status, kAllValid) << r.err;
+    EXPECT_EQ(r.out, kHeartbeat) << line;
+  }
+  // Field level: the order stays as given, hex: values become their bytes (SOH included).
+  const Outcome r = run_tool({"encode"}, "8=FIX.4.4|35=D|58=hex:610162|11=X|\n\n8=FIX.4.2|35=0\n");
+  EXPECT_EQ(r.status, kAllValid) << r.err;
+  const std::string first =
+      "35=D\x01"
+      "58=a\x01"
+      "b\x01"
+      "11=X\x01";
+  const std::string head =
+      "8=FIX.4.4\x01"
+      "9=" +
+      std::to_string(first.size()) + "\x01";
+  EXPECT_EQ(r.out.substr(0, head.size()), head);
+  EXPECT_NE(r.out.find(first), std::string::npos);
+  EXPECT_NE(r.out.find("8=FIX.4.2\x01"
+                       "9=5\x01"
+                       "35=0\x01"
+                       "10="),
+            std::string::npos);
+}
+
+TEST(OrvoFixTool, EncodeReportsEachBadLineByOffsetAndGoesOn) {
+  const std::string input =
+      "35=0|8=FIX.4.4\n"                                       // offset 0: 8 not first
+      "8=FIX.4.4|35=0|058=x\n"                                 // 15: the bad tag at 15 + 15
+      "8=FIX.4.4|35=0|58\n"                                    // 36: no '=' at 36 + 15
+      "8=FIX.4.4|35=0|58=\n"                                   // 54: empty value at 54 + 15
+      "8=FIX.4.4|35=0|49=A|56=B|34=1|52=20240301-09:30:00\n";  // 73: fine
+  const Outcome r = run_tool({"encode"}, input);
+  EXPECT_EQ(r.status, kSomeInvalid);
+  EXPECT_EQ(r.err,
+            "stdin:0: bad BeginString (8)\n"
+            "stdin:30: bad tag\n"
+            "stdin:51: tag not followed by '='\n"
+            "stdin:69: empty value (tag 58)\n");
+  EXPECT_EQ(r.out, kHeartbeat);
+}
+
+// Messages with the values the one-line form must carry exactly: data fields holding SOH, "|",
+// "=" and line breaks, text holding "|", text that begins with "hex:".
+const char* const kOneLine[] = {
+    "8=FIX.4.4|9=41|35=0|49=A|56=B|34=1|52=20240301-09:30:00|10=126",
+    "8=FIX.4.4|35=A|49=A|56=B|34=1|52=20240301-09:30:00|95=5|96=hex:017c3d0a0d|98=0|108=30",
+    "8=FIX.4.4|35=D|49=A|56=B|34=2|52=20240301-09:30:00|11=X|58=hex:617c62|354=2|"
+    "355=hex:0a01",
+    "8=FIX.4.4|35=0|49=A|56=B|34=3|52=20240301-09:30:00|58=hex:6865783a6869|93=1|89=hex:7c",
+};
+
+std::string encoded_corpus() {
+  std::string lines;
+  for (const char* line : kOneLine) lines += std::string(line) + "\n";
+  const Outcome r = run_tool({"encode"}, lines);
+  EXPECT_EQ(r.status, kAllValid) << r.err;
+  return r.out;
+}
+
+TEST(OrvoFixTool, OnelineThenEncodeGivesBackTheBytes) {
+  const std::string wire = encoded_corpus();
+  const Outcome printed = run_tool({"print", "--oneline"}, wire);
+  ASSERT_EQ(printed.status, kAllValid) << printed.err;
+  // Every field in wire order, 9 and 10 included, binary and awkward values as hex.
+  std::istringstream lines(printed.out);
+  std::string line;
+  for (const char* given : kOneLine) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line.substr(0, 12), "8=FIX.4.4|9=");
+    EXPECT_EQ(line.find("|10="), line.size() - 7) << line;
+    std::string without_sums = line;
+    without_sums.erase(10, line.find('|', 10) - 9);  // "9=..|"
+    without_sums.erase(without_sums.rfind("|10="));
+    std::string expected = given;
+    if (expected.find("|9=") != std::string::npos) {
+      expected.erase(10, expected.find('|', 10) - 9);
+      expected.erase(expected.rfind("|10="));
+    }
+    EXPECT_EQ(without_sums, expected);
+  }
+  const Outcome back = run_tool({"encode"}, printed.out);
+  EXPECT_EQ(back.status, kAllValid) << back.err;
+  EXPECT_EQ(back.out, wire);
+}
+
+TEST(OrvoFixTool, PrintReadsRawPipedAndLineSeparatedMessagesAlike) {
+  const std::string wire = encoded_corpus();
+  const std::string expected = run_tool({"print", "--oneline"}, wire).out;
+  std::vector<std::string> messages;
+  for (std::size_t start = 0; start < wire.size();) {
+    const std::size_t end = wire.find(
+                                "\x01"
+                                "10=",
+                                start) +
+                            8;
+    messages.push_back(wire.substr(start, end - start));
+    start = end;
+  }
+  ASSERT_EQ(messages.size(), std::size(kOneLine));
+  // One a line, SOH separated, with CR LF.
+  std::string lines;
+  for (const std::string& m : messages) lines += m + "\r\n";
+  EXPECT_EQ(run_tool({"print", "--oneline"}, lines).out, expected);
+  // One a line with "|" for SOH, for the messages whose values hold no SOH or "|" of their own
+  // but in data fields, which are taken by their length (89 holds a "|").
+  std::string piped;
+  std::string expected_piped;
+  std::istringstream expected_lines(expected);
+  std::string line;
+  for (const std::string& m : messages) {
+    std::getline(expected_lines, line);
+    if (m.find("58=a") != std::string::npos || m.find("96=") != std::string::npos) continue;
+    std::string text = m;
+    std::replace(text.begin(), text.end(), '\x01', '|');
+    piped += text + "\n";
+    expected_piped += line + "\n";
+  }
+  const Outcome from_pipes = run_tool({"print", "--oneline"}, piped);
+  EXPECT_EQ(from_pipes.err, "");
+  EXPECT_EQ(from_pipes.out, expected_piped);
+  EXPECT_NE(from_pipes.out.find("|89=hex:7c|"), std::string::npos);
+}
+
+TEST(OrvoFixTool, FaultsAreReportedByOffsetAndTheNextMessageIsRead) {
+  std::string bad_sum = kHeartbeat;
+  bad_sum.replace(bad_sum.size() - 4, 3, "127");
+  std::string bad_length = kHeartbeat;
+  bad_length.replace(12, 2, "40");
+  const std::string input =
+      "garbage\n" + bad_sum + "\n" + bad_length + kHeartbeat + kHeartbeat.substr(0, 30);
+  const Outcome r = run_tool({"print", "--oneline"}, input);
+  EXPECT_EQ(r.status, kSomeInvalid);
+  const std::size_t sum_at = 8;
+  const std::size_t length_at = sum_at + kHeartbeat.size() + 1;
+  const std::size_t tail_at = length_at + 2 * kHeartbeat.size();
+  EXPECT_EQ(r.err,
+            "stdin:0: bytes that do not start a message\n"
+            "stdin:" +
+                std::to_string(sum_at + kHeartbeat.size() - 7) +
+                ": bad CheckSum (10)\n"
+                "stdin:" +
+                std::to_string(length_at + 10) +
+                ": bad BodyLength (9)\n"
+                "stdin:" +
+                std::to_string(tail_at) + ": incomplete message\n");
+  // The good message after the faults is printed.
+  EXPECT_EQ(r.out, "8=FIX.4.4|9=41|35=0|49=A|56=B|34=1|52=20240301-09:30:00|10=126\n");
+}
+
+// The splitter's results for input fed in two pieces cut at every byte are those of the whole.
+TEST(InputSplitter, InputCutAnywhereSplitsTheSame) {
+  std::string piped = kHeartbeat;
+  std::replace(piped.begin(), piped.end(), '\x01', '|');
+  // Garbage, a raw message on its line, the same with "|", two raw back to back, and a "|" line
+  // whose data value holds "|" and a line break, cut off after its CheckSum's "1".
+  const std::string input = "x\n" + kHeartbeat + "\n" + piped + "\n" + kHeartbeat + kHeartbeat +
+                            "8=FIX.4.4|95=2|96=|\n|10=1";
+  auto split = [](const std::vector<std::string_view>& pieces) {
+    InputSplitter splitter;
+    std::vector<std::string> found;
+    InputMessage m;
+    auto take = [&] {
+      while (splitter.next(m))
+        found.push_back(std::to_string(m.offset) + " " + m.error.reason() + " " + m.wire);
+    };
+    for (std::string_view piece : pieces) {
+      splitter.feed(piece);
+      take();
+    }
+    splitter.finish();
+    take();
+    return found;
+  };
+  const std::vector<std::string> whole = split({input});
+  ASSERT_EQ(whole.size(), 6u);
+  EXPECT_EQ(whole[0], "0 bytes that do not start a message ");
+  const std::string heartbeat_ok = " no error " + kHeartbeat;
+  EXPECT_EQ(whole[1], "2" + heartbeat_ok);
+  EXPECT_EQ(whole[2], std::to_string(3 + kHeartbeat.size()) + heartbeat_ok);
+  EXPECT_EQ(whole[4], std::to_string(4 + 3 * kHeartbeat.size()) + heartbeat_ok);
+  EXPECT_EQ(whole[5].substr(whole[5].find(' ')),
+            " BodyLength (9) is not the second field 8=FIX.4.4\x01"
+            "95=2\x01"
+            "96=|\n\x01"
+            "10=1\x01");
+  const std::string_view all(input);
+  for (std::size_t cut = 0; cut <= input.size(); ++cut)
+    ASSERT_EQ(split({all.substr(0, cut), all.substr(cut)}), whole) << "cut at " << cut;
+}
+
+}  // namespace
+}  // namespace orvo_fix_tool

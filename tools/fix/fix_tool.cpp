@@ -1,0 +1,238 @@
+#include "fix/fix_tool.h"
+
+#include <fstream>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string_view>
+
+#include "fix/input_splitter.h"
+#include "fix/oneline.h"
+#include "orvo/fix/codec.h"
+#include "orvo/fix/dictionary.h"
+#include "orvo/message.h"
+
+namespace orvo_fix_tool {
+
+using orvo::fix::Dictionary;
+using orvo::fix::Result;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: orvo-fix print [--dict FILE] [--oneline] [FILE...]\n"
+    "       orvo-fix encode [FILE]\n"
+    "       orvo-fix check [--dict FILE] [FILE...]\n"
+    "Reads FIX messages (raw, back to back or one a line, or one a line with \"|\" for SOH) from\n"
+    "the FILEs or standard input. print writes each as text, or with --oneline as one line of\n"
+    "tag=value fields separated by \"|\" (binary values as hex:...); encode turns such lines\n"
+    "back into wire bytes; check validates each message and counts them.\n"
+    "Exit status: 0 all messages valid, 1 some not, 2 usage error.\n";
+
+struct Options {
+  std::string command;
+  std::optional<std::string> dictionary_file;
+  bool oneline = false;
+  std::vector<std::string> files;
+};
+
+int usage_error(std::ostream& err, const std::string& message) {
+  err << "orvo-fix: " << message << '\n' << kUsage;
+  return kUsageError;
+}
+
+// "stdin:120: empty value (tag 58)"; the tag is left out where the reason names it already
+// ("bad CheckSum (10)").
+void report(std::ostream& to, const std::string& name, std::uint64_t offset, const Result& r) {
+  const std::string_view reason = r.reason();
+  to << name << ':' << offset << ": " << reason;
+  if (r.tag != 0 && reason.find("(" + std::to_string(r.tag) + ")") == std::string_view::npos)
+    to << " (tag " << r.tag << ')';
+  to << '\n';
+}
+
+// One input: a named file, or standard input for "-".
+class Input {
+ public:
+  Input(const std::string& file, std::istream& standard_input) {
+    if (file == "-") {
+      stream_ = &standard_input;
+      name_ = "stdin";
+    } else {
+      file_ = std::make_unique<std::ifstream>(file, std::ios::binary);
+      stream_ = file_.get();
+      name_ = file;
+    }
+  }
+  bool good() const { return stream_->good(); }
+  const std::string& name() const { return name_; }
+  // The next piece of the input: up to and with the next newline, so that a growing log is
+  // handled line by line. False at the end.
+  bool read(std::string& piece) {
+    piece.clear();
+    if (!std::getline(*stream_, piece)) return false;
+    if (!stream_->eof()) piece.push_back('\n');
+    return true;
+  }
+
+ private:
+  std::unique_ptr<std::ifstream> file_;
+  std::istream* stream_ = nullptr;
+  std::string name_;
+};
+
+class Tool {
+ public:
+  Tool(const Options& options, std::ostream& out, std::ostream& err)
+      : options_(options), out_(out), err_(err) {}
+
+  int run(std::istream& in) {
+    if (options_.dictionary_file && !load_dictionary()) return kUsageError;
+    std::vector<std::string> files = options_.files;
+    if (files.empty()) files.push_back("-");
+    if (options_.command == "encode") {
+      if (files.size() > 1) return usage_error(err_, "encode takes one FILE at most");
+      return encode(files.front(), in);
+    }
+    for (const std::string& file : files) {
+      Input input(file, in);
+      if (!input.good()) return cannot_read(file);
+      scan(input);
+    }
+    if (options_.command == "check") out_ << passed_ << " passed, " << failed_ << " failed\n";
+    out_.flush();
+    return failed_ == 0 ? kAllValid : kSomeInvalid;
+  }
+
+ private:
+  bool load_dictionary() {
+    if (!Dictionary::can_load_xml()) {
+      usage_error(err_, "--dict: this build reads no XML dictionaries");
+      return false;
+    }
+    orvo::fix::DictionaryResult loaded = Dictionary::load_file(*options_.dictionary_file);
+    if (!loaded) {
+      err_ << "orvo-fix: " << *options_.dictionary_file << ':' << loaded.line << ": "
+           << loaded.error << '\n';
+      return false;
+    }
+    dictionary_ = std::move(loaded.dictionary);
+    return true;
+  }
+
+  int cannot_read(const std::string& file) {
+    err_ << "orvo-fix: " << file << ": cannot be read\n";
+    return kUsageError;
+  }
+
+  void scan(Input& input) {
+    InputSplitter splitter(dictionary_ ? &*dictionary_ : nullptr);
+    std::string piece;
+    InputMessage message;
+    for (bool more = true; more;) {
+      more = input.read(piece);
+      if (more) {
+        splitter.feed(piece);
+      } else {
+        splitter.finish();
+      }
+      while (splitter.next(message)) handle(input.name(), message);
+    }
+  }
+
+  const Dictionary& dictionary_of(const std::string& wire) const {
+    if (dictionary_) return *dictionary_;
+    const std::size_t end = wire.find('\x01');
+    const Dictionary* builtin = Dictionary::builtin(
+        std::string_view(wire).substr(2, end == std::string::npos ? 0 : end - 2));
+    return builtin ? *builtin : Dictionary::fix44();
+  }
+
+  void handle(const std::string& name, const InputMessage& message) {
+    Result r = message.error;
+    if (r && options_.oneline) {
+      text_.clear();
+      r = write_oneline(message.wire, dictionary_of(message.wire), text_);
+      if (r) out_ << text_ << std::flush;
+    } else if (r) {
+      UniversalMessage decoded;
+      r = dictionary_ ? orvo::fix::decode(message.wire, *dictionary_, decoded)
+                      : orvo::fix::decode(message.wire, decoded);
+      if (r && options_.command == "print") decoded.printState(out_);
+    }
+    if (r) {
+      ++passed_;
+      return;
+    }
+    ++failed_;
+    report(options_.command == "check" ? out_ : err_, name, message.offset + r.offset, r);
+  }
+
+  int encode(const std::string& file, std::istream& in) {
+    Input input(file, in);
+    if (!input.good()) return cannot_read(file);
+    std::string line;
+    std::string wire;
+    std::uint64_t offset = 0;
+    bool failed = false;
+    while (input.read(line)) {
+      const std::uint64_t line_offset = offset;
+      offset += line.size();
+      if (!line.empty() && line.back() == '\n') line.pop_back();
+      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+      wire.clear();
+      const Result r = encode_oneline(line, wire);
+      if (!r) {
+        report(err_, input.name(), line_offset + r.offset, r);
+        failed = true;
+        continue;
+      }
+      out_.write(wire.data(), static_cast<std::streamsize>(wire.size()));
+    }
+    out_.flush();
+    return failed ? kSomeInvalid : kAllValid;
+  }
+
+  const Options& options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::optional<Dictionary> dictionary_;
+  std::string text_;
+  std::size_t passed_ = 0;
+  std::size_t failed_ = 0;
+};
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+        std::ostream& err) {
+  if (args.empty()) return usage_error(err, "no command given");
+  if (args[0] == "--help" || args[0] == "-h") {
+    out << kUsage;
+    return kAllValid;
+  }
+  Options options;
+  options.command = args[0];
+  if (options.command != "print" && options.command != "encode" && options.command != "check")
+    return usage_error(err, "unknown command '" + options.command + "'");
+  bool only_files = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (only_files || a == "-" || a.empty() || a[0] != '-') {
+      options.files.push_back(a);
+    } else if (a == "--") {
+      only_files = true;
+    } else if (a == "--dict" && options.command != "encode") {
+      if (i + 1 == args.size()) return usage_error(err, "--dict needs a FILE");
+      options.dictionary_file = args[++i];
+    } else if (a == "--oneline" && options.command == "print") {
+      options.oneline = true;
+    } else {
+      return usage_error(err, "unknown option '" + a + "' for " + options.command);
+    }
+  }
+  return Tool(options, out, err).run(in);
+}
+
+}  // namespace orvo_fix_tool

@@ -1,0 +1,56 @@
+// Splits the input of the orvo-fix tool into FIX messages: raw messages back to back, raw
+// messages one a line, or messages one a line with "|" standing for SOH (as FIX logs print
+// them). Input arrives in chunks (a file read piece by piece, or a pipe), so that a live log is
+// printed as it grows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "orvo/fix/dictionary.h"
+#include "orvo/fix/error.h"
+
+namespace orvo_fix_tool {
+
+/// One message of the input in wire form (SOH separators), or the framing fault found where a
+/// message was expected.
+struct InputMessage {
+  std::uint64_t offset = 0;  ///< where the message (or the fault's bytes) starts in the input
+  std::string wire;          ///< the message's bytes, "|" separators replaced by SOH
+  orvo::fix::Result error;   ///< framing fault; its offset counts from `offset`
+};
+
+class InputSplitter {
+ public:
+  /// dictionary tells the data fields of "|" lines (their values are taken by length and may
+  /// hold "|"); null takes the built-in dictionary of each message's BeginString. It must
+  /// outlive the splitter.
+  explicit InputSplitter(const orvo::fix::Dictionary* dictionary = nullptr);
+
+  /// Appends the next bytes of the input.
+  void feed(std::string_view bytes);
+  /// Says that no more bytes will come: what is left is judged as it is.
+  void finish();
+
+  /// The next message or fault; false when more input is needed, or after finish() at the end.
+  /// A fault is followed by the next message that starts on a new line or after an SOH.
+  bool next(InputMessage& out);
+
+ private:
+  enum class Pipe { done, need_more };
+  Pipe convert_pipe_line(std::string_view rest, std::string& wire, std::size_t& consumed) const;
+  const orvo::fix::Dictionary& dictionary_for(std::string_view message) const;
+  bool skip_to_next_start();
+  void compact();
+
+  const orvo::fix::Dictionary* dictionary_;
+  std::string buffer_;
+  std::size_t position_ = 0;   // first byte not yet used
+  std::uint64_t dropped_ = 0;  // input offset of buffer_[0]
+  bool finished_ = false;
+  bool skipping_ = false;  // after a fault: looking for the next message's start
+};
+
+}  // namespace orvo_fix_tool

@@ -1,0 +1,124 @@
+#include "fix/oneline.h"
+
+#include <cstddef>
+
+#include "orvo/fix/field_reader.h"
+#include "orvo/fix/wire_writer.h"
+
+namespace orvo_fix_tool {
+
+using orvo::fix::Error;
+using orvo::fix::Result;
+
+namespace {
+
+constexpr std::string_view kHex = "hex:";
+constexpr char kDigits[] = "0123456789abcdef";
+
+bool needs_hex(std::string_view value) {
+  return value.find_first_of("|\r\n") != std::string_view::npos ||
+         value.compare(0, kHex.size(), kHex) == 0;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The bytes of "hex:..." when all after the prefix is pairs of hex digits (at least one).
+bool decode_hex(std::string_view value, std::string& bytes) {
+  if (value.compare(0, kHex.size(), kHex) != 0) return false;
+  const std::string_view digits = value.substr(kHex.size());
+  if (digits.empty() || digits.size() % 2 != 0) return false;
+  bytes.clear();
+  for (std::size_t i = 0; i < digits.size(); i += 2) {
+    const int high = hex_digit(digits[i]);
+    const int low = hex_digit(digits[i + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes.push_back(static_cast<char>(high * 16 + low));
+  }
+  return true;
+}
+
+// A tag as the wire wants it: a positive decimal number without leading zeros, else 0.
+int parse_tag(std::string_view text) {
+  if (text.empty() || text.size() > 9 || text[0] == '0') return 0;
+  int tag = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    tag = tag * 10 + (c - '0');
+  }
+  return tag;
+}
+
+}  // namespace
+
+Result write_oneline(std::string_view wire, const orvo::fix::Dictionary& dictionary,
+                     std::string& out) {
+  const std::size_t start = out.size();
+  orvo::fix::FieldReader reader(wire, dictionary);
+  bool first = true;
+  for (orvo::fix::FieldView f; reader.next(f);) {
+    if (!first) out.push_back('|');
+    first = false;
+    out.append(std::to_string(f.tag)).push_back('=');
+    if (dictionary.length_tag_of(f.tag) != 0 || needs_hex(f.value)) {
+      out.append(kHex);
+      for (unsigned char c : f.value) {
+        out.push_back(kDigits[c >> 4]);
+        out.push_back(kDigits[c & 0x0f]);
+      }
+    } else {
+      out.append(f.value);
+    }
+  }
+  if (!reader.result()) {
+    out.resize(start);
+    return reader.result();
+  }
+  out.push_back('\n');
+  return Result{};
+}
+
+Result encode_oneline(std::string_view line, std::string& out) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '|') line.remove_suffix(1);
+  const std::size_t start = out.size();
+  orvo::fix::WireWriter writer(out);
+  auto fail = [&](Error error, std::size_t offset, int tag) {
+    out.resize(start);
+    return Result{error, offset, tag};
+  };
+  std::string bytes;
+  std::size_t position = 0;
+  bool begun = false;
+  while (position <= line.size()) {
+    std::size_t end = line.find('|', position);
+    if (end == std::string_view::npos) end = line.size();
+    const std::string_view field = line.substr(position, end - position);
+    const std::size_t equals = field.find('=');
+    if (equals == std::string_view::npos) {
+      return fail(field.empty() ? Error::bad_tag : Error::missing_equals, position, 0);
+    }
+    const int tag = parse_tag(field.substr(0, equals));
+    if (tag == 0) return fail(Error::bad_tag, position, 0);
+    const std::string_view value = field.substr(equals + 1);
+    if (!begun) {
+      if (tag != 8 || value.empty()) return fail(Error::bad_begin_string, position, 0);
+      writer.begin(value);
+      begun = true;
+    } else if (tag != 9 && tag != 10) {
+      const bool added =
+          decode_hex(value, bytes) ? writer.add_raw(tag, bytes) : writer.add(tag, value);
+      if (!added) return fail(writer.result().error, position, tag);
+    }
+    position = end + 1;
+  }
+  const Result finished = writer.finish();
+  if (!finished) return fail(finished.error, 0, finished.tag);
+  return Result{};
+}
+
+}  // namespace orvo_fix_tool
