@@ -109,6 +109,105 @@ TEST(Events, ClosingEndsAWaitInProgress) {
   EXPECT_EQ(result, WAIT_FAILED);
 }
 
+// Waiting on several events: the lowest signalled index wins; an auto-reset event gives up its
+// signal to the wait that reports it, a manual one keeps it.
+TEST(Events, WaitForAnyReportsTheLowestSignalledEvent) {
+  HANDLE manual = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE automatic = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  HANDLE both[] = {manual, automatic};
+  const auto begin = Clock::now();
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 30), WAIT_TIMEOUT);
+  EXPECT_GE(Clock::now() - begin, std::chrono::milliseconds(30));
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_TIMEOUT);
+
+  SetEvent(automatic);
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_TIMEOUT);  // the signal was taken
+  SetEvent(automatic);
+  SetEvent(manual);
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0);  // the lower index first
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0);  // and it stays set
+  ResetEvent(manual);
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0 + 1);  // still signalled
+  CloseHandle(manual);
+  CloseHandle(automatic);
+}
+
+// A worker waiting on its stop event and its work event wakes for either, from another thread.
+TEST(Events, WaitForAnyWakesForTheEventSetMeanwhile) {
+  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE work = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  std::vector<DWORD> woken;
+  std::thread worker([&] {
+    HANDLE events[] = {stop, work};
+    for (;;) {
+      const DWORD result = WaitForMultipleObjects(2, events, FALSE, 5000);
+      woken.push_back(result);
+      if (result != WAIT_OBJECT_0 + 1) return;
+    }
+  });
+  Sleep(30);
+  SetEvent(work);
+  Sleep(30);
+  SetEvent(stop);
+  worker.join();
+  EXPECT_EQ(woken, (std::vector<DWORD>{WAIT_OBJECT_0 + 1, WAIT_OBJECT_0}));
+  CloseHandle(stop);
+  CloseHandle(work);
+}
+
+// Waiting for all: nothing is taken until every event is signalled, then all at once.
+TEST(Events, WaitForAllTakesEverySignalTogether) {
+  HANDLE first = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  HANDLE second = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  HANDLE manual = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  HANDLE all[] = {first, second, manual};
+  SetEvent(first);
+  EXPECT_EQ(WaitForMultipleObjects(3, all, TRUE, 20), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0);  // kept its signal meanwhile
+  SetEvent(first);
+  std::thread setter([&] {
+    Sleep(30);
+    SetEvent(second);
+  });
+  EXPECT_EQ(WaitForMultipleObjects(3, all, TRUE, 5000), WAIT_OBJECT_0);
+  setter.join();
+  EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+  for (HANDLE event : all) CloseHandle(event);
+}
+
+// Promises of the stand-in beyond Win32's (left out under Wine): bad arguments and handles fail
+// at once, and closing one of the events ends a wait in progress.
+TEST(Events, WaitForMultipleRefusesBadArgumentsAndClosedEvents) {
+  HANDLE a = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE b = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE closed = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  CloseHandle(closed);
+  std::vector<HANDLE> many(MAXIMUM_WAIT_OBJECTS + 1, a);
+  HANDLE twice[] = {a, a};
+  HANDLE withClosed[] = {a, closed};
+  for (const BOOL all : {FALSE, TRUE}) {
+    SCOPED_TRACE(all ? "all" : "any");
+    EXPECT_EQ(WaitForMultipleObjects(0, twice, all, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(1, nullptr, all, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS + 1, many.data(), all, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(2, twice, all, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(2, withClosed, all, INFINITE), WAIT_FAILED);
+  }
+  DWORD result = 0;
+  std::thread waiter([&] {
+    HANDLE both[] = {a, b};
+    result = WaitForMultipleObjects(2, both, FALSE, INFINITE);
+  });
+  Sleep(30);
+  CloseHandle(b);
+  waiter.join();
+  EXPECT_EQ(result, WAIT_FAILED);
+  CloseHandle(a);
+}
+
 TEST(Events, SleepZeroYieldsAndSleepWaits) {
   const auto begin = Clock::now();
   Sleep(0);

@@ -1,6 +1,6 @@
 /// @file
 /// Events and sleeping: CreateEventA, SetEvent, ResetEvent, CloseHandle, WaitForSingleObject,
-/// Sleep.
+/// WaitForMultipleObjects, Sleep.
 ///
 /// On Windows these are the system's own, from <windows.h>. Elsewhere the library supplies
 /// stand-ins with the same signatures over std::mutex and std::condition_variable, in namespace
@@ -19,6 +19,8 @@
 /// @code
 ///   HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);  // manual reset, not signalled
 ///   // worker: while (WaitForSingleObject(stop, 100) == WAIT_TIMEOUT) DoSomeWork();
+///   // or, with a work event too: HANDLE both[] = {stop, work};
+///   //   while (WaitForMultipleObjects(2, both, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) Work();
 ///   SetEvent(stop);
 ///   CloseHandle(stop);
 /// @endcode
@@ -43,6 +45,7 @@ inline constexpr DWORD INFINITE = 0xFFFFFFFFu;       ///< a timeout without limi
 inline constexpr DWORD WAIT_OBJECT_0 = 0x00000000u;  ///< the object was signalled
 inline constexpr DWORD WAIT_TIMEOUT = 0x00000102u;   ///< the timeout passed first
 inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;    ///< the handle is not an open event
+inline constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;    ///< the most WaitForMultipleObjects waits on
 
 /// A new event, not signalled unless bInitialState; null when lpName is a non-empty name.
 ORVO_API HANDLE CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset,
@@ -56,6 +59,14 @@ ORVO_API BOOL CloseHandle(HANDLE hObject);
 /// Waits until the event is signalled (WAIT_OBJECT_0) or dwMilliseconds have passed
 /// (WAIT_TIMEOUT); INFINITE waits without limit, 0 only tests.
 ORVO_API DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+/// Waits on nCount events at once (1 to MAXIMUM_WAIT_OBJECTS, no handle twice). With bWaitAll
+/// FALSE, until any is signalled: WAIT_OBJECT_0 + the lowest index of a signalled one, whose
+/// signal an auto-reset event gives up. With bWaitAll TRUE, until all are signalled at the same
+/// time: WAIT_OBJECT_0, and every auto-reset one gives up its signal together. WAIT_TIMEOUT when
+/// dwMilliseconds passed first (INFINITE waits without limit, 0 only tests); WAIT_FAILED for a
+/// bad count or array, a handle that is not an open event, or one closed during the wait.
+ORVO_API DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
+                                      DWORD dwMilliseconds);
 /// Suspends the calling thread; 0 gives up the rest of its time slice.
 ORVO_API void Sleep(DWORD dwMilliseconds);
 

@@ -89,6 +89,10 @@
 #undef CloseHandle
 #pragma push_macro("WaitForSingleObject")
 #undef WaitForSingleObject
+#pragma push_macro("WaitForMultipleObjects")
+#undef WaitForMultipleObjects
+#pragma push_macro("MAXIMUM_WAIT_OBJECTS")
+#undef MAXIMUM_WAIT_OBJECTS
 #pragma push_macro("Sleep")
 #undef Sleep
 #pragma push_macro("LPWSTR")

@@ -43,6 +43,8 @@
 #pragma pop_macro("ResetEvent")
 #pragma pop_macro("CloseHandle")
 #pragma pop_macro("WaitForSingleObject")
+#pragma pop_macro("WaitForMultipleObjects")
+#pragma pop_macro("MAXIMUM_WAIT_OBJECTS")
 #pragma pop_macro("Sleep")
 #pragma pop_macro("LPWSTR")
 #pragma pop_macro("HCERTSTORE")
