@@ -44,10 +44,22 @@ class Input {
   std::size_t at_ = 0;
 };
 
-// A few names, some of eight bytes or more, so that names collide and tie on their search keys.
+// A few names, some of five bytes or more, so that names collide and tie on their search keys,
+// and some longer than a field holds inline.
 const char* name(Input& in) {
-  static const char* const kNames[] = {"35",       "SID",       "3",         "350", "453",
-                                       "IMessage", "IMessage1", "IMessage2", "",    "\xff"};
+  static const char* const kNames[] = {"35",
+                                       "SID",
+                                       "3",
+                                       "350",
+                                       "453",
+                                       "IMessage",
+                                       "IMessage1",
+                                       "IMessage2",
+                                       "",
+                                       "\xff",
+                                       "35000",
+                                       "IMessage.long.1",
+                                       "IMessage.long.2"};
   return kNames[in.byte() % (sizeof kNames / sizeof kNames[0])];
 }
 

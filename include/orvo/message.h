@@ -41,6 +41,7 @@
 #include <string_view>
 
 #include "orvo/export.h"
+#include "orvo/message/field_name.h"
 #include "orvo/message/stable_seq.h"
 namespace orvo::detail {
 class TextSink;
@@ -128,8 +129,8 @@ class ORVO_API IFieldGroupList {
   virtual int size() const = 0;
 };
 
-// The field. Texts and binary blocks of up to 63 bytes are kept inside the field itself, so a
-// typical field costs no allocation beyond the one of its group.
+// The field. Names of up to 11 bytes, and texts and binary blocks of up to 63, are kept inside
+// the field itself, so a typical field costs no allocation beyond its share of its group's.
 class ORVO_API UniversalField : public IField {
  public:
   UniversalField();
@@ -188,7 +189,7 @@ class ORVO_API UniversalField : public IField {
   void storeBytes(const char* data, std::size_t size, bool terminate, char*& target);
   bool ownsHeap(const char* p) const noexcept { return p != nullptr && p != textBuffer_; }
 
-  std::string name_;
+  orvo::detail::FieldName name_;
   ValueType type_ = TYPE_NULL;
   // The text: either textBuffer_ (short texts) or a malloc block. For a double whose text does
   // not fit textBuffer_, the malloc block getValueString writes the whole text into; else null.

@@ -12,42 +12,16 @@
 // Instantiated here, beside the field's constructor and destructor, which then inline.
 template class orvo::detail::StableSeq<UniversalField>;
 
-namespace {
-
-// A copy of a name. Names are mostly a few bytes; a copy of a length known here moves them
-// inline, where the string's own copy calls memcpy, which costs more than the rest of a field.
-std::string copyOfName(const std::string& name) {
-  const char* p = name.data();
-  switch (name.size()) {
-    case 1:
-      return std::string(p, 1);
-    case 2:
-      return std::string(p, 2);
-    case 3:
-      return std::string(p, 3);
-    case 4:
-      return std::string(p, 4);
-    case 5:
-      return std::string(p, 5);
-    case 6:
-      return std::string(p, 6);
-    case 7:
-      return std::string(p, 7);
-    case 8:
-      return std::string(p, 8);
-    default:
-      return name;
-  }
-}
-
-}  // namespace
+// The layout the header describes: on 64-bit targets a field has no padding but the four bytes
+// after its type and after each of its two 32-bit numbers.
+static_assert(sizeof(void*) != 8 || sizeof(UniversalField) == 144, "a field is 144 bytes");
 
 IField::~IField() = default;
 
 UniversalField::UniversalField() = default;
 
 UniversalField::UniversalField(const char* name) {
-  if (name != nullptr) name_ = name;
+  if (name != nullptr) name_.assign(name, std::strlen(name));
 }
 
 UniversalField::UniversalField(const char* name, const char* value) : UniversalField(name) {
@@ -72,17 +46,17 @@ UniversalField::UniversalField(const char* name, const IFieldGroupList* value)
 }
 
 // Built member by member: a new field has nothing to release, and numbers and values held in
-// the buffer need no setter. The buffer is copied whole, which is cheaper than asking whether it
-// holds anything.
+// the buffer need no setter. A number's buffer holds only the text of its last read, which the
+// next read makes again, so only a text held there is copied (whole: cheaper than its length).
 UniversalField::UniversalField(const UniversalField& other)
     : IField(other),
-      name_(copyOfName(other.name_)),
+      name_(other.name_),
       type_(other.type_),
       intValue_(other.intValue_),
       longValue_(other.longValue_),
       doubleValue_(other.doubleValue_) {
-  std::memcpy(textBuffer_, other.textBuffer_, kBufferSize);
   if (other.text_ == other.textBuffer_) {
+    std::memcpy(textBuffer_, other.textBuffer_, kBufferSize);
     text_ = textBuffer_;
   } else if (type_ == TYPE_STRING || type_ == TYPE_BINARY || type_ == TYPE_LIST) {
     copyOwnedValue(other);
@@ -126,7 +100,7 @@ IField::ValueType UniversalField::getDataType() const {
 }
 
 void UniversalField::setName(const char* name) {
-  if (name != nullptr && name != name_.c_str()) name_ = name;
+  if (name != nullptr && name != name_.c_str()) name_.assign(name, std::strlen(name));
 }
 
 const char* UniversalField::getName() const {
@@ -295,7 +269,7 @@ void UniversalField::copy(const UniversalField& source) {
   if (typeid(*this) == typeid(UniversalField) && copyWithoutAllocating(source)) return;
   // The name is taken first and installed last: a failed value copy then changes nothing, and
   // the source may be released by the value copy (when it lives in this field's own list).
-  std::string name = source.name_;
+  orvo::detail::FieldName name(source.name_);
   copyValueFrom(source);
   name_.swap(name);
 }

@@ -12,16 +12,17 @@ template class orvo::detail::StableSeq<UniversalFieldGroup>;
 
 namespace {
 
-constexpr std::size_t kKeyBytes = sizeof(std::uint64_t);
+using Seq = orvo::detail::StableSeq<UniversalField>;
+constexpr std::size_t kKeyBytes = 5;  // of a name, in its search key
 
-// The first eight bytes of a name, big-endian, zero-padded: comparing two keys as numbers
-// compares the names in byte order (unsigned, a prefix first) as far as the keys reach. Names
-// hold no NUL, so equal keys of a name shorter than eight bytes mean equal names.
+// The first five bytes of a name, big-endian, zero-padded: comparing two keys as numbers compares
+// the names in byte order (unsigned, a prefix first) as far as the keys reach. Names hold no NUL,
+// so equal keys of a name shorter than five bytes mean equal names.
 std::uint64_t searchKey(std::string_view name) noexcept {
   std::uint64_t key = 0;
-  const std::size_t n = name.size() < kKeyBytes ? name.size() : kKeyBytes;
-  for (std::size_t i = 0; i < n; ++i) {
-    key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (56 - 8 * i);
+  for (std::size_t i = 0; i < kKeyBytes; ++i) {
+    const auto byte = i < name.size() ? static_cast<unsigned char>(name[i]) : 0U;
+    key = key << 8 | byte;
   }
   return key;
 }
@@ -37,6 +38,10 @@ std::string_view nameView(const char* name) noexcept {
 // Byte order of the rest, for names that tie on their keys.
 bool restBefore(std::string_view a, std::string_view b) noexcept {
   return a.substr(std::min(a.size(), kKeyBytes)) < b.substr(std::min(b.size(), kKeyBytes));
+}
+
+std::string_view nameOf(const UniversalField& field) noexcept {
+  return field.UniversalField::getName();
 }
 
 }  // namespace
@@ -100,9 +105,12 @@ void UniversalFieldGroup::setValueLong(const char* name, long long value) {
   addIfAbsent(name, [value](UniversalField& f) { f.setValueLong(value); });
 }
 
+// The number getters read a number of their own kind in place; others convert in the field.
 long long UniversalFieldGroup::getValueLong(const char* name) const {
-  const UniversalField* field = find(name);
-  return field != nullptr ? field->UniversalField::getValueLong() : 0;
+  const UniversalField* field = findInline(name);
+  if (field == nullptr) return 0;
+  if (field->type_ == IField::TYPE_LONG) return field->longValue_;
+  return field->UniversalField::getValueLong();
 }
 
 void UniversalFieldGroup::setValueInt(const char* name, int value) {
@@ -110,8 +118,10 @@ void UniversalFieldGroup::setValueInt(const char* name, int value) {
 }
 
 int UniversalFieldGroup::getValueInt(const char* name) const {
-  const UniversalField* field = find(name);
-  return field != nullptr ? field->UniversalField::getValueInt() : 0;
+  const UniversalField* field = findInline(name);
+  if (field == nullptr) return 0;
+  if (field->type_ == IField::TYPE_INT) return field->intValue_;
+  return field->UniversalField::getValueInt();
 }
 
 void UniversalFieldGroup::setValueDouble(const char* name, double value) {
@@ -119,8 +129,10 @@ void UniversalFieldGroup::setValueDouble(const char* name, double value) {
 }
 
 double UniversalFieldGroup::getValueDouble(const char* name) const {
-  const UniversalField* field = find(name);
-  return field != nullptr ? field->UniversalField::getValueDouble() : 0.0;
+  const UniversalField* field = findInline(name);
+  if (field == nullptr) return 0.0;
+  if (field->type_ == IField::TYPE_DOUBLE) return field->doubleValue_;
+  return field->UniversalField::getValueDouble();
 }
 
 void UniversalFieldGroup::setValueBinary(const char* name, const void* data, int size) {
@@ -165,35 +177,39 @@ const UniversalField* UniversalFieldGroup::find(const char* name) const {
 }
 
 std::size_t UniversalFieldGroup::locateKey(std::uint64_t key, bool& found) const noexcept {
-  // Halving the range with a conditional move: no branch on the comparisons to mispredict.
-  using Entry = orvo::detail::StableSeq<UniversalField>::Entry;
-  const Entry* base = fields_.begin();
+  // Halving the range by a mask: no branch on the comparisons to mispredict. An
+  // entry is its key above its slot, so the entries of key start at the first one >= target.
+  const Seq::Entry* const first = fields_.entries();
+  const Seq::Entry* base = first;
   std::size_t n = fields_.size();
   if (n == 0) {
     found = false;
     return 0;
   }
+  const Seq::Entry target = key << Seq::kSlotBits;
   while (n > 1) {
     const std::size_t half = n / 2;
-    base = base[half - 1].key < key ? base + half : base;
+    base += half & (std::size_t{0} - static_cast<std::size_t>(base[half - 1] < target));
     n -= half;
   }
-  found = base->key == key;
-  return static_cast<std::size_t>(base - fields_.begin()) + (base->key < key ? 1 : 0);
+  found = (*base >> Seq::kSlotBits) == key;
+  return static_cast<std::size_t>(base - first) + (*base < target ? 1 : 0);
 }
 
 std::size_t UniversalFieldGroup::locate(std::string_view name, bool& found) const noexcept {
-  using Entry = orvo::detail::StableSeq<UniversalField>::Entry;
   const std::uint64_t key = searchKey(name);
   // A name shorter than its key is told apart by the key alone.
   if (name.size() < kKeyBytes) return locateKey(key, found);
-  const auto before = [&](const Entry& entry, std::string_view) noexcept {
-    if (entry.key != key) return entry.key < key;
-    return restBefore(entry.item->name_, name);
+  const Seq::Entry* const first = fields_.entries();
+  const auto before = [&](const Seq::Entry& entry, std::string_view) noexcept {
+    const std::uint64_t entryKey = entry >> Seq::kSlotBits;
+    if (entryKey != key) return entryKey < key;
+    return restBefore(nameOf(*fields_.at(static_cast<std::size_t>(&entry - first))), name);
   };
   const auto at = static_cast<std::size_t>(
-      std::lower_bound(fields_.begin(), fields_.end(), name, before) - fields_.begin());
-  found = at < fields_.size() && fields_.begin()[at].key == key && fields_.at(at)->name_ == name;
+      std::lower_bound(first, first + fields_.size(), name, before) - first);
+  found = at < fields_.size() && (first[at] >> Seq::kSlotBits) == key &&
+          nameOf(*fields_.at(at)) == name;
   return at;
 }
 
@@ -209,11 +225,27 @@ UniversalField* UniversalFieldGroup::findField(const char* name) const noexcept 
   std::uint64_t key = 0;
   std::size_t n = 0;
   for (; n < kKeyBytes && name[n] != '\0'; ++n) {
-    key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[n])) << (56 - 8 * n);
+    key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[n])) << (8 * (4 - n));
   }
   bool found = false;
-  const std::size_t at = n < kKeyBytes ? locateKey(key, found) : locate(nameView(name), found);
-  return found ? fields_.at(at) : nullptr;
+  if (n == kKeyBytes) {
+    const std::size_t at = locate(nameView(name), found);
+    return found ? fields_.at(at) : nullptr;
+  }
+  // The search of locateKey, kept to the entry it ends on: when that is not the name's, no
+  // entry is (it stops before the end only on an entry >= the name's).
+  const Seq::Entry* base = fields_.entries();
+  std::size_t count = fields_.size();
+  if (count == 0) return nullptr;
+  const Seq::Entry target = key << Seq::kSlotBits;
+  while (count > 1) {
+    const std::size_t half = count / 2;
+    base += half & (std::size_t{0} - static_cast<std::size_t>(base[half - 1] < target));
+    count -= half;
+  }
+  const Seq::Entry entry = *base;
+  if ((entry >> Seq::kSlotBits) != key) return nullptr;
+  return fields_.slotAt(static_cast<std::uint32_t>(entry & Seq::kSlotMask));
 }
 
 template <class Fill>
@@ -237,9 +269,20 @@ void UniversalFieldGroup::addIfAbsent(const char* name, Fill&& fill) {
   if (!found) insertAt(at, key, std::forward<Fill>(fill));
 }
 
-// The message's read by name, defined beside the group's so that it is that read itself rather
-// than a call to it through the library's symbol table: reads by name are a message's most
-// frequent calls.
+// The message's reads by name, defined beside the group's so that each is that read itself
+// rather than a call to it: reads by name are a message's most frequent calls.
 [[gnu::flatten]] const char* UniversalMessage::getValueString(const char* name) const {
   return group_.UniversalFieldGroup::getValueString(name);
+}
+
+[[gnu::flatten]] long long UniversalMessage::getValueLong(const char* name) const {
+  return group_.UniversalFieldGroup::getValueLong(name);
+}
+
+[[gnu::flatten]] int UniversalMessage::getValueInt(const char* name) const {
+  return group_.UniversalFieldGroup::getValueInt(name);
+}
+
+[[gnu::flatten]] double UniversalMessage::getValueDouble(const char* name) const {
+  return group_.UniversalFieldGroup::getValueDouble(name);
 }

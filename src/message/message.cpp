@@ -38,7 +38,8 @@ void UniversalMessage::setValue(const char* name, const char* text) {
   group_.setValue(name, text);
 }
 
-// getValueString is defined in field_group.cpp, beside the group's read that it is.
+// getValueString and the number getters are defined in field_group.cpp, beside the group's
+// reads that they are.
 
 const IFieldGroupList* UniversalMessage::getValueList(const char* name) const {
   return group_.getValueList(name);
@@ -48,24 +49,12 @@ void UniversalMessage::setValueLong(const char* name, long long value) {
   group_.setValueLong(name, value);
 }
 
-long long UniversalMessage::getValueLong(const char* name) const {
-  return group_.getValueLong(name);
-}
-
 void UniversalMessage::setValueInt(const char* name, int value) {
   group_.setValueInt(name, value);
 }
 
-int UniversalMessage::getValueInt(const char* name) const {
-  return group_.getValueInt(name);
-}
-
 void UniversalMessage::setValueDouble(const char* name, double value) {
   group_.setValueDouble(name, value);
-}
-
-double UniversalMessage::getValueDouble(const char* name) const {
-  return group_.getValueDouble(name);
 }
 
 void UniversalMessage::setValueBinary(const char* name, const void* data, int size) {

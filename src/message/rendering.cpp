@@ -20,7 +20,7 @@ constexpr std::string_view kMessageEnd = "</message>\n";
 
 void UniversalField::appendLine(orvo::detail::TextSink& out) const {
   out.put("field: ");
-  out.put(name_);
+  out.put(name_.c_str());
   out.put(" = ");
   // The value text is what getValueString gives, written straight into the text.
   constexpr std::size_t kNumberRoom = 72;  // any int and long long; most doubles
@@ -64,8 +64,8 @@ std::string UniversalField::toString() const {
 void UniversalFieldGroup::appendTo(orvo::detail::TextSink& out) const {
   out.put(kGroupStart);
   // The fields are walked directly, so this group's cursor stays where it is.
-  for (const auto& entry : fields_) {
-    const UniversalField* field = entry.item;
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const UniversalField* field = fields_.at(i);
     switch (field->type_) {
       case IField::TYPE_INT:
       case IField::TYPE_STRING:

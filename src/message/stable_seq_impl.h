@@ -1,81 +1,125 @@
 // Member definitions of orvo::detail::StableSeq, instantiated by the message model's sources.
 #pragma once
 
-#include <algorithm>
-#include <utility>
+#include <cstring>
+#include <new>
 
 #include "orvo/message/stable_seq.h"
 
 namespace orvo::detail {
 
 namespace stable_seq {
-// Room for the first few objects in one block; later blocks double, up to a bound that keeps an
-// oversized group from wasting much.
-constexpr std::size_t kFirstBlock = 8;
-constexpr std::size_t kLargestBlock = 256;
+constexpr std::uint32_t kMaxSlots = std::uint32_t{1} << 24;
+
+// Block pointers the table needs for capacity entries past a base of baseCount.
+constexpr std::size_t tableSize(std::uint32_t capacity, std::uint32_t baseCount,
+                                std::size_t block) noexcept {
+  return (capacity - baseCount + block - 1) / block;
+}
 }  // namespace stable_seq
 
 template <class T>
-StableSeq<T>::~StableSeq() = default;
+StableSeq<T>::~StableSeq() {
+  release();
+}
+
+template <class T>
+void StableSeq<T>::release() noexcept {
+  for (std::uint32_t i = 0; i < baseCount_; ++i) base_[i].T::~T();
+  for (std::uint32_t b = 0; b < blockCount_; ++b) {
+    T* block = blocks()[b];
+    for (std::size_t i = 0; i < kBlock; ++i) block[i].T::~T();
+    ::operator delete(block);
+  }
+  if (!entriesInBase()) ::operator delete(entries_);
+  ::operator delete(base_);
+  entries_ = nullptr;
+  base_ = nullptr;
+  size_ = capacity_ = baseCount_ = blockCount_ = 0;
+}
+
+// Small groups grow a block's worth at a time, so that a message of a few dozen fields holds
+// little unused room; large ones by a quarter, so that growing stays linear overall.
+template <class T>
+void StableSeq<T>::grow() {
+  std::uint32_t step = capacity_ / 4;
+  if (step < kBlock) step = kBlock;
+  if (step > stable_seq::kMaxSlots - capacity_) step = stable_seq::kMaxSlots - capacity_;
+  const std::uint32_t capacity = capacity_ + step;
+  const std::size_t table = stable_seq::tableSize(capacity, baseCount_, kBlock);
+  auto* entries =
+      static_cast<Entry*>(::operator new(capacity * sizeof(Entry) + table * sizeof(T*)));
+  if (size_ != 0) std::memcpy(entries, entries_, size_ * sizeof(Entry));
+  if (blockCount_ != 0) {
+    std::memcpy(entries + capacity, blocks(), blockCount_ * sizeof(T*));
+  }
+  if (!entriesInBase()) ::operator delete(entries_);
+  entries_ = entries;
+  capacity_ = capacity;
+}
 
 template <class T>
 T& StableSeq<T>::reserveSlot() {
-  if (order_.size() == order_.capacity()) {
-    order_.reserve(std::max(stable_seq::kFirstBlock, order_.capacity() * 2));
-  }
-  if (lastUsed_ == lastCapacity_) {
-    // Each new block about matches what is already held, so blocks stay few.
-    const std::size_t capacity =
-        lastBlock_ == nullptr
-            ? stable_seq::kFirstBlock
-            : std::min(stable_seq::kLargestBlock, std::max(2 * stable_seq::kFirstBlock, size()));
-    std::vector<T> block(capacity);
-    if (firstBlock_.empty()) {
-      firstBlock_.swap(block);
-      lastBlock_ = firstBlock_.data();
-    } else {
-      moreBlocks_.push_back(std::move(block));  // moving a vector keeps its objects in place
-      lastBlock_ = moreBlocks_.back().data();
+  if (size_ == stable_seq::kMaxSlots) throw std::bad_alloc();
+  if (size_ == capacity_) grow();
+  const std::uint32_t n = size_ - baseCount_;
+  if (n / kBlock == blockCount_) {  // the first slot of a block not yet made
+    T* block = static_cast<T*>(::operator new(kBlock * sizeof(T)));
+    std::size_t built = 0;
+    try {
+      for (; built < kBlock; ++built) new (block + built) T();
+    } catch (...) {
+      while (built > 0) block[--built].~T();
+      ::operator delete(block);
+      throw;
     }
-    lastCapacity_ = capacity;
-    lastUsed_ = 0;
+    blocks()[blockCount_++] = block;  // grow() left the table room for it
   }
-  return lastBlock_[lastUsed_];
+  return *slotAt(size_);
 }
 
 template <class T>
 void StableSeq<T>::commit(std::size_t index, std::uint64_t key) noexcept {
-  // reserveSlot made room, so the insertion only moves plain entries and cannot throw.
-  order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(index),
-                Entry{key, lastBlock_ + lastUsed_});
-  ++lastUsed_;
+  Entry* at = entries_ + index;
+  std::memmove(at + 1, at, (size_ - index) * sizeof(Entry));
+  *at = (key << kSlotBits) | size_;
+  ++size_;
 }
 
 // Flattened: the copies of the objects then inline into the loop, whose work they mostly are.
 template <class T>
 [[gnu::flatten]] void StableSeq<T>::assignCopies(const StableSeq& other) {
-  const std::size_t n = other.size();
-  std::vector<Entry> order;
-  std::vector<T> block;
+  const std::uint32_t n = other.size_;
+  T* base = nullptr;
   if (n != 0) {
-    // Entries are written member by member: a whole Entry built aside and then copied in costs
-    // a stalled load per object.
-    order.resize(n);
-    block.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      block.push_back(*other.order_[i].item);
-      order[i].key = other.order_[i].key;
-      order[i].item = &block.back();
+    // The objects in their slot order, so that the entries copy unchanged; the order behind them.
+    void* raw = ::operator new(entriesOffset(n) + n * sizeof(Entry));
+    base = static_cast<T*>(raw);
+    // Run by run (the base, then each block), so that the source is walked without lookups.
+    T* out = base;
+    try {
+      const auto copyRun = [&out](const T* from, std::size_t count) {
+        for (const T* end = from + count; from != end; ++from, ++out) new (out) T(*from);
+      };
+      copyRun(other.base_, other.baseCount_);
+      std::uint32_t left = n - other.baseCount_;
+      for (std::uint32_t b = 0; left != 0; ++b) {
+        const std::uint32_t count = left < kBlock ? left : static_cast<std::uint32_t>(kBlock);
+        copyRun(other.blocks()[b], count);
+        left -= count;
+      }
+    } catch (...) {
+      while (out != base) (--out)->~T();
+      ::operator delete(raw);
+      throw;
     }
+    std::memcpy(entriesBehind(base, n), other.entries_, n * sizeof(Entry));
   }
   // Only now release the old objects: other may be one of them or live inside one.
-  std::vector<std::vector<T>> oldMore;
-  oldMore.swap(moreBlocks_);
-  order_.swap(order);
-  firstBlock_.swap(block);
-  lastBlock_ = firstBlock_.data();
-  lastCapacity_ = n;
-  lastUsed_ = n;
+  release();
+  base_ = base;
+  entries_ = n != 0 ? entriesBehind(base, n) : nullptr;
+  size_ = capacity_ = baseCount_ = n;
 }
 
 }  // namespace orvo::detail

@@ -113,17 +113,38 @@ TEST(UniversalFieldGroup, NullNamesWriteNothing) {
 
 TEST(UniversalFieldGroup, KeepsByteOrderOfNames) {
   UniversalFieldGroup g;
-  // Names of eight bytes and more tie on their first eight and differ after.
-  for (const char* name : {"SID", "9", "sid", "IMessage\xff", "35", "IMessage1", "100", "",
-                           "IMessage", "3", "\xe9", "IMessag", "Z", "IMessageA"}) {
+  // Names of five bytes and more tie on their first five and differ after; names past eleven
+  // bytes are held apart from their fields.
+  for (const char* name :
+       {"SID", "9", "sid", "IMessage\xff", "35", "IMessage1", "100", "", "IMessage", "3", "\xe9",
+        "IMessag", "Z", "IMessageA", "70011", "7001", "700110", "IMessage1234567", "IMessage123"}) {
     g.setValue(name, name);
   }
-  const std::vector<std::string> expected = {
-      "",          "100",          "3",   "35", "9",   "IMessag", "IMessage", "IMessage1",
-      "IMessageA", "IMessage\xff", "SID", "Z",  "sid", "\xe9"};
+  const std::vector<std::string> expected = {"",
+                                             "100",
+                                             "3",
+                                             "35",
+                                             "7001",
+                                             "70011",
+                                             "700110",
+                                             "9",
+                                             "IMessag",
+                                             "IMessage",
+                                             "IMessage1",
+                                             "IMessage123",
+                                             "IMessage1234567",
+                                             "IMessageA",
+                                             "IMessage\xff",
+                                             "SID",
+                                             "Z",
+                                             "sid",
+                                             "\xe9"};
   EXPECT_EQ(namesInOrder(g), expected);
   EXPECT_EQ(g.size(), expected.size());
   for (const std::string& name : expected) EXPECT_EQ(g.getValueString(name.c_str()), name);
+  for (const char* absent : {"IMessage12", "IMessage12345678", "70012", "7000", "700", "S"}) {
+    EXPECT_EQ(g.getField(absent), nullptr) << absent;
+  }
 }
 
 TEST(UniversalFieldGroup, CursorParksAtTheEnd) {
@@ -177,6 +198,26 @@ TEST(UniversalFieldGroup, FieldPointersSurviveLaterInsertions) {
   EXPECT_STREQ(text, "first");
   EXPECT_EQ(g.size(), 1000u);  // "500" was already there
   EXPECT_EQ(g.getValueInt("999"), 999);
+
+  // A copy holds its fields apart from those it gains later; both kinds stay put, and a copy of
+  // the grown copy sees them all.
+  UniversalFieldGroup copy(g);
+  const IField* copied = copy.getField("500");
+  std::vector<const IField*> added;
+  for (int i = 1000; i < 1100; ++i) {
+    copy.setValueInt(std::to_string(i).c_str(), i);
+    added.push_back(copy.getField(std::to_string(i).c_str()));
+  }
+  EXPECT_EQ(copy.getField("500"), copied);
+  for (int i = 1000; i < 1100; ++i) {
+    EXPECT_EQ(copy.getField(std::to_string(i).c_str()), added[static_cast<std::size_t>(i - 1000)]);
+  }
+  const UniversalFieldGroup again(copy);
+  EXPECT_EQ(again.size(), 1100u);
+  EXPECT_EQ(namesInOrder(again), namesInOrder(copy));
+  EXPECT_STREQ(again.getValueString("500"), "first");
+  EXPECT_EQ(again.getValueInt("1099"), 1099);
+  EXPECT_EQ(g.size(), 1000u);
 }
 
 TEST(UniversalFieldGroup, PutFieldCopiesOnlyNewNames) {

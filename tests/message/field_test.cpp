@@ -209,6 +209,32 @@ TEST(UniversalField, ToleratesNullNamesAndBadBinaryArguments) {
   EXPECT_EQ(size, 0);
 }
 
+// Names up to eleven bytes live in the field, longer ones apart: both sides of that line, through
+// construction, copies, assignment and renaming, with no name shared between two fields.
+TEST(UniversalField, HoldsNamesOfAnyLength) {
+  const std::string names[] = {"", "7", "IMessage123", "IMessage1234", std::string(200, 'n')};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    UniversalField field(name.c_str(), 5);
+    EXPECT_EQ(field.getName(), name);
+    const UniversalField copy(field);
+    EXPECT_EQ(copy.getName(), name);
+    EXPECT_NE(copy.getName(), field.getName());
+    for (const std::string& other : names) {
+      UniversalField renamed(field);
+      renamed.setName(other.c_str());
+      EXPECT_EQ(renamed.getName(), other);
+      renamed = field;
+      EXPECT_EQ(renamed.getName(), name);
+      EXPECT_EQ(field.getName(), name);
+    }
+    if (!name.empty()) {
+      field.setName(field.getName() + 1);  // the name's own tail
+      EXPECT_EQ(field.getName(), name.substr(1));
+    }
+  }
+}
+
 // Mended: a setter handed the field's own value or name acts as if handed a copy (issue 2).
 TEST(UniversalField, SettersAcceptTheFieldsOwnPointers) {
   const std::string longText(200, 'L');

@@ -1,0 +1,66 @@
+// A field's name (internal; not for direct use).
+//
+// FieldName owns a NUL-terminated text in 12 bytes aligned to 4, which on 64-bit targets fills the
+// space before the field's type without padding. Names of up to 11 bytes, nearly every tag, are
+// held inline; a longer one lives in a block of its own whose address the first bytes keep, the
+// last byte flagging it (an inline name's last byte is always its terminating NUL or padding).
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+namespace orvo::detail {
+
+class FieldName {
+ public:
+  static constexpr std::size_t kInline = 11;  // longest name held inline
+
+  FieldName() noexcept : bytes_{} {}
+  FieldName(const FieldName& other) {
+    if (other.onHeap()) {
+      copyLong(other.c_str());
+    } else {
+      std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    }
+  }
+  FieldName& operator=(const FieldName& other) {
+    if (this != &other) assign(other.c_str(), other.size());
+    return *this;
+  }
+  ~FieldName() {
+    if (onHeap()) releaseLong();
+  }
+
+  const char* c_str() const noexcept { return onHeap() ? heap() : bytes_; }
+  std::size_t size() const noexcept { return std::strlen(c_str()); }
+
+  // Replaces the name with the n bytes at text (no NUL among them), which may point into this
+  // name. Throws std::bad_alloc and then leaves the name as it was.
+  void assign(const char* text, std::size_t n);
+  void swap(FieldName& other) noexcept {
+    char held[sizeof bytes_];
+    std::memcpy(held, bytes_, sizeof bytes_);
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    std::memcpy(other.bytes_, held, sizeof bytes_);
+  }
+
+ private:
+  static constexpr std::size_t kSize = 12;
+  static constexpr std::size_t kFlag = kSize - 1;
+  static_assert(sizeof(char*) <= kFlag, "a long name's address fits before the flag");
+
+  bool onHeap() const noexcept { return bytes_[kFlag] != '\0'; }
+  char* heap() const noexcept {
+    char* p = nullptr;
+    std::memcpy(&p, bytes_, sizeof p);
+    return p;
+  }
+  void copyLong(const char* text);
+  void releaseLong() noexcept;
+
+  alignas(4) char bytes_[kSize];
+};
+
+static_assert(sizeof(FieldName) == 12, "a name fills the room before the field's type");
+
+}  // namespace orvo::detail
