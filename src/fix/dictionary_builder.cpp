@@ -288,21 +288,60 @@ DictionaryBuilder& DictionaryBuilder::end() {
   return *this;
 }
 
-DictionaryBuilder& DictionaryBuilder::member(int tag, bool required) {
-  std::vector<detail::Node>* members = state_->open_members();
+namespace {
+
+// "group 802 of group 453 of message D", for the open layout or group.
+std::string where(const detail::BuilderState& s, std::size_t groups) {
+  std::string w;
+  switch (s.open) {
+    case Open::header:
+      w = "header";
+      break;
+    case Open::trailer:
+      w = "trailer";
+      break;
+    case Open::message:
+      w = "message " + s.messages[s.open_index].msg_type;
+      break;
+    case Open::component:
+      w = "component " + s.components[s.open_index].first;
+      break;
+    case Open::none:
+      break;
+  }
+  for (std::size_t i = 0; i < groups; ++i) {
+    w = "group " + std::to_string(s.groups[i]->tag) + " of " + w;
+  }
+  return w;
+}
+
+// The open members, when tag may join them.
+std::vector<detail::Node>* members_for(detail::BuilderState& s, const char* what, int tag) {
+  std::vector<detail::Node>* members = s.open_members();
   if (members == nullptr) {
-    state_->fail("member " + std::to_string(tag) + " outside any layout");
-  } else {
+    s.fail(std::string(what) + " " + std::to_string(tag) + " outside any layout");
+    return nullptr;
+  }
+  for (const detail::Node& n : *members) {
+    if (n.tag == tag) {
+      s.fail(where(s, s.groups.size()) + ": tag " + std::to_string(tag) + " given twice");
+      return nullptr;
+    }
+  }
+  return members;
+}
+
+}  // namespace
+
+DictionaryBuilder& DictionaryBuilder::member(int tag, bool required) {
+  if (std::vector<detail::Node>* members = members_for(*state_, "member", tag)) {
     members->push_back(detail::Node{tag, required, false, {}});
   }
   return *this;
 }
 
 DictionaryBuilder& DictionaryBuilder::group(int count_tag, bool required) {
-  std::vector<detail::Node>* members = state_->open_members();
-  if (members == nullptr) {
-    state_->fail("group " + std::to_string(count_tag) + " outside any layout");
-  } else {
+  if (std::vector<detail::Node>* members = members_for(*state_, "group", count_tag)) {
     members->push_back(detail::Node{count_tag, required, true, {}});
     state_->groups.push_back(&members->back());
   }
@@ -312,9 +351,12 @@ DictionaryBuilder& DictionaryBuilder::group(int count_tag, bool required) {
 DictionaryBuilder& DictionaryBuilder::end_group() {
   if (state_->groups.empty()) {
     state_->fail("end_group() with no group open");
-  } else {
-    state_->groups.pop_back();
+    return *this;
   }
+  if (state_->groups.back()->members.empty()) {
+    state_->fail(where(*state_, state_->groups.size()) + ": no members");
+  }
+  state_->groups.pop_back();
   return *this;
 }
 

@@ -1,32 +1,137 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "fix/fix_test_util.h"
 #include "orvo/fix/field_reader.h"
-#include "orvo/fix/framer.h"
 #include "orvo/fix/wire_writer.h"
 
 namespace orvo::fix {
 namespace {
 
-TEST(FieldLevel, WrittenMessageFramesAndReadsBack) {
-  std::string wire;
-  WireWriter w(wire);
+using testing::bars;
+using testing::framed;
+using testing::soh;
+
+std::string read_all(std::string_view bytes, Result* result = nullptr) {
+  FieldReader r(bytes);
+  std::string seen;
+  for (FieldView f; r.next(f);) {
+    seen += std::to_string(f.tag) + "@" + std::to_string(f.offset) + "=" + bars(f.value) + ";";
+  }
+  if (result != nullptr) *result = r.result();
+  return seen;
+}
+
+TEST(FieldReader, ReadsFieldsInWireOrderWithDataFieldsByTheirLength) {
+  Result r;
+  // RawData 96 holds SOH and '=' and even what looks like a field.
+  EXPECT_EQ(read_all(soh("8=FIX.4.4|95=7|96=a|=|9=1|58=x|"), &r),
+            "8@0=FIX.4.4;95@10=7;96@15=a|=|9=1;58@26=x;");
+  EXPECT_TRUE(r) << r.reason();
+  EXPECT_EQ(read_all(""), "");
+}
+
+TEST(FieldReader, StopsAtTheFirstMalformedFieldAndSaysWhere) {
+  struct Case {
+    const char* bytes;
+    Error error;
+    std::size_t offset;
+  };
+  const Case cases[] = {
+      {"49=A|049=B|", Error::bad_tag, 5},
+      {"49=A|4x=B|", Error::bad_tag, 5},
+      {"=B|", Error::bad_tag, 0},
+      {"0=B|", Error::bad_tag, 0},
+      {"1234567890=B|", Error::bad_tag, 0},
+      {"49|", Error::bad_tag, 0},
+      {"49=A|58", Error::missing_equals, 5},
+      {"49=|", Error::empty_value, 0},
+      {"49=A", Error::missing_soh, 0},
+      {"58=x|96=ab|", Error::missing_data_length, 5},
+      {"95=x|96=ab|", Error::bad_data_length, 5},
+      {"95=02|96=ab|", Error::bad_data_length, 6},
+      {"95=3|96=ab|", Error::truncated_data, 5},
+      {"95=1|96=ab|", Error::truncated_data, 5},
+      {"95=0|96=|", Error::empty_value, 5},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = soh(c.bytes);
+    FieldReader reader(bytes);
+    FieldView f;
+    while (reader.next(f)) {
+    }
+    EXPECT_EQ(reader.result().error, c.error) << c.bytes << ": " << reader.result().reason();
+    EXPECT_EQ(reader.result().offset, c.offset) << c.bytes;
+    EXPECT_FALSE(reader.next(f)) << c.bytes << ": a stopped reader stays stopped";
+  }
+}
+
+TEST(WireWriter, ComputesBodyLengthAndChecksumAndKeepsTheOrderGiven) {
+  std::string out = "before";
+  WireWriter w(out);
+  w.begin("FIX.4.4");
+  EXPECT_TRUE(w.add(35, "0"));
+  EXPECT_TRUE(w.add_int(34, -12));
+  EXPECT_TRUE(w.add(49, "ME"));
+  EXPECT_TRUE(w.add_data(95, 96, std::string("a\x01=", 3)));
+  ASSERT_TRUE(w.finish());
+  EXPECT_EQ(bars(out), "before" + bars(framed("35=0|34=-12|49=ME|95=3|96=a|=|")));
+  // A second message goes after the first.
+  const std::size_t first_end = out.size();
+  w.begin("FIXT.1.1");
+  w.add(35, "A");
+  ASSERT_TRUE(w.finish());
+  EXPECT_EQ(bars(out.substr(first_end)), bars(framed("35=A|", "FIXT.1.1")));
+}
+
+TEST(WireWriter, AFailedMessageLeavesTheOutputAsItWas) {
+  struct Case {
+    const char* what;
+    void (*write)(WireWriter&);
+    Error error;
+    int tag;
+  };
+  const Case cases[] = {
+      {"SOH in a text", [](WireWriter& w) { w.add(58, std::string("a\x01") + "b"); },
+       Error::text_contains_soh, 58},
+      {"empty text", [](WireWriter& w) { w.add(58, ""); }, Error::empty_value, 58},
+      {"tag 0", [](WireWriter& w) { w.add_int(0, 1); }, Error::bad_tag, 0},
+      {"empty data", [](WireWriter& w) { w.add_data(95, 96, ""); }, Error::empty_value, 96},
+      {"first failure wins",
+       [](WireWriter& w) {
+         w.add(-1, "x");
+         w.add(58, "");
+       },
+       Error::bad_tag, -1},
+  };
+  for (const Case& c : cases) {
+    std::string out = "keep";
+    WireWriter w(out);
+    w.begin("FIX.4.4");
+    w.add(35, "0");
+    c.write(w);
+    EXPECT_TRUE(w.add(49, "after") == false) << c.what << ": later fields are refused";
+    const Result r = w.finish();
+    EXPECT_EQ(r.error, c.error) << c.what;
+    EXPECT_EQ(r.tag, c.tag) << c.what;
+    EXPECT_EQ(out, "keep") << c.what;
+  }
+  std::string out = "keep";
+  WireWriter w(out);
+  EXPECT_EQ(w.finish().error, Error::writer_not_started);
+  EXPECT_FALSE(w.add(35, "0"));
   w.begin("FIX.4.4");
   w.add(35, "0");
-  w.add(49, "CLIENT");
-  w.add_int(34, 12);
-  w.add_data(95, 96, std::string("a\x01=b", 4));
+  w.cancel();
+  EXPECT_EQ(out, "keep");
+  w.begin("FIX.4.4");
+  w.add(35, "0");
+  w.begin("FIX.4.4");  // drops the unfinished one
+  w.add(35, "1");
   ASSERT_TRUE(w.finish());
-  std::size_t size = 0;
-  ASSERT_TRUE(check_frame(wire, size));
-  EXPECT_EQ(size, wire.size());
-  FieldReader r(wire);
-  FieldView f;
-  std::string seen;
-  while (r.next(f)) seen += std::to_string(f.tag) + "=" + std::string(f.value) + "|";
-  EXPECT_TRUE(r.result()) << r.result().reason();
-  EXPECT_EQ(seen.substr(0, 17), "8=FIX.4.4|9=34|35");
+  EXPECT_EQ(bars(out), "keep" + bars(framed("35=1|")));
 }
 
 }  // namespace

@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "fix/fix_test_util.h"
+#include "orvo/fix/codec.h"
+
+namespace orvo::fix {
+namespace {
+
+using testing::bars;
+using testing::dump;
+using testing::framed;
+using testing::soh;
+
+class Codec : public ::testing::Test {
+ protected:
+  const Dictionary dict_ = testing::small_dictionary();
+
+  std::string encoded(const IFieldGroup& m) {
+    std::string out;
+    const Result r = encode(m, dict_, out);
+    EXPECT_TRUE(r) << r.reason() << " at tag " << r.tag;
+    return bars(out);
+  }
+
+  static UniversalFieldGroup party(const char* id, int sub_count) {
+    UniversalFieldGroup p;
+    p.setValueInt("452", 3);  // given before the delimiter: the layout sets the order
+    p.setValue("448", id);
+    if (sub_count > 0) {
+      UniversalFieldGroupList subs;
+      for (int i = 0; i < sub_count; ++i) {
+        UniversalFieldGroup s;
+        s.setValueInt("803", i);
+        s.setValue("523", ("S" + std::to_string(i)).c_str());
+        subs.put(&s);
+      }
+      p.setValue("802", &subs);
+    }
+    return p;
+  }
+};
+
+TEST_F(Codec, EncodeOrdersHeaderBodyGroupsAndTrailer) {
+  UniversalMessage m("SESSION", "D");
+  m.setValue("8", "FIX.4.4");
+  m.setValue("52", "20240101-12:00:00.000");
+  m.setValueInt("34", 9);
+  m.setValue("56", "YOU");
+  m.setValue("49", "ME");
+  m.setValue("9", "999");  // computed, never copied
+  m.setValue("10", "000");
+  m.setValue("RID", "local");
+  m.setValue("55", "IBM");
+  m.setValue("11", "ORD-1");
+  m.setValueInt("38", 100);
+  m.setValue("5001", "custom");  // unknown to the dictionary: still in tag order
+  UniversalFieldGroupList parties;
+  const UniversalFieldGroup a = party("A", 2);
+  const UniversalFieldGroup b = party("B", 0);
+  parties.put(&a);
+  parties.put(&b);
+  m.setValue("453", &parties);
+  m.setValueBinary("89", "sig", 3);
+  EXPECT_EQ(encoded(m), bars(framed("35=D|49=ME|56=YOU|34=9|52=20240101-12:00:00.000|11=ORD-1|"
+                                    "38=100|55=IBM|453=2|448=A|452=3|802=2|523=S0|803=0|523=S1|"
+                                    "803=1|448=B|452=3|5001=custom|93=3|89=sig|")));
+}
+
+TEST_F(Codec, EncodeWritesNumbersInTheirShortestExactForm) {
+  struct Case {
+    std::function<void(UniversalMessage&)> set;
+    const char* text;
+  };
+  const Case cases[] = {
+      {[](UniversalMessage& m) { m.setValueDouble("44", 1.2525); }, "1.2525"},
+      {[](UniversalMessage& m) { m.setValueDouble("44", 0.1); }, "0.1"},
+      {[](UniversalMessage& m) { m.setValueDouble("44", 100.0); }, "100"},
+      {[](UniversalMessage& m) { m.setValueDouble("44", -2.5); }, "-2.5"},
+      {[](UniversalMessage& m) { m.setValueDouble("44", -0.0); }, "0"},
+      {[](UniversalMessage& m) { m.setValueDouble("44", 1e21); }, "1000000000000000000000"},
+      {[](UniversalMessage& m) { m.setValueDouble("44", 1e-7); }, "0.0000001"},
+      {[](UniversalMessage& m) { m.setValueDouble("44", 0.30000000000000004); },
+       "0.30000000000000004"},
+      {[](UniversalMessage& m) { m.setValueInt("44", std::numeric_limits<int>::min()); },
+       "-2147483648"},
+      {[](UniversalMessage& m) { m.setValueLong("44", std::numeric_limits<long long>::max()); },
+       "9223372036854775807"},
+  };
+  for (const Case& c : cases) {
+    UniversalMessage m(nullptr, "D");
+    c.set(m);
+    std::string out;
+    ASSERT_TRUE(encode(m, dict_, out)) << c.text;
+    EXPECT_NE(bars(out).find(std::string("|44=") + c.text + "|"), std::string::npos)
+        << bars(out) << " lacks " << c.text;
+    UniversalMessage back;
+    ASSERT_TRUE(decode(out, dict_, back));
+    EXPECT_EQ(std::string(back.getValueString("44")), c.text);
+  }
+}
+
+TEST_F(Codec, DataFieldsGoWithComputedLengthsWhereverTheyStand) {
+  UniversalMessage m(nullptr, "W");
+  m.setValue("8", "FIX.4.4");
+  m.setValue("95", "99");  // a stale length: replaced by the data's own
+  m.setValueBinary("96", "a\x01=b", 4);
+  m.setValue("91", "secure");  // a data field given as text
+  UniversalFieldGroupList entries;
+  UniversalFieldGroup e;
+  e.setValue("269", "0");
+  e.setValueBinary("355", "\x01", 1);  // a member data field whose length field is no member
+  entries.put(&e);
+  m.setValue("268", &entries);
+  const std::string wire = encoded(m);
+  EXPECT_EQ(wire, bars(framed("35=W|90=6|91=secure|95=4|96=a|=b|268=1|269=0|354=1|355=||")));
+  UniversalMessage back;
+  ASSERT_TRUE(decode(soh(wire), dict_, back));
+  int size = 0;
+  EXPECT_EQ(std::string(static_cast<const char*>(back.getValueBinary("96", size)), 4), "a\x01=b");
+  EXPECT_EQ(encoded(back), wire);
+}
+
+TEST_F(Codec, EncodeRefusesWhatCannotGoOnTheWireAndLeavesOutAlone) {
+  struct Case {
+    const char* what;
+    std::function<void(UniversalMessage&)> set;
+    Error error;
+    int tag;
+  };
+  const Case cases[] = {
+      {"SOH in a text",
+       [](UniversalMessage& m) {
+         m.setValue("58",
+                    "a\x01"
+                    "b");
+       },
+       Error::text_contains_soh, 58},
+      {"empty text", [](UniversalMessage& m) { m.setValue("58", ""); }, Error::empty_value, 58},
+      {"NaN", [](UniversalMessage& m) { m.setValueDouble("44", std::nan("")); }, Error::bad_value,
+       44},
+      {"infinity",
+       [](UniversalMessage& m) { m.setValueDouble("44", std::numeric_limits<double>::infinity()); },
+       Error::bad_value, 44},
+      {"binary in a text field", [](UniversalMessage& m) { m.setValueBinary("58", "x", 1); },
+       Error::not_a_data_field, 58},
+      {"list under a plain tag",
+       [](UniversalMessage& m) {
+         UniversalFieldGroupList l;
+         m.setValue("55", &l);
+       },
+       Error::unknown_group, 55},
+      {"entry without its delimiter",
+       [](UniversalMessage& m) {
+         UniversalFieldGroupList l;
+         UniversalFieldGroup g;
+         g.setValue("447", "D");
+         l.put(&g);
+         m.setValue("453", &l);
+       },
+       Error::missing_delimiter, 448},
+      {"entry with a foreign field",
+       [](UniversalMessage& m) {
+         UniversalFieldGroupList l;
+         UniversalFieldGroup g;
+         g.setValue("448", "A");
+         g.setValue("55", "IBM");
+         l.put(&g);
+         m.setValue("453", &l);
+       },
+       Error::field_not_in_group, 55},
+      {"no message type", [](UniversalMessage& m) { m.setMsgType(nullptr); },
+       Error::missing_msg_type, 35},
+  };
+  for (const Case& c : cases) {
+    UniversalMessage m(nullptr, "D");
+    m.setValue("11", "ORD");
+    c.set(m);
+    std::string out = "keep";
+    const Result r = encode(m, dict_, out);
+    EXPECT_EQ(r.error, c.error) << c.what << ": " << r.reason();
+    EXPECT_EQ(r.tag, c.tag) << c.what;
+    EXPECT_EQ(out, "keep") << c.what;
+  }
+  UniversalMessage m(nullptr, "0");
+  std::string out;
+  EXPECT_EQ(encode(m, Dictionary(), out).error, Error::bad_begin_string);  // none to take
+}
+
+TEST_F(Codec, DecodeRebuildsNestedGroupsAndKeepsUnknownTags) {
+  const std::string wire = framed(
+      "35=D|49=ME|56=YOU|34=1|52=20240101-12:00:00|627=1|628=HOP|11=ORD|58=8=FIX.4.4|"
+      "453=2|448=A|802=2|523=S0|803=0|523=S1|448=B|452=3|5001=x|93=1|89=||");
+  UniversalMessage m;
+  const Result r = decode(wire, dict_, m);
+  ASSERT_TRUE(r) << r.reason() << " at " << r.offset;
+  EXPECT_EQ(dump(m),
+            "{11=ORD;34=1;35=D;453=[{448=A;802=[{523=S0;803=0;}{523=S1;}];}{448=B;452=3;}];"
+            "49=ME;5001=x;52=20240101-12:00:00;56=YOU;58=8=FIX.4.4;627=[{628=HOP;}];8=FIX.4.4;"
+            "89=hex:01;93=1;}");
+  EXPECT_STREQ(m.getMsgType(), "D");
+  // Back to the same bytes: the order on the wire was the canonical one.
+  std::string again;
+  ASSERT_TRUE(encode(m, dict_, again));
+  EXPECT_EQ(bars(again), bars(wire));
+}
+
+TEST_F(Codec, DecodeTellsWhatIsWrongAndWhere) {
+  struct Case {
+    const char* body;
+    Error error;
+    const char* at;  // the body text from the field at fault on; null for offset 0
+    int tag;
+  };
+  const Case cases[] = {
+      {"35=0|049=A|", Error::bad_tag, "049", 0},
+      {"35=0|4x=A|", Error::bad_tag, "4x", 0},
+      {"35=0|=A|", Error::bad_tag, "=A", 0},
+      {"35=0|49=|", Error::empty_value, "49=|", 49},
+      {"35=|49=A|", Error::empty_value, "35=|", 35},
+      {"35=0|49=A|49=B|", Error::repeated_tag, "49=B", 49},
+      {"35=0|35=0|", Error::misplaced_tag, "35=0|", 35},
+      {"35=0|8=FIX.4.4|", Error::misplaced_tag, "8=", 8},
+      {"35=0|9=5|", Error::misplaced_tag, "9=", 9},
+      {"35=0|10=000|49=A|", Error::misplaced_tag, "10=", 10},
+      {"35=D|96=ab|", Error::missing_data_length, "96=", 96},
+      {"35=D|95=x|96=ab|", Error::bad_data_length, "96=", 96},
+      {"35=D|95=9|96=ab|", Error::truncated_data, "96=", 96},
+      {"35=D|95=1|96=ab|", Error::truncated_data, "96=", 96},
+      {"35=D|453=x|", Error::bad_group_count, "453=", 453},
+      {"35=D|453=01|448=A|", Error::bad_group_count, "453=", 453},
+      {"35=D|453=2|448=A|", Error::group_count_mismatch, "453=", 453},
+      {"35=D|453=1|448=A|448=B|", Error::group_count_mismatch, "453=", 453},
+      {"35=D|453=1|447=D|", Error::group_count_mismatch, "453=", 453},
+      {"35=D|453=0|448=A|", Error::group_count_mismatch, "453=", 453},
+      {"35=D|453=1|448=A|802=2|523=S|", Error::group_count_mismatch, "802=", 802},
+      {"35=D|453=1|448=A|802=1|523=S|523=T|", Error::group_count_mismatch, "802=", 802},
+      {"35=D|453=1|448=A|447=D|447=E|", Error::repeated_tag, "447=E", 447},
+      {"35=D|453=1|448=A|453=1|448=B|", Error::repeated_tag, "453=1|448=B", 453},
+      {"35=D|448=A|", Error::misplaced_group_field, "448=", 448},
+      {"35=D|453=1|448=A|11=X|523=S|", Error::misplaced_group_field, "523=", 523},
+      {"35=ZZ|448=B|453=1|448=A|", Error::misplaced_group_field, nullptr, 448},
+  };
+  for (const Case& c : cases) {
+    const std::string wire = framed(c.body);
+    UniversalMessage m;
+    const Result r = decode(wire, dict_, m);
+    EXPECT_EQ(r.error, c.error) << c.body << ": " << r.reason();
+    const std::size_t body = wire.find(soh("|35=")) + 1;
+    const std::size_t at = c.at == nullptr ? 0 : body + soh(c.body).rfind(soh(c.at));
+    EXPECT_EQ(r.offset, at) << c.body;
+    EXPECT_EQ(r.tag, c.tag) << c.body;
+  }
+}
+
+TEST_F(Codec, DecodeChecksFramingBeginStringAndWhatFollows) {
+  const std::string good = framed("35=0|");
+  UniversalMessage m;
+  EXPECT_EQ(decode(good + "x", dict_, m).error, Error::trailing_bytes);
+  EXPECT_EQ(decode(good.substr(0, good.size() - 1), dict_, m).error, Error::incomplete);
+  EXPECT_EQ(decode(framed("35=0|", "FIX.4.2"), dict_, m).error, Error::bad_begin_string);
+  EXPECT_TRUE(decode(framed("35=0|", "FIX.4.2"), Dictionary(), m));  // takes any
+  std::string bad = good;
+  bad[bad.size() - 2] = bad[bad.size() - 2] == '0' ? '1' : '0';
+  EXPECT_EQ(decode(bad, dict_, m).error, Error::bad_checksum);
+}
+
+TEST_F(Codec, DecodeWithoutADictionaryPicksTheBuiltInOfTheBeginString) {
+  UniversalMessage m;
+  for (const char* bs : {"FIX.4.2", "FIX.4.4", "FIXT.1.1"}) {
+    const Result r = decode(framed("35=D|11=A|453=1|448=P|", bs), m);
+    EXPECT_TRUE(r) << bs << ": " << r.reason();
+    EXPECT_STREQ(m.getValueString("8"), bs);
+    ASSERT_NE(m.getValueList("453"), nullptr) << bs;
+  }
+  EXPECT_EQ(decode(framed("35=0|", "FIX.9.9"), m).error, Error::bad_begin_string);
+  EXPECT_EQ(decode("garbage", m).error, Error::bad_begin_string);
+  EXPECT_EQ(decode(soh("8=FIX.4.4|9=5|35=0|10=000|"), m).error, Error::bad_checksum);
+}
+
+TEST_F(Codec, GroupsOfUnknownMessageTypesAndEmptyGroupsGoBothWays) {
+  const std::string wire = framed("35=ZZ|11=A|453=1|448=P|802=1|523=S|5000=x|");
+  UniversalMessage m;
+  ASSERT_TRUE(decode(wire, dict_, m));
+  EXPECT_EQ(dump(m), "{11=A;35=ZZ;453=[{448=P;802=[{523=S;}];}];5000=x;8=FIX.4.4;}");
+  EXPECT_EQ(encoded(m), bars(wire));
+
+  const std::string empty = framed("35=D|11=A|453=0|");
+  ASSERT_TRUE(decode(empty, dict_, m));
+  ASSERT_NE(m.getValueList("453"), nullptr);
+  EXPECT_EQ(m.getValueList("453")->size(), 0);
+  EXPECT_EQ(encoded(m), bars(empty));
+}
+
+TEST(BuiltInDictionaries, ExistForEachBeginStringWithTheirHeaders) {
+  for (const char* bs : {"FIX.4.2", "FIX.4.4", "FIXT.1.1"}) {
+    const Dictionary* d = Dictionary::builtin(bs);
+    ASSERT_NE(d, nullptr) << bs;
+    EXPECT_EQ(d->begin_string(), bs);
+    EXPECT_NE(d->message("A"), nullptr) << bs;
+    EXPECT_EQ(d->length_tag_of(96), 95) << bs;
+    EXPECT_EQ(d->header().members().at(2).tag, 35) << bs;
+    EXPECT_EQ(d->is_header_tag(1128), std::string(bs) == "FIXT.1.1") << bs;
+  }
+  EXPECT_EQ(Dictionary::builtin("FIX.4.3"), nullptr);
+  EXPECT_NE(Dictionary::fixt11().message("A")->find(1137), nullptr);
+}
+
+}  // namespace
+}  // namespace orvo::fix
