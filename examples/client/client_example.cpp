@@ -1,6 +1,7 @@
 // A trading client in miniature: loads a transport provider module at run time, opens a
 // session, logs on, sends a few messages and prints what comes back, then logs off and lets go
 // of everything. Run it with the module's name as its argument to try another provider.
+#include <orvo/cxx.h>
 #include <orvo/orvo.h>
 #include <orvo/platform/win32_names.h>
 
@@ -31,12 +32,6 @@ class Printer : public IMessageListener, public ISessionStatusListener {
     std::cout << "\n";
   }
 };
-
-// Lets go of the session's reference on every path out.
-struct ReleaseSession {
-  void operator()(ITransportSession* session) const { session->release(); }
-};
-using SessionPtr = std::unique_ptr<ITransportSession, ReleaseSession>;
 
 TransportProviderFactory findFactory(const char* moduleName) {
   HMODULE module = LoadLibraryA(moduleName);
@@ -84,7 +79,8 @@ UniversalMessage snapshot() {
   return prices;
 }
 
-int talk(ITransportProvider& provider) {
+// Every failure comes as a GenericException pointer, which orvo::attempt in main takes over.
+void talk(ITransportProvider& provider) {
   ConParams params;
   params.setUrl("loopback:localhost:7000", false, nullptr);
   params.setName("demo");
@@ -92,7 +88,9 @@ int talk(ITransportProvider& provider) {
   params.setUpwd("not-a-real-password");
 
   Printer printer;
-  SessionPtr session(provider.openSession(params, &printer, &printer));
+  // The reference openSession hands out is released on every path out.
+  const orvo::Ref<ITransportSession> session =
+      orvo::adopt(provider.openSession(params, &printer, &printer));
   session->logon(nullptr);
 
   std::cout << "sending an order, a price snapshot and a message without a type\n";
@@ -105,7 +103,6 @@ int talk(ITransportProvider& provider) {
 
   session->logoff();
   session->close();
-  return 0;
 }
 
 }  // namespace
@@ -125,11 +122,11 @@ int main(int argc, char** argv) {
       std::cout << "provider " << provider->getName() << " " << version / 10000 << "."
                 << version / 100 % 100 << "." << version % 100 << ": " << provider->getDescription()
                 << "\n";
-      try {
-        result = talk(*provider);
-      } catch (GenericException* e) {
-        std::cerr << "transport failure: " << e->getMessage() << "\n";
-        delete e;
+      const orvo::Result<void> talked = orvo::attempt([&] { talk(*provider); });
+      if (talked) {
+        result = 0;
+      } else {
+        std::cerr << "transport failure: " << talked.failure().message() << "\n";
       }
     } else {
       std::cerr << moduleName << " was built for another interface version\n";
