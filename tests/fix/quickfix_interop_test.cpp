@@ -1,0 +1,422 @@
+// orvo's codec against QuickFIX with the FIX 4.4 dictionary: random messages of every covered
+// type, with nested repeating groups, data fields holding any byte and typed values, encoded by
+// orvo must parse and pass QuickFIX's full validation and read back as the same fields; messages
+// serialised by QuickFIX must decode into the same fields and groups. Seeded, so every run tries
+// the same messages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fix/quickfix_peer.h"
+#include "orvo/fix/codec.h"
+#include "orvo/fix/dictionary.h"
+#include "orvo/message.h"
+
+namespace orvo_test {
+namespace {
+
+using orvo::fix::Dictionary;
+using orvo::fix::FieldType;
+using orvo::fix::Layout;
+using orvo::fix::Member;
+
+const char* const kMsgTypes[] = {"A", "0", "1", "2", "3", "4", "5", "D", "8", "F", "G",
+                                 "9", "V", "W", "X", "Y", "g", "h", "x", "y", "j"};
+constexpr int kMessagesPerType = 25;
+
+// A generated field as both sides see it: its text on the wire, and how orvo is given it.
+enum class Given { text, integer, real, binary };
+
+struct Field {
+  int tag = 0;
+  std::string wire;  // the value's bytes on the wire
+  Given given = Given::text;
+  long long integer = 0;
+  double real = 0;
+  std::vector<std::vector<Field>> entries;  // for a group's count field
+};
+using Fields = std::vector<Field>;
+
+// Makes random messages from the layouts of a dictionary, with values QuickFIX accepts.
+class MessageMaker {
+ public:
+  MessageMaker(const Dictionary& dictionary, const QuickFixPeer& peer, unsigned seed)
+      : dictionary_(dictionary), peer_(peer), random_(seed) {}
+
+  // How deep the groups went, and how many data fields were made: the tests see that the
+  // messages reach what they are meant to.
+  int deepest() const { return deepest_; }
+  int data_fields() const { return data_fields_; }
+
+  // Header (8 and 35 first), body and trailer fields of one message of msg_type.
+  Fields make(const std::string& msg_type) {
+    Fields fields;
+    fields.push_back(text(8, "FIX.4.4"));
+    fields.push_back(text(35, msg_type));
+    fill(dictionary_.header(), 0, fields, {8, 9, 35});
+    fill(*dictionary_.message(msg_type), 0, fields, {});
+    fill(dictionary_.trailer(), 0, fields, {10});
+    return fields;
+  }
+
+ private:
+  static Field text(int tag, std::string value) {
+    Field f;
+    f.tag = tag;
+    f.wire = std::move(value);
+    return f;
+  }
+
+  bool chance(int percent) { return std::uniform_int_distribution<int>(0, 99)(random_) < percent; }
+  int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  void fill(const Layout& layout, int depth, Fields& out, const std::vector<int>& skip) {
+    bool first = true;
+    for (const Member& m : layout.members()) {
+      const bool delimiter = first && layout.count_tag() != 0;
+      first = false;
+      if (std::find(skip.begin(), skip.end(), m.tag) != skip.end()) continue;
+      if (dictionary_.length_tag_of(m.tag) != 0) continue;  // written with its length field
+      if (!(m.required || delimiter || chance(depth == 0 ? 30 : 40))) continue;
+      if (m.group) {
+        if (depth >= 3 && !m.required) continue;
+        deepest_ = std::max(deepest_, depth + 1);
+        Field count;
+        count.tag = m.tag;
+        const int entries = between(1, 3);
+        count.wire = std::to_string(entries);
+        for (int i = 0; i < entries; ++i) {
+          count.entries.emplace_back();
+          fill(*m.group, depth + 1, count.entries.back(), {});
+        }
+        out.push_back(std::move(count));
+      } else if (const int data_tag = dictionary_.data_tag_of(m.tag); data_tag != 0) {
+        ++data_fields_;
+        Field data;
+        data.tag = data_tag;
+        data.given = Given::binary;
+        const int size = between(1, 12);
+        for (int i = 0; i < size; ++i) data.wire.push_back(static_cast<char>(between(0, 255)));
+        // SOH and '=' inside the value. QuickFIX reads a data field inside a repeating group
+        // only up to the first SOH, so there the value keeps none.
+        if (depth > 0) std::replace(data.wire.begin(), data.wire.end(), '\x01', 'S');
+        data.wire[0] = depth == 0 ? '\x01' : '=';
+        if (size > 2) data.wire[2] = '=';
+        out.push_back(text(m.tag, std::to_string(data.wire.size())));
+        out.push_back(std::move(data));
+      } else {
+        out.push_back(value(m.tag));
+      }
+    }
+  }
+
+  Field value(int tag) {
+    Field f;
+    f.tag = tag;
+    const std::vector<std::string>& choices = enum_values(tag);
+    if (!choices.empty()) {
+      f.wire = choices[static_cast<std::size_t>(between(0, static_cast<int>(choices.size()) - 1))];
+      return f;
+    }
+    char buffer[64];
+    switch (dictionary_.type_of(tag)) {
+      case FieldType::integer:
+      case FieldType::seq_num:
+      case FieldType::length:
+        f.integer = between(0, 2000000);
+        f.wire = std::to_string(f.integer);
+        if (chance(50)) f.given = Given::integer;
+        return f;
+      case FieldType::price:
+      case FieldType::quantity:
+      case FieldType::amount:
+      case FieldType::floating:
+      case FieldType::percentage:
+      case FieldType::price_offset: {
+        // Quarters and hundredths: doubles whose shortest decimal text has no exponent.
+        f.real = between(0, 5000000) / (chance(50) ? 100.0 : 4.0);
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, f.real, std::chars_format::fixed).ptr;
+        f.wire.assign(buffer, end);
+        if (chance(70)) f.given = Given::real;
+        return f;
+      }
+      case FieldType::boolean:
+        f.wire = chance(50) ? "Y" : "N";
+        return f;
+      case FieldType::character:
+        f.wire = std::string(1, static_cast<char>('A' + between(0, 25)));
+        return f;
+      case FieldType::utc_timestamp:
+        std::snprintf(buffer, sizeof buffer, "2024%02d%02d-%02d:%02d:%02d.%03d", between(1, 12),
+                      between(1, 28), between(0, 23), between(0, 59), between(0, 59),
+                      between(0, 999));
+        f.wire = chance(70) ? buffer : std::string(buffer, 17);
+        return f;
+      case FieldType::utc_time_only:
+        std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d.%03d", between(0, 23), between(0, 59),
+                      between(0, 59), between(0, 999));
+        f.wire = buffer;
+        return f;
+      case FieldType::utc_date_only:
+      case FieldType::local_mkt_date:
+        std::snprintf(buffer, sizeof buffer, "20%02d%02d%02d", between(0, 40), between(1, 12),
+                      between(1, 28));
+        f.wire = buffer;
+        return f;
+      case FieldType::month_year:
+        std::snprintf(buffer, sizeof buffer, "20%02d%02d", between(0, 40), between(1, 12));
+        f.wire = buffer;
+        return f;
+      case FieldType::currency:
+        f.wire = chance(50) ? "USD" : "EUR";
+        return f;
+      case FieldType::exchange:
+        f.wire = "XNYS";
+        return f;
+      case FieldType::country:
+        f.wire = "US";
+        return f;
+      default: {
+        // Text of any printable byte but SOH: '=' and '|' included.
+        static const char kAlphabet[] = "ABCXYZabcxyz0189 =|-_.:/#%";
+        const int size = between(1, 10);
+        for (int i = 0; i < size; ++i)
+          f.wire.push_back(kAlphabet[between(0, static_cast<int>(sizeof kAlphabet) - 2)]);
+        if (f.wire.front() == ' ') f.wire.front() = 'Q';
+        return f;
+      }
+    }
+  }
+
+  const std::vector<std::string>& enum_values(int tag) {
+    auto found = enums_.find(tag);
+    if (found == enums_.end()) found = enums_.emplace(tag, peer_.enum_values(tag)).first;
+    return found->second;
+  }
+
+  const Dictionary& dictionary_;
+  const QuickFixPeer& peer_;
+  std::mt19937 random_;
+  std::map<int, std::vector<std::string>> enums_;
+  int deepest_ = 0;
+  int data_fields_ = 0;
+};
+
+// ---------------------------------------------------------------- the three forms of a message
+
+void put(const Fields& fields, IFieldGroup& group) {
+  for (const Field& f : fields) {
+    const std::string name = std::to_string(f.tag);
+    if (!f.entries.empty()) {
+      UniversalFieldGroupList list;
+      for (const Fields& entry : f.entries) {
+        UniversalFieldGroup g;
+        put(entry, g);
+        list.put(&g);
+      }
+      group.setValue(name.c_str(), &list);
+      continue;
+    }
+    switch (f.given) {
+      case Given::text:
+        group.setValue(name.c_str(), f.wire.c_str());
+        break;
+      case Given::integer:
+        group.setValueLong(name.c_str(), f.integer);
+        break;
+      case Given::real:
+        group.setValueDouble(name.c_str(), f.real);
+        break;
+      case Given::binary:
+        group.setValueBinary(name.c_str(), f.wire.data(), static_cast<int>(f.wire.size()));
+        break;
+    }
+  }
+}
+
+// Each side's fields as the same sorted text: tag=value (data as hex), groups bracketed. The
+// computed fields (9, 10) and the length fields of data fields are left out: orvo keeps a data
+// field's bytes and writes its length from them.
+class Canon {
+ public:
+  explicit Canon(const Dictionary& dictionary) : dictionary_(dictionary) {}
+
+  std::string of(const Fields& fields) const {
+    std::multimap<int, std::string> sorted;
+    for (const Field& f : fields) {
+      if (skipped(f.tag)) continue;
+      std::string text = field(f.tag, f.wire);
+      if (!f.entries.empty()) {
+        text += " [";
+        for (const Fields& entry : f.entries) text += " {" + of(entry) + "}";
+        text += " ]";
+      }
+      sorted.emplace(f.tag, text);
+    }
+    return join(sorted);
+  }
+
+  std::string of(const PeerFields& fields) const {
+    std::multimap<int, std::string> sorted;
+    for (const PeerField& f : fields) {
+      if (skipped(f.tag)) continue;
+      std::string text = field(f.tag, f.value);
+      if (!f.entries.empty()) {
+        text += " [";
+        for (const PeerFields& entry : f.entries) text += " {" + of(entry) + "}";
+        text += " ]";
+      }
+      sorted.emplace(f.tag, text);
+    }
+    return join(sorted);
+  }
+
+  std::string of(const PeerMessage& m) const {
+    PeerFields all = m.header;
+    all.insert(all.end(), m.body.begin(), m.body.end());
+    all.insert(all.end(), m.trailer.begin(), m.trailer.end());
+    return of(all);
+  }
+
+  std::string of(const IFieldGroup& group) const {
+    std::multimap<int, std::string> sorted;
+    for (const IField* f = group.getFirst(); f; f = group.getNext()) {
+      const std::string name = f->getName();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const int tag = std::stoi(name);
+      if (skipped(tag)) continue;
+      std::string text;
+      if (f->getDataType() == IField::TYPE_LIST) {
+        const IFieldGroupList* list = f->getValueList();
+        text = field(tag, std::to_string(list->size())) + " [";
+        for (const IFieldGroup* g = list->getFirst(); g; g = list->getNext())
+          text += " {" + of(*g) + "}";
+        text += " ]";
+      } else if (f->getDataType() == IField::TYPE_BINARY) {
+        int size = 0;
+        const void* bytes = f->getValueBinary(size);
+        text = field(tag,
+                     std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size)));
+      } else {
+        text = field(tag, f->getValueString());
+      }
+      sorted.emplace(tag, text);
+    }
+    return join(sorted);
+  }
+
+ private:
+  bool skipped(int tag) const { return tag == 9 || tag == 10 || dictionary_.data_tag_of(tag) != 0; }
+
+  std::string field(int tag, const std::string& value) const {
+    std::string text = std::to_string(tag) + "=";
+    if (dictionary_.length_tag_of(tag) == 0) return text + value;
+    static const char kDigits[] = "0123456789abcdef";
+    text += "hex:";
+    for (unsigned char c : value) {
+      text.push_back(kDigits[c >> 4]);
+      text.push_back(kDigits[c & 15]);
+    }
+    return text;
+  }
+
+  static std::string join(const std::multimap<int, std::string>& sorted) {
+    std::string out;
+    for (const auto& entry : sorted) out += (out.empty() ? "" : " ") + entry.second;
+    return out;
+  }
+
+  const Dictionary& dictionary_;
+};
+
+PeerFields to_peer(const Fields& fields) {
+  PeerFields out;
+  for (const Field& f : fields) {
+    PeerField p;
+    p.tag = f.tag;
+    p.value = f.wire;
+    for (const Fields& entry : f.entries) p.entries.push_back(to_peer(entry));
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+// Splits generated fields into the parts QuickFIX builds a message from.
+PeerMessage to_peer_message(const Fields& fields, const Dictionary& dictionary) {
+  PeerMessage m;
+  for (const PeerField& f : to_peer(fields)) {
+    if (dictionary.is_header_tag(f.tag)) {
+      m.header.push_back(f);
+    } else if (dictionary.is_trailer_tag(f.tag)) {
+      m.trailer.push_back(f);
+    } else {
+      m.body.push_back(f);
+    }
+  }
+  return m;
+}
+
+class QuickFixInterop : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { peer_ = new QuickFixPeer(ORVO_FIX44_XML); }
+  static void TearDownTestSuite() {
+    delete peer_;
+    peer_ = nullptr;
+  }
+  static QuickFixPeer* peer_;
+};
+QuickFixPeer* QuickFixInterop::peer_ = nullptr;
+
+TEST_F(QuickFixInterop, OrvoEncodedMessagesValidateInQuickFixAndReadTheSame) {
+  ASSERT_EQ(peer_->error(), "");
+  const Dictionary& d = Dictionary::fix44();
+  MessageMaker maker(d, *peer_, 20240301);
+  const Canon canon(d);
+  for (const char* msg_type : kMsgTypes) {
+    for (int i = 0; i < kMessagesPerType; ++i) {
+      const Fields fields = maker.make(msg_type);
+      UniversalMessage message;
+      put(fields, message);
+      std::string wire;
+      const orvo::fix::Result encoded = orvo::fix::encode(message, d, wire);
+      ASSERT_TRUE(encoded) << msg_type << " #" << i << ": " << encoded.reason() << " (tag "
+                           << encoded.tag << ")";
+      PeerMessage read;
+      const std::string fault = peer_->parse(wire, read);
+      ASSERT_EQ(fault, "") << msg_type << " #" << i << ": " << wire;
+      ASSERT_EQ(canon.of(read), canon.of(fields)) << msg_type << " #" << i;
+    }
+  }
+  EXPECT_GE(maker.deepest(), 3);
+  EXPECT_GE(maker.data_fields(), 100);
+}
+
+TEST_F(QuickFixInterop, QuickFixSerialisedMessagesDecodeIntoTheSameFieldsAndGroups) {
+  ASSERT_EQ(peer_->error(), "");
+  const Dictionary& d = Dictionary::fix44();
+  MessageMaker maker(d, *peer_, 20240302);
+  const Canon canon(d);
+  for (const char* msg_type : kMsgTypes) {
+    for (int i = 0; i < kMessagesPerType; ++i) {
+      const Fields fields = maker.make(msg_type);
+      const std::string wire = peer_->serialise(to_peer_message(fields, d));
+      UniversalMessage decoded;
+      const orvo::fix::Result r = orvo::fix::decode(wire, d, decoded);
+      ASSERT_TRUE(r) << msg_type << " #" << i << ": " << r.reason() << " at byte " << r.offset
+                     << " (tag " << r.tag << "): " << wire;
+      ASSERT_EQ(canon.of(decoded), canon.of(fields)) << msg_type << " #" << i << ": " << wire;
+    }
+  }
+  EXPECT_GE(maker.deepest(), 3);
+  EXPECT_GE(maker.data_fields(), 100);
+}
+
+}  // namespace
+}  // namespace orvo_test
