@@ -86,5 +86,40 @@ TEST(Fix44Builtin, SessionLayoutsAndDataPairs) {
   EXPECT_EQ(d.type_of(272), FieldType::utc_date_only);
 }
 
+// Writes a layout as text, nested groups indented, so that two dictionaries' differences show
+// as lines of a diff.
+void describe(const Layout& layout, const Dictionary& d, int depth, std::ostringstream& out) {
+  for (const Member& m : layout.members()) {
+    out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << m.tag
+        << (m.required ? " required" : "");
+    if (const FieldInfo* f = d.field(m.tag))
+      out << ' ' << f->name << ' ' << field_type_name(f->type) << " length " << f->length_tag
+          << " data " << f->data_tag;
+    out << '\n';
+    if (m.group) describe(*m.group, d, depth + 1, out);
+  }
+}
+
+std::string describe(const Dictionary& d) {
+  std::ostringstream out;
+  out << d.begin_string() << "\nheader\n";
+  describe(d.header(), d, 1, out);
+  out << "trailer\n";
+  describe(d.trailer(), d, 1, out);
+  for (const Layout* m : d.messages()) {
+    out << "message " << m->msg_type() << ' ' << m->name() << (m->admin() ? " admin" : "") << '\n';
+    describe(*m, d, 1, out);
+  }
+  return out.str();
+}
+
+TEST(Fix44Builtin, IsTheDataDictionaryFile) {
+  if (!Dictionary::can_load_xml()) GTEST_SKIP() << "this build reads no XML dictionaries";
+  const DictionaryResult loaded = Dictionary::load_file(ORVO_FIX44_XML);
+  ASSERT_TRUE(loaded) << "line " << loaded.line << ": " << loaded.error;
+  EXPECT_EQ(describe(loaded.dictionary), describe(Dictionary::fix44()))
+      << "src/fix/fix44_layout.cpp is out of date: run scripts/fix44-layout";
+}
+
 }  // namespace
 }  // namespace orvo::fix

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "fix/fix_tool.h"
 #include "fix/input_splitter.h"
+#include "orvo/fix/codec.h"
+#include "orvo/fix/dictionary.h"
+#include "orvo/message.h"
 
 namespace orvo_fix_tool {
 namespace {
@@ -222,6 +227,92 @@ TEST(OrvoFixTool, FaultsAreReportedByOffsetAndTheNextMessageIsRead) {
                 std::to_string(tail_at) + ": incomplete message\n");
   // The good message after the faults is printed.
   EXPECT_EQ(r.out, "8=FIX.4.4|9=41|35=0|49=A|56=B|34=1|52=20240301-09:30:00|10=126\n");
+}
+
+// Wire bytes of one-line messages, made by the tool's own encode (checked above).
+std::string wire_of(const std::string& lines) {
+  const Outcome r = run_tool({"encode"}, lines);
+  EXPECT_EQ(r.status, kAllValid) << r.err;
+  return r.out;
+}
+
+const char kOrder[] =
+    "8=FIX.4.4|35=D|49=A|56=B|34=2|52=20240301-09:30:00|11=X|38=100|40=1|54=1|55=IBM|"
+    "60=20240301-09:30:00|453=2|448=P1|452=1|802=1|523=S|448=P2|452=3";
+
+TEST(OrvoFixTool, CheckCountsAndReportsEachInvalidMessage) {
+  const std::string good = wire_of(std::string(kOrder) + "\n");
+  std::string bad_sum = kHeartbeat;
+  bad_sum.replace(bad_sum.size() - 4, 3, "127");
+  // Frames well, but its NoPartyIDs says 2 and holds one entry.
+  const std::string miscounted = wire_of(
+      "8=FIX.4.4|35=D|49=A|56=B|34=3|52=20240301-09:30:00|11=X|38=1|40=1|54=1|55=IBM|"
+      "60=20240301-09:30:00|453=2|448=P1\n");
+  const std::string input = good + bad_sum + kHeartbeat + miscounted;
+  const Outcome r = run_tool({"check"}, input);
+  EXPECT_EQ(r.status, kSomeInvalid);
+  const std::size_t bad_at = good.size();
+  const std::size_t miscounted_at = bad_at + 2 * kHeartbeat.size();
+  EXPECT_EQ(r.out, "stdin:" + std::to_string(bad_at + kHeartbeat.size() - 7) +
+                       ": bad CheckSum (10)\n"
+                       "stdin:" +
+                       std::to_string(miscounted_at + miscounted.find("453=")) +
+                       ": repeating group entries do not match the count (tag 453)\n"
+                       "2 passed, 2 failed\n");
+  EXPECT_EQ(r.err, "");
+
+  const Outcome clean = run_tool({"check", "-"}, good + kHeartbeat);
+  EXPECT_EQ(clean.status, kAllValid);
+  EXPECT_EQ(clean.out, "2 passed, 0 failed\n");
+}
+
+TEST(OrvoFixTool, PrintWritesTheLibrarysRendering) {
+  const std::string wire = wire_of(std::string(kOrder) + "\n");
+  UniversalMessage decoded;
+  ASSERT_TRUE(orvo::fix::decode(wire, decoded));
+  std::ostringstream rendering;
+  decoded.printState(rendering);
+  const Outcome r = run_tool({"print"}, wire + wire);
+  EXPECT_EQ(r.status, kAllValid) << r.err;
+  EXPECT_EQ(r.out, rendering.str() + rendering.str());
+  EXPECT_NE(r.out.find("field: 802 = list"), std::string::npos) << r.out;
+}
+
+TEST(OrvoFixTool, DictFileDecidesTheGroups) {
+  if (!orvo::fix::Dictionary::can_load_xml()) GTEST_SKIP() << "this build reads no XML";
+  // A venue dictionary whose orders have no repeating groups: 448 repeated is then an error.
+  const std::string path = ::testing::TempDir() + "orvo_fix_tool_venue.xml";
+  {
+    std::ofstream venue(path, std::ios::binary);
+    venue << "<fix type=\"FIX\" major=\"4\" minor=\"4\">\n"
+             " <header><field name=\"BeginString\" required=\"Y\"/>"
+             "<field name=\"BodyLength\" required=\"Y\"/>"
+             "<field name=\"MsgType\" required=\"Y\"/></header>\n"
+             " <trailer><field name=\"CheckSum\" required=\"Y\"/></trailer>\n"
+             " <messages><message name=\"NewOrderSingle\" msgtype=\"D\" msgcat=\"app\">"
+             "<field name=\"ClOrdID\" required=\"Y\"/></message></messages>\n"
+             " <components/>\n"
+             " <fields><field number=\"8\" name=\"BeginString\" type=\"STRING\"/>"
+             "<field number=\"9\" name=\"BodyLength\" type=\"LENGTH\"/>"
+             "<field number=\"35\" name=\"MsgType\" type=\"STRING\"/>"
+             "<field number=\"10\" name=\"CheckSum\" type=\"STRING\"/>"
+             "<field number=\"11\" name=\"ClOrdID\" type=\"STRING\"/></fields>\n"
+             "</fix>\n";
+  }
+  const std::string wire = wire_of(std::string(kOrder) + "\n");
+  EXPECT_EQ(run_tool({"check", "--dict", ORVO_FIX44_XML}, wire).out, "1 passed, 0 failed\n");
+  const Outcome venue = run_tool({"check", "--dict", path}, wire);
+  EXPECT_EQ(venue.status, kSomeInvalid);
+  EXPECT_NE(venue.out.find(": tag repeated outside a repeating group (tag 448)\n"),
+            std::string::npos)
+      << venue.out;
+
+  std::ofstream(path, std::ios::binary) << "<fix>\n<fields>\n<field number=";
+  const Outcome broken = run_tool({"print", "--dict", path}, wire);
+  EXPECT_EQ(broken.status, kUsageError);
+  EXPECT_EQ(broken.err.rfind("orvo-fix: " + path + ":", 0), 0u) << broken.err;
+  EXPECT_EQ(broken.out, "");
+  std::remove(path.c_str());
 }
 
 // The splitter's results for input fed in two pieces cut at every byte are those of the whole.

@@ -113,8 +113,14 @@ class Tool {
     }
     orvo::fix::DictionaryResult loaded = Dictionary::load_file(*options_.dictionary_file);
     if (!loaded) {
-      err_ << "orvo-fix: " << *options_.dictionary_file << ':' << loaded.line << ": "
-           << loaded.error << '\n';
+      // "orvo-fix: venue.xml:12: <reason>", the file named once.
+      const std::string& file = *options_.dictionary_file;
+      std::string_view reason = loaded.error;
+      if (reason.compare(0, file.size() + 2, file + ": ") == 0)
+        reason.remove_prefix(file.size() + 2);
+      err_ << "orvo-fix: " << file;
+      if (loaded.line != 0) err_ << ':' << loaded.line;
+      err_ << ": " << reason << '\n';
       return false;
     }
     dictionary_ = std::move(loaded.dictionary);
