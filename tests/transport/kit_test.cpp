@@ -1,0 +1,228 @@
+// The provider kit's paths that the loopback never takes: failing hooks, a connection lost by
+// the transport, posted work, and the common parameter checks.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orvo/cxx.h"
+#include "orvo/kit.h"
+#include "orvo/orvo.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// A transport whose hooks fail on request and count their calls.
+class FakeSession final : public orvo::kit::SessionBase {
+ public:
+  using SessionBase::SessionBase;
+
+  void send(const IMessage& message) override {
+    requireLoggedOn();
+    deliver(stampedCopy(message));
+  }
+  void lose(const char* why) {
+    CommunicationException failure(why, 104);
+    connectionLost(&failure);
+  }
+  void postTask(std::function<void()> task) { post(std::move(task)); }
+
+  std::atomic<bool> failConnect{false};
+  std::atomic<bool> refuseLogon{false};
+  std::atomic<int> disconnects{0};
+
+ protected:
+  void connect() override {
+    if (failConnect) throw new CommunicationException("connection refused", 111);
+  }
+  void authenticate(const char* /*pin*/) override {
+    if (refuseLogon) throw new AuthenticationException("wrong password", 7);
+  }
+  void disconnect() noexcept override { ++disconnects; }
+};
+
+class FakeProvider final : public orvo::kit::ProviderBase {
+ public:
+  explicit FakeProvider(long capabilities = 0)
+      : ProviderBase("fake", "A test transport", 10203, capabilities) {}
+  FakeSession* last = nullptr;
+
+ protected:
+  orvo::kit::SessionBase* makeSession(const ConParams& params, long number) override {
+    last = new FakeSession(registry(), params, "FAKE-" + std::to_string(number));
+    return last;
+  }
+};
+
+// What the listeners hear, in order: "status <code> <message code>[: error]" or "message <type>".
+class Log : public IMessageListener, public ISessionStatusListener {
+ public:
+  void onMessage(ITransportSession* /*session*/, const IMessage& message) override {
+    add(std::string("message ") + message.getMsgType());
+  }
+  void onSessionStatus(ITransportSession* /*session*/, const ISessionStatus& status) override {
+    std::string line = "status " + std::to_string(status.getStatusCode()) + " " +
+                       std::to_string(status.getStatusMessageID());
+    if (const GenericException* error = status.getErrorException()) {
+      line += std::string(": ") + error->getMessage();
+    }
+    add(line);
+  }
+  void add(const std::string& line) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(line);
+  }
+  std::vector<std::string> take() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(lines_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+std::string status(int code, int messageCode) {
+  return "status " + std::to_string(code) + " " + std::to_string(messageCode);
+}
+
+class Kit : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { GenericSessionStatus::initMessageTable(); }
+  static void TearDownTestSuite() { GenericSessionStatus::clearMessageTable(); }
+
+  void SetUp() override { params_.setUrl("fake:localhost:9", false, nullptr); }
+
+  orvo::Ref<ITransportSession> create() {
+    orvo::Ref<ITransportSession> session = orvo::adopt(provider_.createSession(params_));
+    session->addMessageListener(&log_);
+    session->addStatusListener(&log_);
+    return session;
+  }
+
+  FakeProvider provider_;
+  ConParams params_;
+  Log log_;
+};
+
+template <class Exception, class Call>
+std::string thrownMessage(Call call) {
+  std::unique_ptr<GenericException> e = orvo::catchException(call);
+  EXPECT_NE(dynamic_cast<Exception*>(e.get()), nullptr);
+  return e ? e->getMessage() : "(nothing thrown)";
+}
+
+TEST_F(Kit, AFailedConnectIsReportedAndLeavesTheSessionClosed) {
+  const orvo::Ref<ITransportSession> session = create();
+  provider_.last->failConnect = true;
+  EXPECT_THAT(thrownMessage<CommunicationException>([&] { session->open(); }),
+              HasSubstr("connection refused"));
+  EXPECT_FALSE(session->isOpen());
+  EXPECT_THAT(log_.take(),
+              ElementsAre(status(1, ISessionStatus::MSGCODE_CONNECTING),
+                          status(15, ISessionStatus::MSGCODE_CONNFAILED) + ": connection refused",
+                          status(-1, ISessionStatus::MSGCODE_SESSNCLOSED)));
+  provider_.last->failConnect = false;
+  session->open();  // the next attempt starts afresh
+  EXPECT_TRUE(session->isOpen());
+  EXPECT_THAT(log_.take(), ElementsAre(status(1, ISessionStatus::MSGCODE_CONNECTING),
+                                       status(11, ISessionStatus::MSGCODE_CONNECTED)));
+}
+
+TEST_F(Kit, ARefusedLogonIsReportedAndLeavesTheSessionOpen) {
+  const orvo::Ref<ITransportSession> session = create();
+  session->open();
+  log_.take();
+  provider_.last->refuseLogon = true;
+  EXPECT_THAT(thrownMessage<AuthenticationException>([&] { session->logon(nullptr); }),
+              HasSubstr("wrong password"));
+  EXPECT_TRUE(session->isOpen());
+  EXPECT_FALSE(session->isLoggedOn());
+  EXPECT_TRUE(session->flush(0));
+  EXPECT_THAT(log_.take(),
+              ElementsAre(status(12, ISessionStatus::MSGCODE_SENDINGREQUEST),
+                          status(15, ISessionStatus::MSGCODE_LOGINFAILED) + ": wrong password"));
+}
+
+TEST_F(Kit, ALostConnectionClosesTheSessionWhichOpensAgain) {
+  const orvo::Ref<ITransportSession> session = create();
+  session->open();
+  session->logon(nullptr);
+  log_.take();
+  auto* fake = provider_.last;
+  std::thread transport([&] { fake->lose("connection reset"); });  // the transport's own thread
+  transport.join();
+  EXPECT_FALSE(session->isOpen());
+  EXPECT_FALSE(session->isLoggedOn());
+  EXPECT_EQ(fake->disconnects.load(), 0);  // the transport's connection is gone already
+  session->close();                        // nothing left to close; waits for the statuses
+  EXPECT_THAT(log_.take(),
+              ElementsAre(status(15, ISessionStatus::MSGCODE_COMMBROKEN) + ": connection reset",
+                          status(-1, ISessionStatus::MSGCODE_SESSNCLOSED)));
+  session->open();
+  session->close();
+  EXPECT_EQ(fake->disconnects.load(), 1);
+}
+
+TEST_F(Kit, PostedWorkRunsInOrderWithDeliveries) {
+  const orvo::Ref<ITransportSession> session = create();
+  session->open();
+  session->logon(nullptr);
+  log_.take();
+  auto* fake = provider_.last;
+  fake->postTask([&] { log_.add("task 1"); });
+  session->send(UniversalMessage(nullptr, "D"));
+  fake->postTask([&] { log_.add("task 2"); });
+  fake->postTask([] { throw new IllegalRequestException("discarded"); });
+  session->send(UniversalMessage(nullptr, "8"));
+  ASSERT_TRUE(session->flush(0));
+  EXPECT_THAT(log_.take(), ElementsAre("task 1", "message D", "task 2", "message 8"));
+}
+
+TEST_F(Kit, CommonParameterChecks) {
+  struct Case {
+    const char* url;
+    bool secure;
+    long capabilities;
+    const char* refusal;  // null: accepted
+  };
+  const Case cases[] = {
+      {"fake:localhost:9", false, 0, nullptr},
+      {"FAKE:localhost:9", false, 0, nullptr},
+      {"fakes:localhost:9", false, 0, "\"fakes\", not \"fake\""},
+      {"fak:localhost:9", false, 0, "\"fak\", not \"fake\""},
+      {"fake:https://host/app", true, 0, "not HTTP"},
+      {"fake:localhost:9", true, 0, "no secure connections"},
+      {"fake:localhost:9", true, ITransportProvider::CAPABILITY_SECURE, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    FakeProvider provider(c.capabilities);
+    ConParams params;
+    params.setUrl(c.url, c.secure, nullptr);
+    params.setUpwd("hunter2");
+    std::unique_ptr<GenericException> refused =
+        orvo::catchException([&] { provider.checkParams(params); });
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(refused, nullptr);
+    } else {
+      ASSERT_NE(refused, nullptr);
+      EXPECT_THAT(refused->getMessage(), HasSubstr(c.refusal));
+      EXPECT_THAT(refused->getMessage(), ::testing::Not(HasSubstr("hunter2")));
+    }
+  }
+  EXPECT_STREQ(provider_.getName(), "fake");
+  EXPECT_EQ(provider_.getVersion(), 10203);
+  EXPECT_FALSE(provider_.hasCapability(ITransportProvider::CAPABILITY_SECURE));
+  EXPECT_THAT(thrownMessage<IllegalRequestException>(
+                  [&] { provider_.queryTradingSessions(params_, nullptr, 0); }),
+              HasSubstr("no list of trading sessions"));
+}
+
+}  // namespace
