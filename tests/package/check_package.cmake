@@ -37,7 +37,8 @@ run(${CXX} ${CONSUMER_SOURCE_DIR}/main.cpp ${flags} -Wl,-rpath,${libdir}
 run(${WORK_DIR}/pkgconfig-consumer)
 
 # 3. The transport module of docs/transport.md ("Building a module"), built from the page's own
-# CMake lines and source against the staged install, passes the installed orvo-provider-check.
+# CMake lines and source against the staged install, passes the installed orvo-provider-check
+# through the page's own test line.
 file(READ ${DOCS_DIR}/transport.md page)
 set(module_dir ${WORK_DIR}/module)
 foreach(file IN ITEMS CMakeLists.txt echo_provider.cpp)
@@ -61,7 +62,4 @@ run(${CMAKE_COMMAND} -S ${module_dir} -B ${module_dir}/build -G ${CMAKE_GENERATO
     -DCMAKE_PREFIX_PATH=${stage} -DCMAKE_CXX_COMPILER=${CXX}
     "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror")
 run(${CMAKE_COMMAND} --build ${module_dir}/build)
-file(GLOB libdirs ${stage}/lib ${stage}/lib/*-linux-gnu)
-string(REPLACE ";" ":" libpath "${libdirs}")
-run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libpath}
-    ${stage}/bin/orvo-provider-check ${module_dir}/build/libecho_transport.so echo:localhost:7000)
+run(${CMAKE_CTEST_COMMAND} --test-dir ${module_dir}/build --output-on-failure)

@@ -1,8 +1,9 @@
-# cmake -DPROGRAM=<exe> -DEXPECTED=<file> [-DEMULATOR=<a|b|...> -DPATHS=<folder|...>]
-#       -P run_and_compare.cmake
-# Runs PROGRAM and compares its standard output with the file EXPECTED, byte for byte. With
-# EMULATOR (Wine) the program runs under it with PATHS searched for its DLLs, and line ends are
-# compared aside: the Windows C runtime ends printed lines with CR LF.
+# cmake -DPROGRAM=<exe> [-DARGS=<a|b|...>] [-DEXPECTED=<file>]
+#       [-DEMULATOR=<a|b|...> -DPATHS=<folder|...>] -P run_and_compare.cmake
+# Runs PROGRAM with ARGS and, given EXPECTED, compares its standard output with that file, byte
+# for byte; without, only its exit status counts. With EMULATOR (Wine) the program runs under it
+# with PATHS searched for its DLLs, and line ends are compared aside: the Windows C runtime ends
+# printed lines with CR LF.
 set(emulator "")
 if(DEFINED EMULATOR)
   string(REPLACE "|" ";" emulator "${EMULATOR}")
@@ -11,10 +12,14 @@ if(DEFINED EMULATOR)
   list(TRANSFORM paths PREPEND "Z:")
   set(ENV{WINEPATH} "${paths}")
 endif()
-execute_process(COMMAND ${emulator} ${PROGRAM} OUTPUT_VARIABLE actual ERROR_VARIABLE errors
-                RESULT_VARIABLE result)
+string(REPLACE "|" ";" args "${ARGS}")
+execute_process(COMMAND ${emulator} ${PROGRAM} ${args} OUTPUT_VARIABLE actual
+                ERROR_VARIABLE errors RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "${PROGRAM} exited with ${result}\n${errors}")
+  message(FATAL_ERROR "${PROGRAM} exited with ${result}\n${actual}\n${errors}")
+endif()
+if(NOT DEFINED EXPECTED)
+  return()
 endif()
 if(NOT errors STREQUAL "")
   message(FATAL_ERROR "${PROGRAM} wrote to its error output:\n${errors}")
