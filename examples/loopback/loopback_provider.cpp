@@ -4,13 +4,14 @@
 
 #include "loopback_export.h"
 #include "loopback_session.h"
+#include "orvo/version.h"
 
 namespace loopback {
 
 Provider::Provider()
     : ProviderBase("loopback",
                    "Loopback transport: every message a session is sent comes back to it",
-                   10000,  // 1.0.0
+                   ORVO_VERSION,
                    CAPABILITY_ASYNC_OPEN | CAPABILITY_REQUEST_REPLY | CAPABILITY_TRADING_SESSIONS |
                        CAPABILITY_HEARTBEAT) {}
 

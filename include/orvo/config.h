@@ -86,7 +86,7 @@ class ORVO_API ConfigElement {
 
  private:
   template <class Keep>
-  std::unique_ptr<IVector> select(const char* type, Keep keep);
+  ORVO_NO_EXPORT std::unique_ptr<IVector> select(const char* type, Keep keep);
 
   char* m_type;                              // malloc copy, or null for ""
   std::unique_ptr<IVector> m_children;       // null until init

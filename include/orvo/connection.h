@@ -149,14 +149,14 @@ class ORVO_API ConParams {
 
  private:
   struct Bare {};
-  explicit ConParams(Bare) noexcept;
-  void copyFrom(const ConParams& other);
-  void swap(ConParams& other) noexcept;
-  void releaseAll() noexcept;
-  void resetUrlFields() noexcept;
+  ORVO_NO_EXPORT explicit ConParams(Bare) noexcept;
+  ORVO_NO_EXPORT void copyFrom(const ConParams& other);
+  ORVO_NO_EXPORT void swap(ConParams& other) noexcept;
+  ORVO_NO_EXPORT void releaseAll() noexcept;
+  ORVO_NO_EXPORT void resetUrlFields() noexcept;
   // Calls f with a pointer to each text member, in declaration order.
   template <class F>
-  static void forEachText(F f);
+  ORVO_NO_EXPORT static void forEachText(F f);
 
   char* m_name = nullptr;
   char* m_transportProvider = nullptr;

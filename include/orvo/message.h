@@ -181,12 +181,12 @@ class ORVO_API UniversalField : public IField {
   friend class UniversalFieldGroup;
   static constexpr std::size_t kBufferSize = 64;
 
-  void copyValueFrom(const IField& source);
-  void copyOwnedValue(const UniversalField& other);
-  bool copyWithoutAllocating(const UniversalField& source);
-  void appendLine(orvo::detail::TextSink& out) const;
-  void makeNull() noexcept;
-  void storeBytes(const char* data, std::size_t size, bool terminate, char*& target);
+  ORVO_NO_EXPORT void copyValueFrom(const IField& source);
+  ORVO_NO_EXPORT void copyOwnedValue(const UniversalField& other);
+  ORVO_NO_EXPORT bool copyWithoutAllocating(const UniversalField& source);
+  ORVO_NO_EXPORT void appendLine(orvo::detail::TextSink& out) const;
+  ORVO_NO_EXPORT void makeNull() noexcept;
+  ORVO_NO_EXPORT void storeBytes(const char* data, std::size_t size, bool terminate, char*& target);
   bool ownsHeap(const char* p) const noexcept { return p != nullptr && p != textBuffer_; }
 
   orvo::detail::FieldName name_;
@@ -246,18 +246,18 @@ class ORVO_API UniversalFieldGroup : public IFieldGroup {
   friend class UniversalMessage;
   static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
 
-  void appendTo(orvo::detail::TextSink& out) const;
+  ORVO_NO_EXPORT void appendTo(orvo::detail::TextSink& out) const;
   // Where name is or would go; found tells which.
-  std::size_t locate(std::string_view name, bool& found) const noexcept;
+  ORVO_NO_EXPORT std::size_t locate(std::string_view name, bool& found) const noexcept;
   // The same by search key, for names shorter than a key.
-  std::size_t locateKey(std::uint64_t key, bool& found) const noexcept;
-  UniversalField* findField(const char* name) const noexcept;
-  inline UniversalField* findInline(const char* name) const noexcept;
+  ORVO_NO_EXPORT std::size_t locateKey(std::uint64_t key, bool& found) const noexcept;
+  ORVO_NO_EXPORT UniversalField* findField(const char* name) const noexcept;
+  ORVO_NO_EXPORT inline UniversalField* findInline(const char* name) const noexcept;
   // A new null field named name at position index, filled by fill before it joins the group.
   template <class Fill>
-  void insertAt(std::size_t index, std::string_view name, Fill&& fill);
+  ORVO_NO_EXPORT void insertAt(std::size_t index, std::string_view name, Fill&& fill);
   template <class Fill>
-  void addIfAbsent(const char* name, Fill&& fill);
+  ORVO_NO_EXPORT void addIfAbsent(const char* name, Fill&& fill);
 
   mutable std::size_t cursor_ = kEnd;               // index of the field under the cursor, or kEnd
   orvo::detail::StableSeq<UniversalField> fields_;  // sorted by name

@@ -20,3 +20,4 @@
 #include "orvo/trading.h"
 #include "orvo/transport.h"
 #include "orvo/utctime.h"
+#include "orvo/version.h"

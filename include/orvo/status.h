@@ -124,8 +124,8 @@ class ORVO_API GenericSessionStatus : public ISessionStatus {
   static const char* getStatusMessage(int code);
 
  private:
-  void copyFrom(const GenericSessionStatus& other);
-  void swap(GenericSessionStatus& other) noexcept;
+  ORVO_NO_EXPORT void copyFrom(const GenericSessionStatus& other);
+  ORVO_NO_EXPORT void swap(GenericSessionStatus& other) noexcept;
 
   long m_lQueueSize;
   char* m_szConnectionName;

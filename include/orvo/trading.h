@@ -86,7 +86,8 @@ class ORVO_API TradingSessionDesc {
 
  private:
   // Takes ownership of the five texts in one step; the ones replaced are freed.
-  void adopt(char* ID, char* subID, char* name, char* desc, char* errorMessage) noexcept;
+  ORVO_NO_EXPORT void adopt(char* ID, char* subID, char* name, char* desc,
+                            char* errorMessage) noexcept;
 
   char* m_ID = nullptr;
   char* m_subID = nullptr;

@@ -46,5 +46,5 @@ install(TARGETS orvo_fix EXPORT orvoTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_BINARY_DIR}/include/orvo/fix/export.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orvo/fix)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/orvo-fix.pc.in ${PROJECT_BINARY_DIR}/orvo-fix.pc @ONLY)
+orvo_configure_pc(${PROJECT_SOURCE_DIR}/cmake/orvo-fix.pc.in ${PROJECT_BINARY_DIR}/orvo-fix.pc)
 install(FILES ${PROJECT_BINARY_DIR}/orvo-fix.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -22,8 +22,8 @@ find_program(PKG_CONFIG pkg-config REQUIRED)
 file(GLOB pcdirs ${stage}/lib*/pkgconfig ${stage}/lib/*/pkgconfig)
 string(REPLACE ";" ":" pcpath "${pcdirs}")
 set(ENV{PKG_CONFIG_PATH} ${pcpath})
-# The staged tree stands where the installed prefix would.
-execute_process(COMMAND ${PKG_CONFIG} --define-variable=prefix=${stage} --cflags --libs orvo
+# No prefix given: the .pc file finds the staged tree from where it lies.
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs orvo
                 RESULT_VARIABLE rc
                 OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT rc EQUAL 0)
@@ -32,8 +32,15 @@ endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
 string(REGEX MATCH "-L[^ ;]+" libdir_flag "${flags}")
 string(SUBSTRING "${libdir_flag}" 2 -1 libdir)
-run(${CXX} ${CONSUMER_SOURCE_DIR}/main.cpp ${flags} -Wl,-rpath,${libdir}
-    -o ${WORK_DIR}/pkgconfig-consumer)
+if(NOT libdir MATCHES "^${stage}")
+  message(FATAL_ERROR "orvo.pc points at ${libdir}, not at the staged tree ${stage}")
+endif()
+if(flags MATCHES "-std=")
+  message(FATAL_ERROR "orvo.pc forces a language standard on its clients: ${flags}")
+endif()
+# A C++20 client stays a C++20 client.
+run(${CXX} -std=c++20 -DORVO_CONSUMER_CXX20 ${CONSUMER_SOURCE_DIR}/main.cpp ${flags}
+    -Wl,-rpath,${libdir} -o ${WORK_DIR}/pkgconfig-consumer)
 run(${WORK_DIR}/pkgconfig-consumer)
 
 # 3. The transport module of docs/transport.md ("Building a module"), built from the page's own
