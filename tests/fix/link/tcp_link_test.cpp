@@ -8,6 +8,7 @@
 
 #include "asio/steady_timer.hpp"
 #include "link/connect.h"
+#include "link_test_support.h"
 #include "local_servers.h"
 #include "orvo/connection.h"
 #include "orvo/exceptions.h"
@@ -16,7 +17,10 @@ namespace orvo::fix::link {
 namespace {
 
 using std::chrono::milliseconds;
+using testing::echo;
 using testing::EchoServer;
+using testing::failureOf;
+using testing::messageOf;
 
 ConParams serverAt(int port) {
   ConParams params;
@@ -25,48 +29,6 @@ ConParams serverAt(int port) {
   params.setUid("trader");
   params.setUpwd("s3cret-logon");
   return params;
-}
-
-// Writes text and reads until as many bytes came back, bounded by a timer.
-std::string echo(asio::io_context& io, Link& link, const std::string& text) {
-  std::string back(text.size(), '\0');
-  std::size_t got = 0;
-  bool broken = false;
-  link.asyncWrite(asio::buffer(text), [&](const std::error_code& e, std::size_t) {
-    broken = broken || static_cast<bool>(e);
-  });
-  IoHandler onRead = [&](const std::error_code& e, std::size_t n) {
-    got += n;
-    if (e) broken = true;
-    if (!e && got < back.size()) {
-      link.asyncReadSome(asio::buffer(&back[got], back.size() - got), onRead);
-    }
-  };
-  link.asyncReadSome(asio::buffer(back), onRead);
-  asio::steady_timer bound(io, std::chrono::seconds(5));
-  bound.async_wait([&](const std::error_code&) { broken = true; });
-  io.restart();
-  while (!broken && got < back.size()) io.run_one();
-  bound.cancel();
-  io.run();
-  return back.substr(0, got);
-}
-
-// Runs f, expecting it to throw exactly E*; returns the message.
-template <class E, class F>
-std::string failureOf(F f) {
-  try {
-    f();
-  } catch (E* e) {
-    std::unique_ptr<GenericException> owned(e);
-    return e->getMessage();
-  } catch (GenericException* e) {
-    std::unique_ptr<GenericException> owned(e);
-    ADD_FAILURE() << "another exception: " << e->getMessage();
-    return {};
-  }
-  ADD_FAILURE() << "nothing thrown";
-  return {};
 }
 
 TEST(TcpLinkTest, CarriesBytesBothWaysAndDescribesItself) {
@@ -82,14 +44,8 @@ TEST(TcpLinkTest, CarriesBytesBothWaysAndDescribesItself) {
 
   std::string big(100000, 'x');  // more than one read and one socket buffer
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
-  EXPECT_EQ(echo(io, *link,
-                 "8=FIX.4.4\x01"
-                 "9=5\x01"
-                 "35=0\x01"),
-            "8=FIX.4.4\x01"
-            "9=5\x01"
-            "35=0\x01");
   EXPECT_EQ(echo(io, *link, big), big);
+  EXPECT_FALSE(link->isOpen());  // echo() closes it
 }
 
 TEST(TcpLinkTest, TheDefaultPortServesParametersWithout) {
@@ -103,8 +59,8 @@ TEST(TcpLinkTest, TheDefaultPortServesParametersWithout) {
 TEST(TcpLinkTest, AnUnreachableServerIsACommunicationExceptionNamingTheHop) {
   const int port = testing::freePort();
   asio::io_context io;
-  std::string message =
-      failureOf<CommunicationException>([&] { connect(io, serverAt(port), milliseconds(5000)); });
+  std::string message = messageOf(
+      failureOf<CommunicationException>([&] { connect(io, serverAt(port), milliseconds(5000)); }));
   EXPECT_NE(message.find("cannot connect to server 127.0.0.1:" + std::to_string(port) + ": "),
             std::string::npos)
       << message;
@@ -120,7 +76,7 @@ TEST(TcpLinkTest, OneDeadlineBoundsTheWholeWay) {
   params.setProxyPort(silentProxy.port());
   auto started = std::chrono::steady_clock::now();
   std::string message =
-      failureOf<CommunicationException>([&] { connect(io, params, milliseconds(200)); });
+      messageOf(failureOf<CommunicationException>([&] { connect(io, params, milliseconds(200)); }));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
   EXPECT_NE(message.find("connecting to server 127.0.0.1:9880 timed out after 200 ms in the "
                          "handshake with HTTP proxy 127.0.0.1:" +
