@@ -22,7 +22,8 @@ Link::~Link() = default;
 ConnectAttempt::~ConnectAttempt() = default;
 
 std::string LinkInfo::summary() const {
-  std::string line = (secure ? tlsVersion : std::string("TCP")) + " to " + server + " " + route;
+  std::string line = (secure ? tlsVersion : std::string("TCP")) + " to " + server;
+  if (route != "direct") line += " via " + route;
   if (!secure) return line;
   line += ", " + cipher;
   return line + (verified ? ", server certificate verified"

@@ -98,7 +98,8 @@ std::unique_ptr<GenericException> refusal(const Route& route, const HttpAnswer& 
   std::string hop = route.proxyHop();
   std::string status = "(" + std::to_string(answer.status) +
                        (answer.reason.empty() ? "" : " " + answer.reason) + ")";
-  if (answer.status != 407) {
+  // 407 is the proxy's own refusal; some proxies (tinyproxy among them) send 401 instead.
+  if (answer.status != 407 && answer.status != 401) {
     return communicationError(
         hop + " would not open a tunnel to " + route.serverHop() + " " + status, answer.status);
   }
@@ -157,6 +158,8 @@ HttpAnswer parseHttpAnswer(std::string_view head) {
     std::string_view header = rest.substr(0, end);
     if (startsWithIgnoringCase(header, "proxy-authenticate:") && answer.realm.empty()) {
       answer.realm = basicRealm(header.substr(19));
+    } else if (startsWithIgnoringCase(header, "www-authenticate:") && answer.realm.empty()) {
+      answer.realm = basicRealm(header.substr(17));
     }
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 2);

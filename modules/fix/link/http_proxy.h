@@ -22,7 +22,8 @@ struct HttpAnswer {
   bool wellFormed = false;
   int status = 0;
   std::string reason;  ///< printable ASCII only, at most 80 characters
-  std::string realm;   ///< from a Basic Proxy-Authenticate challenge, printable, may be empty
+  std::string
+      realm;  ///< from a Basic challenge (Proxy- or WWW-Authenticate), printable, may be empty
 };
 
 /// Parses head, the answer up to and including the empty line. Never throws for any input.

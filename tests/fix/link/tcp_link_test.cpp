@@ -40,7 +40,7 @@ TEST(TcpLinkTest, CarriesBytesBothWaysAndDescribesItself) {
   EXPECT_EQ(link->info().route, "direct");
   EXPECT_FALSE(link->info().secure);
   EXPECT_FALSE(link->info().verified);
-  EXPECT_EQ(link->info().summary(), "TCP to 127.0.0.1:" + port + " direct");
+  EXPECT_EQ(link->info().summary(), "TCP to 127.0.0.1:" + port);
 
   std::string big(100000, 'x');  // more than one read and one socket buffer
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
