@@ -1,30 +1,38 @@
 #include "child_process.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 namespace orvo::fix::link::testing {
 namespace {
 
-bool accepts(int port) {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(s);
-  return ok;
+// Whether something listens on port, read from the kernel's socket table rather than by
+// connecting: QuickFIX's TLS acceptor hangs on a connection that closes before its handshake.
+bool listening(int port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the header
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (state == "0A" && local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Ends pid: politely, then for sure.
@@ -58,7 +66,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     ::_exit(127);
   }
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!accepts(port)) {
+  while (!listening(port)) {
     bool exited = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
     if (exited || std::chrono::steady_clock::now() > until) {
       if (!exited) end(pid_);

@@ -10,7 +10,7 @@ namespace orvo::fix::link::testing {
 class ChildProcess {
  public:
   /// Starts program (found on PATH) with args, its output into logFile, and waits up to 5 s until
-  /// it accepts connections on 127.0.0.1:port. Throws std::runtime_error when it does not.
+  /// it listens on port. Throws std::runtime_error when it does not.
   ChildProcess(const std::string& program, const std::vector<std::string>& args, int port,
                const std::string& logFile);
   ~ChildProcess();

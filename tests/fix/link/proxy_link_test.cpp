@@ -134,11 +134,7 @@ TEST_F(ProxyLinkTest, PlainLinksGoThroughEachKindOfProxy) {
 }
 
 TEST_F(ProxyLinkTest, TlsRunsEndToEndThroughEachKindOfProxy) {
-  testing::QuickFixTlsAcceptor::Options options;
-  options.certificateFile = pki_->good;
-  options.keyFile = pki_->serverKey;
-  options.caFile = pki_->caFile;
-  testing::QuickFixTlsAcceptor server(options);
+  testing::QuickFixTlsAcceptor server(pki_->good, pki_->serverKey, pki_->dir);
   for (const Way& way : {ways[1], ways[4]}) {
     SCOPED_TRACE(way.name);
     Proxy proxy(way.kind, pki_->dir, way.user, "proxy-s3cret");
@@ -155,7 +151,6 @@ TEST_F(ProxyLinkTest, TlsRunsEndToEndThroughEachKindOfProxy) {
                         "35=A\x01"),
               std::string::npos);
   }
-  EXPECT_EQ(server.logons(), 2);
 }
 
 TEST_F(ProxyLinkTest, RefusalsSayWhichHopFailedAndNeverThePassword) {

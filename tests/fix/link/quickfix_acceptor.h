@@ -1,5 +1,7 @@
-// A QuickFIX FIX 4.4 acceptor (SERVER, for CLIENT) over TLS, the peer of the connection layer's
-// TLS tests. It runs on QuickFIX's own thread from construction to destruction.
+// QuickFIX's FIX 4.4 acceptor (SERVER, for CLIENT) over TLS, the peer of the connection layer's
+// TLS tests: the program link_quickfix_acceptor, run on a free port of 127.0.0.1 from
+// construction to destruction. A process of its own, so that what QuickFIX keeps when it stops
+// is not counted against this one by the leak checker.
 #pragma once
 
 #include <memory>
@@ -7,29 +9,22 @@
 
 namespace orvo::fix::link::testing {
 
+class ChildProcess;
+
 class QuickFixTlsAcceptor {
  public:
-  struct Options {
-    std::string certificateFile;
-    std::string keyFile;
-    std::string caFile;  ///< trusted for client certificates
-    bool requireClientCertificate = false;
-    bool tls12Only = false;  ///< so that a refused client certificate ends the handshake itself
-  };
-
-  /// Starts on a free port of 127.0.0.1; throws std::runtime_error when QuickFIX will not.
-  explicit QuickFixTlsAcceptor(const Options& options);
+  /// Serves certificateFile with keyFile; throws std::runtime_error when it does not start.
+  QuickFixTlsAcceptor(const std::string& certificateFile, const std::string& keyFile,
+                      const std::string& logDir);
   ~QuickFixTlsAcceptor();
   QuickFixTlsAcceptor(const QuickFixTlsAcceptor&) = delete;
   QuickFixTlsAcceptor& operator=(const QuickFixTlsAcceptor&) = delete;
 
-  int port() const;
-  /// Logons QuickFIX accepted so far.
-  int logons() const;
+  int port() const { return port_; }
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  int port_;
+  std::unique_ptr<ChildProcess> process_;
 };
 
 }  // namespace orvo::fix::link::testing

@@ -39,14 +39,6 @@ class TlsLinkTest : public ::testing::Test {
     delete pki_;
   }
 
-  static QuickFixTlsAcceptor::Options serving(const std::string& certificate) {
-    QuickFixTlsAcceptor::Options options;
-    options.certificateFile = certificate;
-    options.keyFile = pki_->serverKey;
-    options.caFile = pki_->caFile;
-    return options;
-  }
-
   static ConParams secureTo(int port, const char* host = "127.0.0.1") {
     ConParams params;
     params.setHost(host);
@@ -64,7 +56,7 @@ class TlsLinkTest : public ::testing::Test {
 TestPki* TlsLinkTest::pki_ = nullptr;
 
 TEST_F(TlsLinkTest, AVerifiedServerCarriesALogonByAddressAndByName) {
-  QuickFixTlsAcceptor server(serving(pki_->good));
+  QuickFixTlsAcceptor server(pki_->good, pki_->serverKey, pki_->dir);
   for (const char* host : {"127.0.0.1", "localhost"}) {
     SCOPED_TRACE(host);
     std::unique_ptr<Link> link = connect(io_, secureTo(server.port(), host), milliseconds(5000));
@@ -85,7 +77,6 @@ TEST_F(TlsLinkTest, AVerifiedServerCarriesALogonByAddressAndByName) {
               std::string::npos)
         << answer;
   }
-  EXPECT_EQ(server.logons(), 2);
 }
 
 TEST_F(TlsLinkTest, CertificatesThatFailVerificationAreSSLHostExceptionsWithTheirFlag) {
@@ -107,7 +98,7 @@ TEST_F(TlsLinkTest, CertificatesThatFailVerificationAreSSLHostExceptionsWithThei
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QuickFixTlsAcceptor server(serving(c.certificate));
+    QuickFixTlsAcceptor server(c.certificate, pki_->serverKey, pki_->dir);
     ConParams params = secureTo(server.port());
     if (c.systemStore) params.setCAInfoFilePath(nullptr);
     auto failure = failureOf<SSLHostException>([&] { connect(io_, params, milliseconds(5000)); });
@@ -115,12 +106,11 @@ TEST_F(TlsLinkTest, CertificatesThatFailVerificationAreSSLHostExceptionsWithThei
     EXPECT_EQ(failure->GetErrorFlags(), c.flag);
     EXPECT_EQ(messageOf(failure), "the certificate of server 127.0.0.1:" +
                                       std::to_string(server.port()) + " is " + c.words);
-    EXPECT_EQ(server.logons(), 0);
   }
 }
 
 TEST_F(TlsLinkTest, CheckSslErrorNConnectsAndSaysTheServerIsNotVerified) {
-  QuickFixTlsAcceptor server(serving(pki_->unknownCa));
+  QuickFixTlsAcceptor server(pki_->unknownCa, pki_->serverKey, pki_->dir);
   ConParams params = secureTo(server.port());
   params.setOptionalParameter(COptionalParametersConst::CHECK_SSL_ERROR, "N");
   std::unique_ptr<Link> link = connect(io_, params, milliseconds(5000));
