@@ -66,10 +66,11 @@ void* serverCertificate(SSL* ssl) {
   int size = i2d_X509(cert, &der);
   X509_free(cert);
   if (size <= 0) return nullptr;
-  PCCERT_CONTEXT context =
-      CertCreateCertificateContext(X509_ASN_ENCODING, der, static_cast<DWORD>(size));
+  win32::PCCERT_CONTEXT context = win32::CertCreateCertificateContext(
+      win32::X509_ASN_ENCODING, der, static_cast<win32::DWORD>(size));
   OPENSSL_free(der);
-  return const_cast<CERT_CONTEXT*>(context);  // NOLINT: the exception takes the handle untyped
+  return const_cast<win32::CERT_CONTEXT*>(
+      context);  // NOLINT: the exception takes the handle untyped
 }
 
 std::string flagWords(int flags) {

@@ -146,11 +146,11 @@ TEST_F(TlsLinkTest, OtherHandshakeFailuresHoldTheServersCertificate) {
                 "TLS handshake with server 127.0.0.1:" + std::to_string(port) + " failed: ", 0),
             0u)
       << messageOf(failure);
-  auto cert = static_cast<PCCERT_CONTEXT>(failure->getServerCertContext());
+  auto cert = static_cast<win32::PCCERT_CONTEXT>(failure->getServerCertContext());
   ASSERT_NE(cert, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(cert->pbCertEncoded), cert->cbCertEncoded),
             testing::certificateDer(pki_->good));
-  CertFreeCertificateContext(cert);
+  win32::CertFreeCertificateContext(cert);
 }
 
 TEST_F(TlsLinkTest, AServerThatIsNotTlsFailsTheHandshakeOrItsDeadline) {
