@@ -62,6 +62,11 @@ class Decoder {
     if (e == Error::none && (tag == 8 || tag == 9 || tag == 35 || tag == 10)) {
       e = Error::misplaced_tag;
     }
+    // A text is held as a C string: a NUL inside would cut it short unseen.
+    if (e == Error::none && (info == nullptr || info->length_tag == 0) &&
+        std::memchr(value.data(), '\0', value.size()) != nullptr) {
+      e = Error::text_contains_nul;
+    }
     if (e != Error::none) {
       error_ = Result{e, start, tag};
       return false;
@@ -203,6 +208,12 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
   if (const Error e = detail::scan_value(body, pos, type); e != Error::none) {
     return Result{e, body_start, 35};
   }
+  if (begin_string.find('\0') != std::string_view::npos) {
+    return Result{Error::text_contains_nul, 0, 8};
+  }
+  if (type.find('\0') != std::string_view::npos) {
+    return Result{Error::text_contains_nul, body_start, 35};
+  }
   text.assign(type.data(), type.size());
   out.setValue("35", text.c_str());
   Decoder in(body, pos, d);
@@ -214,8 +225,12 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
   while (in.peek()) {
     const int tag = in.tag();
     const Member* m = layout != nullptr ? layout->find(tag) : nullptr;
-    if (m == nullptr) m = header.find(tag);
-    if (m == nullptr) m = trailer.find(tag);
+    if (m == nullptr) {
+      if (const auto* facts = d.facts_of(tag)) {
+        if (facts->header >= 0) m = &header.members()[static_cast<std::size_t>(facts->header)];
+        if (facts->trailer >= 0) m = &trailer.members()[static_cast<std::size_t>(facts->trailer)];
+      }
+    }
     const Layout* group = m != nullptr ? m->group : nullptr;
     if (group == nullptr && m == nullptr && layout == nullptr) {
       group = dictionary.any_group(tag);

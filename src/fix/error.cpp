@@ -64,6 +64,8 @@ const char* error_text(Error error) noexcept {
       return "field not in its repeating group";
     case Error::writer_not_started:
       return "message not begun";
+    case Error::text_contains_nul:
+      return "text value holds a NUL byte";
   }
   return "unknown error";
 }

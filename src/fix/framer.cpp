@@ -121,17 +121,22 @@ FrameEvent Framer::next() noexcept {
     return event;
   }
   if (resyncing_) {
-    // The next SOH followed by "8=FIX", past the byte that failed.
+    // The next SOH followed by "8=FIX", past the byte that failed (once: after a trim, the
+    // first byte held may be a boundary's SOH).
     constexpr std::string_view kBoundary =
         "\x01"
         "8=FIX";
-    const std::size_t found = held.size() > 1 ? held.find(kBoundary, 1) : std::string_view::npos;
+    const std::size_t from = resync_skip_ ? 1 : 0;
+    const std::size_t found =
+        held.size() > from ? held.find(kBoundary, from) : std::string_view::npos;
     if (found == std::string_view::npos) {
       // Keep a tail that may be the first bytes of a boundary.
-      const std::size_t keep = std::min(held.size(), kBoundary.size() - 1);
+      const std::size_t keep =
+          std::min(held.size() - std::min(held.size(), from), kBoundary.size() - 1);
       const std::size_t drop = held.size() - keep;
       start_ += drop;
       consumed_ += drop;
+      if (drop > 0) resync_skip_ = false;
       event.stream_offset = consumed_;
       return event;
     }
@@ -162,6 +167,7 @@ void Framer::resync() noexcept {
   if (error_) return;
   error_ = Result{};
   resyncing_ = true;
+  resync_skip_ = true;
 }
 
 void Framer::reset() noexcept {
@@ -171,6 +177,7 @@ void Framer::reset() noexcept {
   pending_ = 0;
   error_ = Result{};
   resyncing_ = false;
+  resync_skip_ = false;
 }
 
 }  // namespace orvo::fix

@@ -268,6 +268,13 @@ TEST_F(Codec, DecodeChecksFramingBeginStringAndWhatFollows) {
   std::string bad = good;
   bad[bad.size() - 2] = bad[bad.size() - 2] == '0' ? '1' : '0';
   EXPECT_EQ(decode(bad, dict_, m).error, Error::bad_checksum);
+  // A NUL would cut a text short where the message holds it.
+  for (const std::string& body : {std::string("35=0|58=a\0b|", 12), std::string("35=0\0|", 6)}) {
+    const Result r = decode(framed(body), dict_, m);
+    EXPECT_EQ(r.error, Error::text_contains_nul) << bars(body);
+    EXPECT_EQ(r.offset, body.size() == 6 ? 14u : 20u) << bars(body);
+  }
+  EXPECT_TRUE(decode(framed(std::string("35=D|95=3|96=a\0b|", 17)), dict_, m));  // data may
 }
 
 TEST_F(Codec, DecodeWithoutADictionaryPicksTheBuiltInOfTheBeginString) {

@@ -156,6 +156,16 @@ TEST(Framer, ResyncKeepsDroppingWhatIsFedUntilABoundaryArrives) {
   const FrameEvent e = f.next();
   ASSERT_EQ(e.status, FrameStatus::message);
   EXPECT_EQ(std::string(e.bytes), a);
+  // A kept tail that starts with the boundary's SOH.
+  f.feed("junk");
+  ASSERT_EQ(f.next().error.error, Error::garbage);
+  f.resync();
+  f.feed("xxxxxxx\x01" + a.substr(0, 4));
+  EXPECT_EQ(f.next().status, FrameStatus::need_more);
+  f.feed(a.substr(4));
+  const FrameEvent tail = f.next();
+  ASSERT_EQ(tail.status, FrameStatus::message);
+  EXPECT_EQ(std::string(tail.bytes), a);
   f.reset();
   EXPECT_EQ(f.stream_offset(), 0u);
   EXPECT_EQ(f.buffered(), 0u);

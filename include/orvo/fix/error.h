@@ -52,6 +52,8 @@ enum class Error {
   missing_delimiter,   ///< a group entry without the group's first (delimiter) field
   field_not_in_group,  ///< a group entry holds a field that its group does not have
   writer_not_started,  ///< WireWriter: a field added or a message finished before begin
+  // Decoding, again (later additions go last, keeping the numbers of the earlier ones).
+  text_contains_nul,  ///< a value other than a data field's holds a NUL byte
 };
 
 /// A short English text for error, never null ("bad checksum"). Never throws.

@@ -93,6 +93,7 @@ class ORVO_FIX_API Framer {
   std::size_t pending_ = 0;  // size of the message handed out last, dropped at the next call
   Result error_;             // while stopped
   bool resyncing_ = false;
+  bool resync_skip_ = false;  // the first byte held is the one that failed
 };
 
 }  // namespace orvo::fix
