@@ -41,15 +41,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  void printRatios() const {
-    std::printf("\n%-22s %16s", "workload", (ours_ + "/" + base_).c_str());
+  void printRatios() const { printRatios(base_); }
+
+  // The same table against another baseline that ran under the name base.
+  void printRatios(const std::string& base_name) const {
+    std::printf("\n%-22s %16s", "workload", (ours_ + "/" + base_name).c_str());
     for (const std::string& counter : counters_) {
-      std::printf(" %14s %14s", (ours_ + " " + counter).c_str(), (base_ + " " + counter).c_str());
+      std::printf(" %14s %14s", (ours_ + " " + counter).c_str(),
+                  (base_name + " " + counter).c_str());
     }
     std::printf("\n");
     for (const auto& [workload, byWho] : results_) {
       const auto ours = byWho.find(ours_);
-      const auto base = byWho.find(base_);
+      const auto base = byWho.find(base_name);
       if (ours == byWho.end() || base == byWho.end()) continue;
       std::printf("%-22s %16.3f", workload.c_str(), ours->second.time / base->second.time);
       for (const std::string& counter : counters_) {

@@ -153,9 +153,14 @@ Dictionary BuilderState::build() const {
 
   int max_tag = 0;
   for (const auto& [tag, f] : fields) max_tag = std::max(max_tag, tag);
-  data->field_at.assign(static_cast<std::size_t>(max_tag) + 1, -1);
+  for (const std::vector<Node>* layout : {&header.members, &trailer.members}) {
+    for (const Node& n : *layout) max_tag = std::max(max_tag, n.tag);
+  }
+  max_tag = std::max(max_tag, 35);
+  data->facts.assign(static_cast<std::size_t>(max_tag) + 1, DictionaryData::TagFacts());
   for (const auto& [tag, f] : fields) {
-    data->field_at[static_cast<std::size_t>(tag)] = static_cast<std::int32_t>(data->fields.size());
+    data->facts[static_cast<std::size_t>(tag)].field =
+        static_cast<std::int32_t>(data->fields.size());
     data->fields.push_back(f);
   }
   for (const auto& [name, tag] : by_name) data->tag_by_name.emplace_back(name, tag);
@@ -169,6 +174,14 @@ Dictionary BuilderState::build() const {
   DictionaryData::set_members(tail, convert.members(framed(trailer.members, {}, {10})), 0, "",
                               "trailer", false);
   data->trailer = &tail;
+  for (std::size_t i = 0; i < head.members().size(); ++i) {
+    data->facts[static_cast<std::size_t>(head.members()[i].tag)].header =
+        static_cast<std::int16_t>(i);
+  }
+  for (std::size_t i = 0; i < tail.members().size(); ++i) {
+    data->facts[static_cast<std::size_t>(tail.members()[i].tag)].trailer =
+        static_cast<std::int16_t>(i);
+  }
   for (const LayoutNode& m : messages) {
     Layout& l = DictionaryData::make_layout(*data);
     DictionaryData::set_members(l, convert.members(m.members), 0, m.msg_type, m.name, m.admin);

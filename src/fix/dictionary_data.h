@@ -15,8 +15,14 @@ namespace orvo::fix::detail {
 
 struct DictionaryData {
   std::string begin_string;
-  std::vector<FieldInfo> fields;       // by tag
-  std::vector<std::int32_t> field_at;  // tag -> index into fields, -1 when unknown
+  std::vector<FieldInfo> fields;  // by tag
+  // What the codec asks of a tag on every field, in one place: by tag.
+  struct TagFacts {
+    std::int32_t field = -1;    // index into fields
+    std::int16_t header = -1;   // position in the header layout
+    std::int16_t trailer = -1;  // position in the trailer layout
+  };
+  std::vector<TagFacts> facts;
   std::vector<std::pair<std::string, int>> tag_by_name;  // by name
   std::vector<std::unique_ptr<Layout>> layouts;          // every layout, owned; addresses stay
   const Layout* header = nullptr;
@@ -26,9 +32,15 @@ struct DictionaryData {
   std::unordered_map<int, const Layout*> any_group;
 
   const FieldInfo* field(int tag) const noexcept {
-    if (tag <= 0 || static_cast<std::size_t>(tag) >= field_at.size()) return nullptr;
-    const std::int32_t at = field_at[static_cast<std::size_t>(tag)];
+    if (tag <= 0 || static_cast<std::size_t>(tag) >= facts.size()) return nullptr;
+    const std::int32_t at = facts[static_cast<std::size_t>(tag)].field;
     return at < 0 ? nullptr : &fields[static_cast<std::size_t>(at)];
+  }
+
+  const TagFacts* facts_of(int tag) const noexcept {
+    return tag > 0 && static_cast<std::size_t>(tag) < facts.size()
+               ? &facts[static_cast<std::size_t>(tag)]
+               : nullptr;
   }
 
   // The layout parts that the builder fills in.

@@ -1,13 +1,13 @@
 // An IFieldGroup to wire bytes: 8, 9, 35, the header in the dictionary's order, the body in
 // ascending tag order, the trailer, 10. Groups follow their layout's member order.
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "fix/dictionary_data.h"
+#include "fix/small_vector.h"
+#include "fix/wire_append.h"
 #include "orvo/fix/codec.h"
 #include "orvo/fix/wire_writer.h"
 
@@ -21,94 +21,117 @@ const detail::DictionaryData& tables(const Dictionary& d) {
   return data != nullptr ? *data : empty;
 }
 
+// A field with a tag for a name. The name is the tag's decimal text, so it goes on the wire as
+// it is.
+struct Entry {
+  int tag;
+  unsigned digits;
+  const char* name;
+  const IField* field;
+  std::size_t order;  // sort key: the member position in a group
+};
+
 // The tag a field name stands for, or 0 for a local name ("SID", "035", "").
-int tag_of_name(const char* name) noexcept {
+int tag_of_name(const char* name, unsigned& digits) noexcept {
   if (name == nullptr || *name < '1' || *name > '9') return 0;
   int tag = 0;
-  int digits = 0;
+  unsigned n = 0;
   for (const char* p = name; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9' || ++digits > 9) return 0;
+    if (*p < '0' || *p > '9' || ++n > 9) return 0;
     tag = tag * 10 + (*p - '0');
   }
+  digits = n;
   return tag;
 }
 
-struct Entry {
-  int tag;
-  const IField* field;
-};
+using Entries = detail::SmallVector<Entry, 48>;
 
-// A group's fields that have tags, in ascending tag order.
-class Fields {
- public:
-  explicit Fields(const IFieldGroup& group) {
-    for (const IField* f = group.getFirst(); f != nullptr; f = group.getNext()) {
-      if (const int tag = tag_of_name(f->getName()); tag != 0) entries_.push_back(Entry{tag, f});
+// A group's fields that have tags, in ascending tag order. The group keeps them in byte order of
+// their names, in which tags of one digit count are ascending already: ordering them by digit
+// count alone, stably, orders them by tag.
+void collect(const IFieldGroup& group, Entries& out) {
+  Entries raw;
+  unsigned per_length[10] = {};
+  for (const IField* f = group.getFirst(); f != nullptr; f = group.getNext()) {
+    const char* name = f->getName();
+    unsigned digits = 0;
+    if (const int tag = tag_of_name(name, digits); tag != 0) {
+      raw.push_back(Entry{tag, digits, name, f, 0});
+      ++per_length[digits];
     }
-    // Names sort by bytes: tags of one digit count are in order already.
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
   }
+  std::size_t start[10] = {};
+  for (unsigned d = 1; d < 10; ++d) start[d] = start[d - 1] + per_length[d - 1];
+  out.assign(raw.size(), Entry{});
+  for (const Entry& e : raw) out[start[e.digits]++] = e;
+}
 
-  const IField* find(int tag) const noexcept {
-    const auto at = std::lower_bound(entries_.begin(), entries_.end(), tag,
-                                     [](const Entry& e, int t) { return e.tag < t; });
-    return at != entries_.end() && at->tag == tag ? at->field : nullptr;
+const Entry* find(const Entries& entries, int tag) noexcept {
+  std::size_t lo = 0;
+  std::size_t hi = entries.size();
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    if (entries[mid].tag < tag) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
   }
-  const std::vector<Entry>& entries() const noexcept { return entries_; }
-
- private:
-  std::vector<Entry> entries_;
-};
-
-bool accepts(const Layout& layout, const detail::DictionaryData& d, int tag) noexcept {
-  if (layout.find(tag) != nullptr) return true;
-  const FieldInfo* f = d.field(tag);
-  return f != nullptr && f->data_tag != 0 && layout.find(f->data_tag) != nullptr;
+  return lo < entries.size() && entries[lo].tag == tag ? &entries[lo] : nullptr;
 }
 
 class Encoder {
  public:
   Encoder(std::string& out, const Dictionary& dictionary)
-      : writer_(out), dictionary_(dictionary), d_(tables(dictionary)) {}
+      : out_(out), writer_(out), dictionary_(dictionary), d_(tables(dictionary)) {}
 
   Result run(const IFieldGroup& message) {
-    const Fields top(message);
+    Entries top;
+    collect(message, top);
     std::string_view begin_string = d_.begin_string;
-    const IField* bs = top.find(8);
-    const IField* type = top.find(35);
-    if (bs != nullptr && !bs->isNullValue()) {
-      if (!text_of(8, *bs, begin_string)) return error_;
+    const Entry* bs = find(top, 8);
+    const Entry* type = find(top, 35);
+    if (bs != nullptr && !bs->field->isNullValue()) {
+      if (!text_of(8, *bs->field, begin_string)) return error_;
       begin_string_.assign(begin_string.data(), begin_string.size());
       begin_string = begin_string_;
     }
     if (begin_string.empty()) return fail(Error::bad_begin_string, 8);
     std::string_view type_text;
-    if (type == nullptr || type->isNullValue()) return fail(Error::missing_msg_type, 35);
-    if (!text_of(35, *type, type_text)) return error_;
+    if (type == nullptr || type->field->isNullValue()) return fail(Error::missing_msg_type, 35);
+    if (!text_of(35, *type->field, type_text)) return error_;
     type_.assign(type_text.data(), type_text.size());
     layout_ = dictionary_.message(type_);
 
     writer_.begin(begin_string);
-    writer_.add(35, type_);
-    const Layout& header = dictionary_.header();
-    const Layout& trailer = dictionary_.trailer();
-    for (const Member& m : header.members()) {
-      if (m.tag == 8 || m.tag == 9 || m.tag == 35) continue;
-      if (const IField* f = top.find(m.tag); f != nullptr && !write(m.tag, *f, top, nullptr)) {
-        return abandon();
-      }
-    }
-    for (const Entry& e : top.entries()) {
+    if (!writer_.add(35, type_)) return abandon();
+    const std::size_t header_size = dictionary_.header().members().size();
+    const std::size_t trailer_size = dictionary_.trailer().members().size();
+    detail::SmallVector<const Entry*, 64> header;
+    detail::SmallVector<const Entry*, 8> trailer;
+    header.assign(header_size, nullptr);
+    trailer.assign(trailer_size, nullptr);
+    // The header and trailer fields to their places; the body in tag order between them.
+    Entries body;
+    for (const Entry& e : top) {
       if (e.tag == 8 || e.tag == 9 || e.tag == 10 || e.tag == 35) continue;
-      if (header.find(e.tag) != nullptr || trailer.find(e.tag) != nullptr) continue;
-      if (!write(e.tag, *e.field, top, nullptr)) return abandon();
-    }
-    for (const Member& m : trailer.members()) {
-      if (m.tag == 10) continue;
-      if (const IField* f = top.find(m.tag); f != nullptr && !write(m.tag, *f, top, nullptr)) {
-        return abandon();
+      const auto* facts = d_.facts_of(e.tag);
+      if (facts != nullptr && facts->header >= 0) {
+        header[static_cast<std::size_t>(facts->header)] = &e;
+      } else if (facts != nullptr && facts->trailer >= 0) {
+        trailer[static_cast<std::size_t>(facts->trailer)] = &e;
+      } else {
+        body.push_back(e);
       }
+    }
+    for (const Entry* e : header) {
+      if (e != nullptr && !write(*e, top, nullptr)) return abandon();
+    }
+    for (const Entry& e : body) {
+      if (!write(e, top, nullptr)) return abandon();
+    }
+    for (const Entry* e : trailer) {
+      if (e != nullptr && !write(*e, top, nullptr)) return abandon();
     }
     const Result r = writer_.finish();
     return error_ ? r : error_;
@@ -144,7 +167,10 @@ class Encoder {
 
   // The wire text of a field that is not a list nor binary.
   bool text_of(int tag, const IField& f, std::string_view& text) {
-    switch (f.getDataType()) {
+    return text_of(tag, f, f.getDataType(), text);
+  }
+  bool text_of(int tag, const IField& f, IField::ValueType type, std::string_view& text) {
+    switch (type) {
       case IField::TYPE_STRING:
         text = f.getValueString();
         return true;
@@ -173,32 +199,43 @@ class Encoder {
     return true;
   }
 
+  bool put(const Entry& e, std::string_view value) {
+    if (!writer_.result()) return failed_writer();
+    if (value.empty()) return failed(Error::empty_value, e.tag);
+    detail::append_field(out_, std::string_view(e.name, e.digits), value);
+    return true;
+  }
+
   // Writes one field of a group (the message at the top, in == null) whose fields are siblings.
-  bool write(int tag, const IField& f, const Fields& siblings, const Layout* in) {
+  bool write(const Entry& e, const Entries& siblings, const Layout* in) {
+    const IField& f = *e.field;
     const IField::ValueType type = f.getDataType();
     if (type == IField::TYPE_NULL) return true;
-    const FieldInfo* info = d_.field(tag);
+    const FieldInfo* info = d_.field(e.tag);
     if (info != nullptr && info->data_tag != 0) {
       // A length field goes with its data field, computed.
-      const IField* data = siblings.find(info->data_tag);
-      if (data != nullptr && !data->isNullValue()) return true;
+      const Entry* data = find(siblings, info->data_tag);
+      if (data != nullptr && !data->field->isNullValue()) return true;
     }
-    if (type == IField::TYPE_LIST) return write_group(tag, f, in);
+    if (type == IField::TYPE_LIST) return write_group(e, in);
     if (info != nullptr && info->length_tag != 0) {
       std::string_view bytes;
       if (type == IField::TYPE_BINARY) {
         int size = 0;
         const void* p = f.getValueBinary(size);
         bytes = std::string_view(static_cast<const char*>(p), static_cast<std::size_t>(size));
-      } else if (!text_of(tag, f, bytes)) {
+      } else if (!text_of(e.tag, f, type, bytes)) {
         return false;
       }
-      return writer_.add_data(info->length_tag, tag, bytes) || failed_writer();
+      return writer_.add_data(info->length_tag, e.tag, bytes) || failed_writer();
     }
-    if (type == IField::TYPE_BINARY) return failed(Error::not_a_data_field, tag);
+    if (type == IField::TYPE_BINARY) return failed(Error::not_a_data_field, e.tag);
     std::string_view text;
-    if (!text_of(tag, f, text)) return false;
-    return writer_.add(tag, text) || failed_writer();
+    if (!text_of(e.tag, f, type, text)) return false;
+    if (std::memchr(text.data(), '\x01', text.size()) != nullptr) {
+      return failed(Error::text_contains_soh, e.tag);
+    }
+    return put(e, text);
   }
 
   bool failed_writer() {
@@ -206,12 +243,14 @@ class Encoder {
     return false;
   }
 
-  bool write_group(int tag, const IField& f, const Layout* in) {
-    const Layout* g = group_layout(tag, in);
-    if (g == nullptr || g->members().empty()) return failed(Error::unknown_group, tag);
-    const IFieldGroupList* list = f.getValueList();
+  bool write_group(const Entry& e, const Layout* in) {
+    const Layout* g = group_layout(e.tag, in);
+    if (g == nullptr || g->members().empty()) return failed(Error::unknown_group, e.tag);
+    const IFieldGroupList* list = e.field->getValueList();
     const int count = list->size();
-    if (!writer_.add_int(tag, count)) return failed_writer();
+    char text[12];
+    const auto r = std::to_chars(text, text + sizeof text, count);
+    if (!put(e, std::string_view(text, static_cast<std::size_t>(r.ptr - text)))) return false;
     const IFieldGroup* entry = list->getFirst();
     for (int i = 0; i < count && entry != nullptr; ++i, entry = list->getNext()) {
       if (!write_entry(*entry, *g)) return false;
@@ -219,27 +258,47 @@ class Encoder {
     return true;
   }
 
-  bool write_entry(const IFieldGroup& entry, const Layout& g) {
-    const Fields fields(entry);
-    const IField* delimiter = fields.find(g.delimiter());
-    if (delimiter == nullptr || delimiter->isNullValue()) {
-      return failed(Error::missing_delimiter, g.delimiter());
-    }
-    for (const Entry& e : fields.entries()) {
-      if (g.find(e.tag) != nullptr) continue;
-      // Only a member data field's length field may stand beside the members, and only with it.
-      const FieldInfo* info = d_.field(e.tag);
-      if (!accepts(g, d_, e.tag) || fields.find(info->data_tag) == nullptr) {
-        return failed(Error::field_not_in_group, e.tag);
+  bool write_entry(const IFieldGroup& group, const Layout& g) {
+    Entries fields;
+    collect(group, fields);
+    // Each field's member position; a member data field's length field goes just before it.
+    detail::SmallVector<Entry, 16> ordered;
+    const Member* first = g.members().data();
+    bool delimiter = false;
+    for (const Entry& e : fields) {
+      const Member* m = g.find(e.tag);
+      Entry placed = e;
+      if (m != nullptr) {
+        placed.order = 2 * static_cast<std::size_t>(m - first) + 1;
+        delimiter = delimiter || (m == first && !e.field->isNullValue());
+      } else {
+        // Only a member data field's length field may stand beside the members, and only with
+        // its data field.
+        const FieldInfo* info = d_.field(e.tag);
+        const Member* data =
+            info != nullptr && info->data_tag != 0 ? g.find(info->data_tag) : nullptr;
+        if (data == nullptr || find(fields, info->data_tag) == nullptr) {
+          return failed(Error::field_not_in_group, e.tag);
+        }
+        placed.order = 2 * static_cast<std::size_t>(data - first);
       }
+      ordered.push_back(placed);
     }
-    for (const Member& m : g.members()) {
-      const IField* f = fields.find(m.tag);
-      if (f != nullptr && !write(m.tag, *f, fields, &g)) return false;
+    if (!delimiter) return failed(Error::missing_delimiter, g.delimiter());
+    // Few fields: an insertion sort by member position.
+    for (std::size_t i = 1; i < ordered.size(); ++i) {
+      const Entry moving = ordered[i];
+      std::size_t j = i;
+      for (; j > 0 && ordered[j - 1].order > moving.order; --j) ordered[j] = ordered[j - 1];
+      ordered[j] = moving;
+    }
+    for (const Entry& e : ordered) {
+      if (!write(e, fields, &g)) return false;
     }
     return true;
   }
 
+  std::string& out_;
   WireWriter writer_;
   const Dictionary& dictionary_;
   const detail::DictionaryData& d_;

@@ -1,9 +1,10 @@
 #include "orvo/fix/wire_writer.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "fix/field_scan.h"
-#include "fix/number_text.h"
+#include "fix/wire_append.h"
 
 namespace orvo::fix {
 
@@ -29,11 +30,6 @@ bool WireWriter::fail(Error error, int tag) {
   return false;
 }
 
-void WireWriter::append_tag(int tag) {
-  detail::append_int(*out_, tag);
-  out_->push_back('=');
-}
-
 bool WireWriter::add(int tag, std::string_view value) {
   if (value.find(detail::kSoh) != std::string_view::npos) {
     return fail(Error::text_contains_soh, tag);
@@ -42,13 +38,9 @@ bool WireWriter::add(int tag, std::string_view value) {
 }
 
 bool WireWriter::add_int(int tag, long long value) {
-  if (!open_) return fail(Error::writer_not_started, tag);
-  if (tag <= 0) return fail(Error::bad_tag, tag);
-  if (!result_) return false;
-  append_tag(tag);
-  detail::append_int(*out_, value);
-  out_->push_back(detail::kSoh);
-  return true;
+  char text[24];
+  const auto r = std::to_chars(text, text + sizeof text, value);
+  return add_raw(tag, std::string_view(text, static_cast<std::size_t>(r.ptr - text)));
 }
 
 bool WireWriter::add_data(int length_tag, int data_tag, std::string_view bytes) {
@@ -61,9 +53,10 @@ bool WireWriter::add_raw(int tag, std::string_view value) {
   if (tag <= 0) return fail(Error::bad_tag, tag);
   if (value.empty()) return fail(Error::empty_value, tag);
   if (!result_) return false;
-  append_tag(tag);
-  out_->append(value.data(), value.size());
-  out_->push_back(detail::kSoh);
+  char text[12];
+  const auto r = std::to_chars(text, text + sizeof text, tag);
+  detail::append_field(*out_, std::string_view(text, static_cast<std::size_t>(r.ptr - text)),
+                       value);
   return true;
 }
 

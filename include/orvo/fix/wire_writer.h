@@ -53,7 +53,6 @@ class ORVO_FIX_API WireWriter {
 
  private:
   bool fail(Error error, int tag);
-  void append_tag(int tag);
 
   std::string* out_;
   std::size_t start_ = 0;       // where the message begins in out

@@ -1,0 +1,263 @@
+// The FIX codec beside QuickFIX in one run: decoding an ExecutionReport of 32 fields and a
+// MarketDataSnapshotFullRefresh with 10 entries into a message (QuickFIX: FIX::Message(string,
+// DataDictionary)), encoding the same messages (QuickFIX: toString), and framing a stream of
+// 10,000 mixed messages beside a plain memchr scan of the same bytes. Both sides use the same
+// FIX 4.4 dictionary file. Decoding reports allocations per message beside those of a copy of
+// the decoded message, which is what its own storage needs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "alloc_counter.h"
+#include "orvo/fix/fix.h"
+#include "peers/quickfix_codec_peer.h"
+#include "ratio_reporter.h"
+
+namespace {
+
+namespace peers = orvo_bench::peers;
+using orvo_bench::runCountingAllocations;
+
+struct CodecDeleter {
+  void operator()(peers::QfCodec* c) const noexcept { peers::qfCodecDestroy(c); }
+  void operator()(peers::QfParsed* m) const noexcept { peers::qfCodecDestroy(m); }
+};
+
+const orvo::fix::Dictionary& dictionary() {
+  static const orvo::fix::Dictionary d =
+      orvo::fix::Dictionary::load_file(ORVO_FIX44_XML).dictionary;
+  return d;
+}
+
+const peers::QfCodec* quickfix() {
+  static const std::unique_ptr<peers::QfCodec, CodecDeleter> codec(
+      peers::qfCodecCreate(ORVO_FIX44_XML));
+  return codec.get();
+}
+
+void header(UniversalMessage& m, int seq) {
+  m.setValue("8", "FIX.4.4");
+  m.setValue("49", "EXCHANGE");
+  m.setValue("56", "CLIENT01");
+  m.setValueInt("34", seq);
+  m.setValue("52", "20261225-08:15:30.123");
+}
+
+std::string wire(const UniversalMessage& m) {
+  std::string out;
+  orvo::fix::encode(m, dictionary(), out);
+  return out;
+}
+
+// 8, 9, 35, 4 more header fields, 20 body fields, a party of 3 fields under its count, 10.
+const std::string& execution_report() {
+  static const std::string w = [] {
+    UniversalMessage m(nullptr, "8");
+    header(m, 1001);
+    const char* const texts[][2] = {{"37", "OID-778899"},
+                                    {"11", "CL-2026-000123"},
+                                    {"17", "EXEC-55501"},
+                                    {"150", "F"},
+                                    {"39", "1"},
+                                    {"1", "ACC-42"},
+                                    {"55", "EUR/USD"},
+                                    {"54", "1"},
+                                    {"40", "2"},
+                                    {"59", "0"},
+                                    {"15", "EUR"},
+                                    {"58", "partial fill"},
+                                    {"60", "20261225-08:15:30.120"}};
+    for (const auto& t : texts) m.setValue(t[0], t[1]);
+    m.setValueDouble("38", 1000000);
+    m.setValueDouble("44", 1.08525);
+    m.setValueDouble("32", 250000);
+    m.setValueDouble("31", 1.08524);
+    m.setValueDouble("151", 750000);
+    m.setValueDouble("14", 250000);
+    m.setValueDouble("6", 1.08524);
+    UniversalFieldGroupList parties;
+    UniversalFieldGroup p;
+    p.setValue("448", "BANK-A");
+    p.setValue("447", "D");
+    p.setValueInt("452", 1);
+    parties.put(&p);
+    m.setValue("453", &parties);
+    return wire(m);
+  }();
+  return w;
+}
+
+// 8, 9, 35, 4 more header fields, 262, 55, and 10 entries of 269, 270, 271, 290 under 268, 10.
+const std::string& snapshot() {
+  static const std::string w = [] {
+    UniversalMessage m(nullptr, "W");
+    header(m, 1002);
+    m.setValue("262", "MDREQ-7");
+    m.setValue("55", "EUR/USD");
+    UniversalFieldGroupList entries;
+    for (int i = 0; i < 10; ++i) {
+      UniversalFieldGroup e;
+      e.setValue("269", i % 2 == 0 ? "0" : "1");
+      e.setValueDouble("270", 1.085 + (i % 2 == 0 ? -1 : 1) * 0.00001 * (i / 2 + 1));
+      e.setValueInt("271", 1000000 * (i / 2 + 1));
+      e.setValueInt("290", i / 2 + 1);
+      entries.put(&e);
+    }
+    m.setValue("268", &entries);
+    return wire(m);
+  }();
+  return w;
+}
+
+const std::string& heartbeat() {
+  static const std::string w = [] {
+    UniversalMessage m(nullptr, "0");
+    header(m, 1003);
+    return wire(m);
+  }();
+  return w;
+}
+
+const std::string& wire_of(int which) {
+  return which == 0 ? execution_report() : snapshot();
+}
+
+void check(benchmark::State& state, bool ok, const char* what) {
+  if (!ok) state.SkipWithError(what);
+}
+
+void decodeOrvo(benchmark::State& state, int which) {
+  const std::string& w = wire_of(which);
+  UniversalMessage m;
+  runCountingAllocations(state, [&] {
+    UniversalMessage out;
+    benchmark::DoNotOptimize(orvo::fix::decode(w, dictionary(), out).error);
+  });
+  check(state, static_cast<bool>(orvo::fix::decode(w, dictionary(), m)), "orvo does not decode");
+  const std::size_t before = orvo_bench::allocationCount();
+  {
+    const UniversalMessage copy(m);  // NOLINT(performance-unnecessary-copy-initialization)
+    benchmark::DoNotOptimize(&copy);
+  }
+  state.counters["storage allocs"] = static_cast<double>(orvo_bench::allocationCount() - before);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.size()));
+}
+
+void decodeQuickFix(benchmark::State& state, int which) {
+  const std::string& w = wire_of(which);
+  check(state, quickfix() != nullptr, "QuickFIX does not load the dictionary");
+  if (quickfix() == nullptr) return;
+  runCountingAllocations(state,
+                         [&] { benchmark::DoNotOptimize(peers::qfCodecDecode(quickfix(), w)); });
+  check(state, peers::qfCodecDecode(quickfix(), w), "QuickFIX does not decode");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.size()));
+}
+
+void encodeOrvo(benchmark::State& state, int which) {
+  const std::string& w = wire_of(which);
+  UniversalMessage m;
+  orvo::fix::decode(w, dictionary(), m);
+  std::string out;
+  runCountingAllocations(state, [&] {
+    out.clear();
+    benchmark::DoNotOptimize(orvo::fix::encode(m, dictionary(), out).error);
+  });
+  check(state, out == w, "orvo's encoding differs from the wire it was decoded from");
+}
+
+void encodeQuickFix(benchmark::State& state, int which) {
+  const std::string& w = wire_of(which);
+  check(state, quickfix() != nullptr, "QuickFIX does not load the dictionary");
+  if (quickfix() == nullptr) return;
+  const std::unique_ptr<peers::QfParsed, CodecDeleter> m(peers::qfCodecParse(quickfix(), w));
+  check(state, m != nullptr, "QuickFIX does not decode");
+  if (m == nullptr) return;
+  std::string out;
+  runCountingAllocations(state, [&] {
+    out.clear();
+    benchmark::DoNotOptimize(peers::qfCodecEncode(m.get(), out));
+  });
+  check(state, out.size() == w.size(), "QuickFIX's encoding differs in length");
+}
+
+constexpr int kStreamMessages = 10000;
+
+const std::string& stream() {
+  static const std::string s = [] {
+    std::string all;
+    for (int i = 0; i < kStreamMessages; ++i) {
+      all += i % 3 == 0 ? execution_report() : i % 3 == 1 ? snapshot() : heartbeat();
+    }
+    return all;
+  }();
+  return s;
+}
+
+void frameOrvo(benchmark::State& state) {
+  const std::string& s = stream();
+  constexpr std::size_t kChunk = 4096;  // as reads from a socket come
+  int messages = 0;
+  runCountingAllocations(state, [&] {
+    orvo::fix::Framer framer;
+    messages = 0;
+    for (std::size_t at = 0; at < s.size(); at += kChunk) {
+      framer.feed(s.data() + at, std::min(kChunk, s.size() - at));
+      for (orvo::fix::FrameEvent e = framer.next(); e.status == orvo::fix::FrameStatus::message;
+           e = framer.next()) {
+        ++messages;
+      }
+    }
+  });
+  check(state, messages == kStreamMessages, "wrong message count");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
+}
+
+void frameMemchr(benchmark::State& state) {
+  const std::string& s = stream();
+  std::size_t fields = 0;
+  runCountingAllocations(state, [&] {
+    fields = 0;
+    const char* p = s.data();
+    const char* end = p + s.size();
+    while (const void* soh = std::memchr(p, '\x01', static_cast<std::size_t>(end - p))) {
+      ++fields;
+      p = static_cast<const char*>(soh) + 1;
+    }
+    benchmark::DoNotOptimize(fields);
+  });
+  check(state, fields > 0, "no SOH found");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // "decode/er32/orvo": what is done, to which message, by whose code.
+  for (const auto& [name, which] : {std::pair<const char*, int>{"er32", 0}, {"w10", 1}}) {
+    const int w = which;
+    const std::string n = name;
+    benchmark::RegisterBenchmark(("decode/" + n + "/orvo").c_str(),
+                                 [w](benchmark::State& s) { decodeOrvo(s, w); });
+    benchmark::RegisterBenchmark(("decode/" + n + "/quickfix").c_str(),
+                                 [w](benchmark::State& s) { decodeQuickFix(s, w); });
+    benchmark::RegisterBenchmark(("encode/" + n + "/orvo").c_str(),
+                                 [w](benchmark::State& s) { encodeOrvo(s, w); });
+    benchmark::RegisterBenchmark(("encode/" + n + "/quickfix").c_str(),
+                                 [w](benchmark::State& s) { encodeQuickFix(s, w); });
+  }
+  benchmark::RegisterBenchmark("frame/10k/orvo", frameOrvo)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("frame/10k/memchr", frameMemchr)->Unit(benchmark::kMicrosecond);
+  orvo_bench::RatioReporter reporter("orvo", "quickfix", 2, {"allocs/op", "storage allocs"});
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  reporter.printRatios("memchr");
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,43 @@
+// Decodes the input as one FIX message with the built-in FIX 4.4 dictionary and with a small
+// one of nested groups and data fields. Whatever decodes must encode, and decoding that again
+// must give the same message: decode(encode(decode(x))) == decode(x), and encoding is stable.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fix/fix_test_util.h"
+#include "orvo/fix/codec.h"
+#include "orvo/fix/field_reader.h"
+#include "orvo/fix/framer.h"
+
+namespace {
+
+void check(std::string_view wire, const orvo::fix::Dictionary& dictionary) {
+  using namespace orvo::fix;
+  FieldReader reader(wire, dictionary);
+  for (FieldView f; reader.next(f);) {
+    if (f.value.empty() || f.offset >= wire.size()) __builtin_trap();
+  }
+  UniversalMessage first;
+  if (!decode(wire, dictionary, first)) return;
+  std::size_t size = 0;
+  if (!check_frame(wire, size) || size != wire.size()) __builtin_trap();
+  std::string encoded;
+  if (!encode(first, dictionary, encoded)) __builtin_trap();
+  UniversalMessage second;
+  if (!decode(encoded, dictionary, second)) __builtin_trap();
+  if (orvo::fix::testing::dump(first) != orvo::fix::testing::dump(second)) __builtin_trap();
+  std::string again;
+  if (!encode(second, dictionary, again) || again != encoded) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const orvo::fix::Dictionary small = orvo::fix::testing::small_dictionary();
+  const std::string_view wire(reinterpret_cast<const char*>(data), size);
+  check(wire, orvo::fix::Dictionary::fix44());
+  check(wire, small);
+  return 0;
+}
