@@ -5,7 +5,9 @@
 //   orvo_sign --pkcs12 ID.p12 (--pass-env VAR | --pass-file FILE) --in DATA --out SIG.der
 //             [--cert-out CERT.pem]
 //
-// The password is never taken from the command line, where other users could read it.
+// The password is never taken from the command line, where other users could read it. Inputs
+// must be regular files, the PKCS #12 file at most 1 MiB and the data at most 1 GiB. Exit status:
+// 0 signed, 1 the file or the signing failed (the message says why), 2 bad arguments or inputs.
 #include <orvo/orvo.h>
 #include <orvo/platform/win32_names.h>
 
@@ -14,8 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -36,15 +40,30 @@ int usage(const char* message) {
   return 2;
 }
 
-bool readFile(const std::string& path, Bytes& out) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  try {
-    out.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  } catch (const std::ios_base::failure&) {  // a read error, such as a directory given
+constexpr std::uintmax_t kMaxPkcs12 = std::uintmax_t{1} << 20;  // identities are a few KiB
+constexpr std::uintmax_t kMaxData = std::uintmax_t{1} << 30;
+
+// Reads a regular file of at most limit bytes; a device, a directory or a pipe is refused, so
+// that nothing grows without bound. The reason for a refusal goes to *problem.
+bool readFile(const std::string& path, std::uintmax_t limit, Bytes& out, const char** problem) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    *problem = "is not a regular file";
     return false;
   }
-  return !file.bad();
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > limit) {
+    *problem = error ? "cannot be read" : "is too large";
+    return false;
+  }
+  std::ifstream file(path, std::ios::binary);
+  out.resize(static_cast<std::size_t>(size));
+  if (!file ||
+      !file.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size))) {
+    *problem = "cannot be read";
+    return false;
+  }
+  return true;
 }
 
 bool writeFile(const std::string& path, const void* data, std::size_t size) {
@@ -159,26 +178,52 @@ bool parse(int argc, char** argv, Options& options) {
          (options.passEnv.empty() != options.passFile.empty());
 }
 
-}  // namespace
+// What PFXImportCertStore's last error says about a file that did not open.
+const char* importProblem(DWORD error) {
+  switch (error) {
+    case ERROR_INVALID_PASSWORD:
+      return "wrong password or damaged PKCS #12 file";
+    case static_cast<DWORD>(CRYPT_E_BAD_ENCODE):
+      return "the PKCS #12 file is truncated or damaged, or is no PKCS #12 file";
+    case static_cast<DWORD>(NTE_BAD_ALGID):
+      return "the PKCS #12 file uses older algorithms (RC2, 3DES) that this system cannot read "
+             "(OpenSSL's legacy provider is missing)";
+    case ERROR_NOT_ENOUGH_MEMORY:
+      return "out of memory while reading the PKCS #12 file";
+    default:
+      return "cannot open the PKCS #12 file with that password";
+  }
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) return usage("missing or unknown arguments");
 
   Bytes pkcs12;
-  if (!readFile(options.pkcs12, pkcs12)) return usage("cannot read the PKCS #12 file");
+  const char* problem = nullptr;
+  if (!readFile(options.pkcs12, kMaxPkcs12, pkcs12, &problem)) {
+    return usage(("the PKCS #12 file " + std::string(problem)).c_str());
+  }
+  if (pkcs12.empty()) {
+    std::fprintf(stderr, "orvo_sign: the PKCS #12 file is empty\n");
+    return 1;
+  }
   Bytes data;
-  if (!readFile(options.in, data)) return usage("cannot read the input file");
+  if (!readFile(options.in, kMaxData, data, &problem)) {
+    return usage(("the input file " + std::string(problem)).c_str());
+  }
   std::string password;
   if (!readPassword(options, password)) return usage("no password in the variable or file");
 
   std::wstring wide = widen(password);
   wipe(password);
   CRYPT_DATA_BLOB blob{static_cast<DWORD>(pkcs12.size()), pkcs12.data()};
+  SetLastError(0);
   HCERTSTORE store = PFXImportCertStore(&blob, wide.c_str(), 0);
+  const DWORD importError = GetLastError();
   wipe(wide);
   if (store == nullptr) {
-    std::fprintf(stderr, "orvo_sign: cannot open the PKCS #12 file with that password\n");
+    std::fprintf(stderr, "orvo_sign: %s\n", importProblem(importError));
     return 1;
   }
   PCCERT_CONTEXT cert = signerOf(store);
@@ -215,4 +260,15 @@ int main(int argc, char** argv) {
   }
   signer->release();
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "orvo_sign: out of memory\n");
+    return 1;
+  }
 }

@@ -16,7 +16,9 @@
 
 class ORVO_API IFixDefs {
  public:
-  // Market data entry types (FIX MDEntryType; "B" to "H" are this system's own).
+  // Market data entry types (FIX MDEntryType; "B" to "H" are this system's own). These are the
+  // platform's codes, not FIX 4.4's: VOLUME is "H" and ASKOPEN/ASKCLOSE are "B"/"C", where FIX 4.4
+  // has TradeVolume "B" and OpenInterest "C"; never mix them with FIX's MDEntryType values.
   static char const* const MDENTRYTYPE_BID;
   static char const* const MDENTRYTYPE_ASK;
   static char const* const MDENTRYTYPE_BIDOPEN;

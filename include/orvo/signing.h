@@ -3,9 +3,15 @@
 //
 // Ownership: getCryptoFactory's factory lives until the process ends and is never destroyed.
 // createEnveloper takes over the caller's reference to the certificate context (pass
-// CertDuplicateCertificateContext(cert) to keep using your own); the enveloper releases it when
-// release() destroys the enveloper. The bytes of getEncodedCertificate belong to the context,
-// those of signData to the enveloper, valid until the next signData or release().
+// CertDuplicateCertificateContext(cert) to keep using your own) whether or not it returns: the
+// enveloper releases it when release() destroys the enveloper, and a createEnveloper that
+// throws (out of memory) has released it already. The bytes of getEncodedCertificate belong to the
+// context, those of signData to the enveloper, valid until the next signData or release(). Digest:
+// the one that the certificate's own signature algorithm names (its issuer's choice:
+// sha256WithRSAEncryption and ecdsa-with-SHA256 both give SHA-256), passed to CryptoAPI as the
+// plain digest on every platform, so an RSA key under an EC issuer signs too. A certificate
+// issued with SHA-1 therefore gives SHA-1 signatures: use certificates issued with SHA-256 or
+// better.
 // Failures: signData throws the integer 1 by value when the signature cannot be made (no
 // private key for the certificate, an unsupported signature algorithm, no memory).
 // Threads: the factory may be used from any thread once created; an enveloper by one thread

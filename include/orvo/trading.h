@@ -4,7 +4,9 @@
 // description (read through fallbacks, below), a table of named text properties (among them
 // PIN_REQUIRED), and an error code and message that a party can attach. Its text form is
 //   subID;ID;name;description[;property=value]...
-// with the accessors' values and the properties in ascending name order; nothing is escaped.
+// with the accessors' values and the properties in ascending name order; nothing is escaped, so
+// a ";" or "=" inside a name, description or property does not survive the line form: it reads
+// back into other values ("Main;PIN_REQUIRED=N" as a name even plants a property in the line).
 //
 // Ownership: the descriptor owns private copies of every text it is given and its properties
 // table. Returned texts and getProperties() point into the descriptor (or at the constant "ORVO")

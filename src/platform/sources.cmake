@@ -11,5 +11,6 @@ else()
     ${CMAKE_CURRENT_LIST_DIR}/posix/cert_context.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/cert_store.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/sign_message.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/posix/heap.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/posix/heap.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/posix/last_error.cpp)
 endif()

@@ -11,7 +11,13 @@ namespace {
 class CCryptoFactory final : public ICryptoFactory {
  public:
   IDataCertEnveloper* createEnveloper(PCCERT_CONTEXT certificate) override {
-    return new CDataCertEnveloper(certificate);
+    // The reference is the enveloper's either way: without memory for one it goes at once.
+    try {
+      return new CDataCertEnveloper(certificate);
+    } catch (...) {
+      CertFreeCertificateContext(certificate);
+      throw;
+    }
   }
 };
 static_assert(std::is_trivially_destructible_v<CCryptoFactory>);

@@ -5,6 +5,7 @@
 
 #include "orvo/platform/heap.h"
 #include "orvo/platform/win32_names.h"
+#include "security/signature_digest.h"
 
 namespace orvo::detail {
 namespace {
@@ -92,7 +93,13 @@ unsigned long CDataCertEnveloper::signData(unsigned char* data, unsigned long le
   para.cbSize = sizeof para;  // the record without its optional CMS members
   para.dwMsgEncodingType = PKCS_7_ASN_ENCODING;
   para.pSigningCert = m_pCertificate;
-  para.HashAlgorithm.pszObjId = m_pCertificate->pCertInfo->SignatureAlgorithm.pszObjId;
+  // CryptoAPI takes a digest here: a signature algorithm's own identifier fails for ECDSA (an
+  // RSA key under an EC issuer) and would name sha256WithRSAEncryption as the signer's digest,
+  // which strict verifiers reject. An identifier that names no digest goes as it is.
+  const LPSTR algorithm = m_pCertificate->pCertInfo->SignatureAlgorithm.pszObjId;
+  const char* const digest = digestOidOf(algorithm);
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): CryptoAPI only reads the text
+  para.HashAlgorithm.pszObjId = digest != nullptr ? const_cast<LPSTR>(digest) : algorithm;
 
   const BYTE* blocks[] = {data};
   DWORD sizes[] = {static_cast<DWORD>(length)};

@@ -70,7 +70,7 @@ bool GenericSessionStatus::initMessageTable() {
     } catch (const std::bad_alloc&) {
       // Out of memory: the entry stays empty and the fill reports it.
     }
-    complete = complete && (code == 0 || messageTable[code] != nullptr);
+    complete = complete && messageTable[code] != nullptr;
   }
   return complete;
 }

@@ -5,26 +5,31 @@
 
 namespace orvo_test {
 long g_allocationsLeft = -1;
+long g_liveBlocks = 0;
 }  // namespace orvo_test
 
 void* operator new(std::size_t size) {
   if (orvo_test::g_allocationsLeft == 0) throw std::bad_alloc();
   if (orvo_test::g_allocationsLeft > 0) --orvo_test::g_allocationsLeft;
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  if (void* p = std::malloc(size != 0 ? size : 1)) {
+    ++orvo_test::g_liveBlocks;
+    return p;
+  }
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) {
   return operator new(size);
 }
 void operator delete(void* p) noexcept {
+  if (p != nullptr) --orvo_test::g_liveBlocks;
   std::free(p);
 }
 void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
+  operator delete(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
+  operator delete(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  operator delete(p);
 }

@@ -8,5 +8,7 @@ namespace orvo_test {
 // How many more allocations succeed before each one throws std::bad_alloc; -1: no limit.
 // One thread only.
 extern long g_allocationsLeft;
+// Blocks from operator new not yet given back: a leak shows as a count that does not return.
+extern long g_liveBlocks;
 
 }  // namespace orvo_test

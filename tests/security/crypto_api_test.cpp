@@ -2,6 +2,7 @@
 // CryptSignMessage's checks and size protocol, and the process heap.
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
 #include <openssl/x509.h>
 
 #include <cstring>
@@ -179,6 +180,49 @@ TEST(CertStore, ImportsAPkcs12FileWithItsKey) {
   EXPECT_TRUE(canSign(kept));
   CertFreeCertificateContext(kept);
   EXPECT_TRUE(CertCloseStore(nullptr, 0));
+}
+
+// A failed import says why through the thread's last error, without blaming the password for
+// what is not its fault.
+TEST(CertStore, FailedImportsSayWhy) {
+  const Bytes& pkcs12 = orvo_test::identity({}).pkcs12;
+  struct Case {
+    const char* what;
+    Bytes file;
+    const wchar_t* password;
+    DWORD reason;
+  };
+  Bytes flipped = pkcs12;
+  flipped[flipped.size() / 2] ^= 0x01;  // inside the signed content: the integrity check fails
+  const Case cases[] = {
+      {"wrong password", pkcs12, L"wrong password", ERROR_INVALID_PASSWORD},
+      {"changed byte", flipped, L"test password", ERROR_INVALID_PASSWORD},
+      {"truncated", Bytes(pkcs12.begin(), pkcs12.end() - 9), L"test password", CRYPT_E_BAD_ENCODE},
+      {"not PKCS #12", Bytes(100, 'x'), L"test password", CRYPT_E_BAD_ENCODE},
+      {"empty", Bytes{}, L"test password", CRYPT_E_BAD_ENCODE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLastError(0);
+    EXPECT_EQ(importStore(c.file, c.password), nullptr);
+    EXPECT_EQ(GetLastError(), c.reason);
+  }
+}
+
+// The older form is read through a library context of its own: the process's default one
+// still lacks the legacy algorithms afterwards.
+TEST(CertStore, LegacyFilesLeaveTheDefaultContextAlone) {
+  orvo_test::IdentityRequest request;
+  request.legacy = true;
+  HCERTSTORE store = importStore(orvo_test::identity(request).pkcs12, L"test password");
+  ASSERT_NE(store, nullptr);
+  PCCERT_CONTEXT cert = CertEnumCertificatesInStore(store, nullptr);
+  EXPECT_TRUE(canSign(cert));
+  CertFreeCertificateContext(cert);
+  CertCloseStore(store, 0);
+  EVP_CIPHER* rc2 = EVP_CIPHER_fetch(nullptr, "RC2-40-CBC", nullptr);
+  EXPECT_EQ(rc2, nullptr);
+  EVP_CIPHER_free(rc2);
 }
 
 TEST(CertStore, EmptyPasswordAlsoOpensAFileWithoutOne) {

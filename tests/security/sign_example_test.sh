@@ -1,13 +1,15 @@
 #!/bin/sh
 # Signs a file with orvo_sign and checks the signature with the openssl command line, for an
 # RSA and an ECDSA identity: the original verifies, a changed byte does not, a wrong password
-# is refused, and no copy of the password is left in freed memory.
-# Usage: sign_example_test.sh ORVO_SIGN OPENSSL WORKDIR [ORVO_SIGN_RESIDUE]
+# is refused, and no copy of the password is left in freed memory. Then what cannot be signed:
+# devices, oversized and damaged files and exhausted memory end with a message that says which.
+# Usage: sign_example_test.sh ORVO_SIGN OPENSSL WORKDIR [ORVO_SIGN_RESIDUE [LIMIT_MEMORY]]
 set -eu
 sign=$1
 openssl=$2
 dir=$3
 residue=${4:-}  # empty: skip the freed-memory check
+limit_memory=${5:-}  # empty: skip the exhausted-memory check (sanitizers reserve memory of their own)
 rm -rf "$dir"
 mkdir -p "$dir"
 cd "$dir"
@@ -62,9 +64,44 @@ for key in rsa:2048 ec; do
 
   status=0
   ORVO_SIGN_TEST_PASS=wrong "$sign" --pkcs12 id.p12 --pass-env ORVO_SIGN_TEST_PASS \
-    --in data.txt --out wrong.sig 2>/dev/null || status=$?
+    --in data.txt --out wrong.sig 2>wrong.txt || status=$?
   [ "$status" = 1 ] || fail "$key: a wrong password gave status $status"
+  grep -q "wrong password or damaged" wrong.txt || fail "$key: a wrong password said $(cat wrong.txt)"
 done
+
+# expect STATUS TEXT ARGS...: orvo_sign ends with STATUS and says TEXT.
+expect() {
+  want=$1
+  text=$2
+  shift 2
+  status=0
+  "$sign" "$@" --out bad.sig 2>said.txt || status=$?
+  [ "$status" = "$want" ] || fail "$* gave status $status: $(cat said.txt)"
+  grep -q "$text" said.txt || fail "$* said $(cat said.txt), not $text"
+}
+head -c 300 id.p12 >truncated.p12
+: >empty.p12
+head -c 2000000 /dev/zero >huge.p12
+expect 1 "truncated or damaged" --pkcs12 truncated.p12 --pass-file pass.txt --in data.txt
+expect 1 "is empty" --pkcs12 empty.p12 --pass-file pass.txt --in data.txt
+expect 2 "too large" --pkcs12 huge.p12 --pass-file pass.txt --in data.txt
+expect 2 "not a regular file" --pkcs12 /dev/zero --pass-file pass.txt --in data.txt
+expect 2 "not a regular file" --pkcs12 id.p12 --pass-file pass.txt --in /dev/zero
+# The older PKCS #12 form (RC2-40, 3DES) reads as well.
+"$openssl" pkcs12 -export -legacy -inkey key.pem -in cert.pem -out legacy.p12 \
+  -passout 'pass:s3cret pass'
+"$sign" --pkcs12 legacy.p12 --pass-file pass.txt --in data.txt --out legacy.sig ||
+  fail "the older PKCS #12 form was refused"
+if [ -n "$limit_memory" ]; then
+  # 300 MB of data under a 200 MB address space: out of memory, said, and status 1.
+  head -c 300000000 /dev/zero >big.txt
+  status=0
+  (ulimit -v 200000 && exec "$sign" --pkcs12 id.p12 --pass-file pass.txt --in big.txt \
+    --out big.sig) 2>said.txt || status=$?
+  rm -f big.txt
+  [ "$status" = 1 ] || fail "exhausted memory gave status $status: $(cat said.txt)"
+  grep -q "out of memory" said.txt || fail "exhausted memory said $(cat said.txt)"
+fi
 
 status=0
 "$sign" --pkcs12 id.p12 --in data.txt --out x.sig 2>/dev/null || status=$?

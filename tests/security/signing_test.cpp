@@ -53,6 +53,10 @@ TEST(CertificateSigning, SignaturesVerifyWithTheSignersCertificateOnly) {
       {{KeyKind::kRsa2048, "SHA1"}, "SHA1"},
       {{KeyKind::kEcP384, "SHA384"}, "SHA384"},
       {{KeyKind::kEcP256, "SHA512"}, "SHA512"},
+      // An RSA key under an EC issuer: the issuer's ecdsa-with-SHA256 names the digest.
+      {{KeyKind::kRsa2048, "SHA256", false, "test password", false, true}, "SHA256"},
+      // The older PKCS #12 form, RC2-40 and 3DES, opens too.
+      {{KeyKind::kRsa2048, "SHA256", false, "test password", false, false, true}, "SHA256"},
   };
   ASSERT_EQ(getCryptoFactory(), getCryptoFactory());
   for (const Case& c : cases) {

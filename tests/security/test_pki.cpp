@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
 #include <openssl/pkcs7.h>
+#include <openssl/provider.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
@@ -52,28 +53,50 @@ KeyPtr makeKey(KeyKind kind) {
   return nullptr;
 }
 
-CertPtr makeCertificate(EVP_PKEY* key, const IdentityRequest& request, const char* name) {
+// A certificate for key named name, signed by issuerKey under issuerName (self-signed when
+// issuerKey is key).
+CertPtr makeCertificate(EVP_PKEY* key, const IdentityRequest& request, const char* name,
+                        EVP_PKEY* issuerKey, const char* issuerName) {
   CertPtr cert(X509_new());
   check(cert && X509_set_version(cert.get(), 2) == 1, "version");
   ASN1_INTEGER_set_int64(X509_get_serialNumber(cert.get()), 0x0102A3B4C5LL);
   X509_NAME* subject = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC,
                              reinterpret_cast<const unsigned char*>(name), -1, -1, 0);
-  X509_set_issuer_name(cert.get(), subject);
+  X509_NAME* issuer = X509_get_issuer_name(cert.get());
+  X509_NAME_add_entry_by_txt(issuer, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>(issuerName), -1, -1, 0);
   X509_gmtime_adj(X509_getm_notBefore(cert.get()), 0);
   X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600L * 24);
   X509_set_pubkey(cert.get(), key);
 
   MdCtxPtr ctx(EVP_MD_CTX_new());
   EVP_PKEY_CTX* pctx = nullptr;
-  const bool digestless = EVP_PKEY_get_id(key) == EVP_PKEY_ED25519;
+  const bool digestless = EVP_PKEY_get_id(issuerKey) == EVP_PKEY_ED25519;
   check(EVP_DigestSignInit_ex(ctx.get(), &pctx, digestless ? nullptr : request.certDigest, nullptr,
-                              nullptr, key, nullptr) == 1,
+                              nullptr, issuerKey, nullptr) == 1,
         "sign init");
   if (request.pss) check(EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PSS_PADDING) == 1, "pss");
   check(X509_sign_ctx(cert.get(), ctx.get()) > 0, "sign");
   return cert;
 }
+
+CertPtr makeCertificate(EVP_PKEY* key, const IdentityRequest& request, const char* name) {
+  return makeCertificate(key, request, name, key, name);
+}
+
+// The library context a legacy PKCS #12 file is written in: the legacy provider beside the
+// default one, never changing the process's own context.
+struct LegacyContext {
+  OSSL_LIB_CTX* context = OSSL_LIB_CTX_new();
+  OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(context, "legacy");
+  OSSL_PROVIDER* standard = OSSL_PROVIDER_load(context, "default");
+  ~LegacyContext() {
+    OSSL_PROVIDER_unload(standard);
+    OSSL_PROVIDER_unload(legacy);
+    OSSL_LIB_CTX_free(context);
+  }
+};
 
 Bytes derOf(X509* cert) {
   Bytes out(static_cast<std::size_t>(i2d_X509(cert, nullptr)));
@@ -87,15 +110,27 @@ Bytes derOf(X509* cert) {
 Identity makeIdentity(const IdentityRequest& request) {
   KeyPtr key = makeKey(request.key);
   check(key != nullptr, "key");
-  CertPtr cert = makeCertificate(key.get(), request, "orvo signer");
+  KeyPtr issuerKey = request.ecIssuer ? makeKey(KeyKind::kEcP256) : nullptr;
+  CertPtr cert = request.ecIssuer ? makeCertificate(key.get(), request, "orvo signer",
+                                                    issuerKey.get(), "orvo CA")
+                                  : makeCertificate(key.get(), request, "orvo signer");
   CertsPtr others(sk_X509_new_null());
   if (request.withOtherCertificate) {
     KeyPtr otherKey = makeKey(KeyKind::kEcP256);
     IdentityRequest plain;
     sk_X509_push(others.get(), makeCertificate(otherKey.get(), plain, "orvo other").release());
   }
-  Pkcs12Ptr p12(
-      PKCS12_create(request.password, "orvo", key.get(), cert.get(), others.get(), 0, 0, 0, 0, 0));
+  Pkcs12Ptr p12;
+  if (request.legacy) {
+    const LegacyContext legacy;
+    check(legacy.legacy != nullptr, "the legacy provider");
+    p12.reset(PKCS12_create_ex(request.password, "orvo", key.get(), cert.get(), others.get(),
+                               NID_pbe_WithSHA1And3_Key_TripleDES_CBC,
+                               NID_pbe_WithSHA1And40BitRC2_CBC, 0, 0, 0, legacy.context, nullptr));
+  } else {
+    p12.reset(PKCS12_create(request.password, "orvo", key.get(), cert.get(), others.get(), 0, 0, 0,
+                            0, 0));
+  }
   check(p12 != nullptr, "pkcs12");
   Identity identity;
   identity.certificate = derOf(cert.get());

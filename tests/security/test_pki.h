@@ -24,6 +24,8 @@ struct IdentityRequest {
   bool pss = false;                   // sign the certificate with RSA-PSS
   const char* password = "test password";
   bool withOtherCertificate = false;  // put a second certificate into the PKCS #12 file
+  bool ecIssuer = false;  // issued by a P-256 CA (ECDSA with certDigest), not self-signed
+  bool legacy = false;    // the older PKCS #12 form: RC2-40 certificate bags, 3DES key bags
 };
 
 // Cached per request kind: key generation is slow.

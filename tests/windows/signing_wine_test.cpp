@@ -100,11 +100,15 @@ Bytes sign(IDataCertEnveloper& enveloper, Bytes data) {
 TEST(WindowsSigning, DetachedSignaturesVerifyAndCatchChangedContent) {
   struct Case {
     IdentityRequest request;
-    const char* digest;  // Windows names the certificate's signature algorithm as the digest
+    const char* digest;  // the plain digest, as the Linux build names it
   };
   const Case cases[] = {
-      {{KeyKind::kRsa2048, "SHA256"}, "RSA-SHA256"},
-      {{KeyKind::kRsa2048, "SHA1"}, "RSA-SHA1"},
+      {{KeyKind::kRsa2048, "SHA256"}, "SHA256"},
+      {{KeyKind::kRsa2048, "SHA1"}, "SHA1"},
+      // An RSA key under an EC issuer: the issuer's ecdsa-with-SHA256 names the digest.
+      {{KeyKind::kRsa2048, "SHA256", false, "test password", false, true}, "SHA256"},
+      // The older PKCS #12 form, RC2-40 and 3DES.
+      {{KeyKind::kRsa2048, "SHA256", false, "test password", false, false, true}, "SHA256"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.digest);

@@ -116,6 +116,14 @@ Identity makeIdentity(const IdentityRequest& request) {
   writeFile(folder + "/password", std::string(request.password) + "\n");
   std::string body =
       makeKeyAndCertificate(request.key, request.certDigest, request.pss, "orvo signer", "own");
+  if (request.ecIssuer) {
+    // The same key, certified by a P-256 CA instead of itself.
+    body += makeKeyAndCertificate(KeyKind::kEcP256, request.certDigest, false, "orvo CA", "ca") +
+            "openssl req -new -key own.key -subj '/CN=orvo signer' -out own.csr && "
+            "openssl x509 -req -in own.csr -CA ca.pem -CAkey ca.key -days 1 "
+            "-set_serial 0x0102A3B4C5 -" +
+            lowered(request.certDigest) + " -out own.pem && ";
+  }
   std::string others;
   if (request.withOtherCertificate) {
     body += makeKeyAndCertificate(KeyKind::kEcP256, "SHA256", false, "orvo other", "other");
@@ -123,8 +131,9 @@ Identity makeIdentity(const IdentityRequest& request) {
   }
   body +=
       "openssl x509 -in own.pem -outform DER -out own.der && "
-      "openssl pkcs12 -export -inkey own.key -in own.pem" +
-      others + " -name orvo -passout file:password -out own.p12";
+      "openssl pkcs12 -export" +
+      std::string(request.legacy ? " -legacy" : "") + " -inkey own.key -in own.pem" + others +
+      " -name orvo -passout file:password -out own.p12";
   const std::string status = runScript(folder, body);
   if (status != "0") throw std::runtime_error("test PKI: openssl failed, see " + folder + "/log");
   Identity identity;
@@ -175,7 +184,7 @@ std::string digestName(const Element& oid) {
       {"\x60\x86\x48\x01\x65\x03\x04\x02\x03", "SHA512"},
       {"\x60\x86\x48\x01\x65\x03\x04\x02\x04", "SHA224"},
       {"\x2A\x86\x48\x86\xF7\x0D\x02\x05", "MD5"},
-      // Windows records a signature algorithm given as the digest as it is; OpenSSL's names.
+      // Signature algorithms, which Windows would record if it were given one as the digest.
       {"\x2A\x86\x48\x86\xF7\x0D\x01\x01\x05", "RSA-SHA1"},
       {"\x2A\x86\x48\x86\xF7\x0D\x01\x01\x0B", "RSA-SHA256"},
       {"\x2A\x86\x48\x86\xF7\x0D\x01\x01\x0C", "RSA-SHA384"},

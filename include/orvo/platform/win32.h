@@ -6,6 +6,7 @@
 
 #include "orvo/platform/clock.h"
 #include "orvo/platform/heap.h"
+#include "orvo/platform/last_error.h"
 #include "orvo/platform/module.h"
 #include "orvo/platform/sync.h"
 #include "orvo/platform/types.h"

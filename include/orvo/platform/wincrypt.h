@@ -188,8 +188,11 @@ ORVO_API BOOL CryptSignMessage(PCRYPT_SIGN_MESSAGE_PARA pSignPara, BOOL fDetache
 
 /// Opens a PKCS #12 file as a store of its certificates: the one matching the private key first,
 /// holding that key and the key provider property, then the others without keys. An empty or
-/// null password also tries the absent password. Returns null when the file cannot be read with
-/// the password. The password is never kept.
+/// null password also tries the absent password. The older form (RC2-40 certificate bags, 3DES
+/// keys) is read through a library context of its own with OpenSSL's legacy provider; the
+/// process's default context never changes. Returns null when the file cannot be read with the
+/// password, the reason set as the thread's last error (<orvo/platform/last_error.h>). The
+/// password is never kept.
 ORVO_API HCERTSTORE PFXImportCertStore(CRYPT_DATA_BLOB* pPFX, LPCWSTR szPassword, DWORD dwFlags);
 /// The next certificate of the store after pPrevCertContext (the first for null), as a new
 /// reference, or null at the end. pPrevCertContext is freed: keep one by duplicating it.

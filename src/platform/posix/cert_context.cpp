@@ -1,5 +1,6 @@
 // Certificate contexts and their properties, over OpenSSL.
 #include <openssl/asn1.h>
+#include <openssl/crypto.h>
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 
@@ -162,7 +163,7 @@ KeyProvInfo readKeyProvInfo(const CRYPT_KEY_PROV_INFO& record) {
 }  // namespace
 
 CertRecord* createCertRecord(const BYTE* der, std::size_t size) {
-  if (der == nullptr || size == 0 ||
+  if (!openSslReady() || der == nullptr || size == 0 ||
       size > static_cast<std::size_t>(std::numeric_limits<long>::max()))
     return nullptr;
   const unsigned char* cursor = der;
@@ -194,6 +195,13 @@ CertRecord* createCertRecord(const BYTE* der, std::size_t size) {
   record->references.store(1, std::memory_order_relaxed);
   record->state = state.release();
   return record.release();
+}
+
+bool openSslReady() noexcept {
+  static const bool ready =
+      OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr) ==
+      1;
+  return ready;
 }
 
 EVP_PKEY* signingKeyOf(PCCERT_CONTEXT context) {

@@ -71,6 +71,11 @@ inline CertRecord* recordOf(PCCERT_CONTEXT context) {
   return reinterpret_cast<CertRecord*>(const_cast<CERT_CONTEXT*>(context));
 }
 
+// Initialises libcrypto once, before its first use here, and says whether that succeeded. The
+// stand-ins call it first: OpenSSL's own lazy initialisation cannot report a failure (an
+// allocation failing in it crashed inside OpenSSL). A failed initialisation stays failed.
+bool openSslReady() noexcept;
+
 // A new context with one reference for DER bytes that are exactly one certificate, or null.
 CertRecord* createCertRecord(const BYTE* der, std::size_t size);
 

@@ -2,7 +2,9 @@
 #include "platform/posix/cert_store.h"
 
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/pkcs12.h>
+#include <openssl/provider.h>
 
 #include <limits>
 #include <new>
@@ -81,42 +83,109 @@ struct RecordList {
   }
 };
 
-HCERTSTORE importPfx(const CRYPT_DATA_BLOB& pfx, LPCWSTR password) {
-  if (pfx.pbData == nullptr || pfx.cbData == 0) return nullptr;
-  const unsigned char* cursor = pfx.pbData;
-  Pkcs12Ptr pkcs12(d2i_PKCS12(nullptr, &cursor, static_cast<long>(pfx.cbData)));
-  if (!pkcs12) return nullptr;
+// A library context of its own with OpenSSL's legacy provider beside the default one, for the
+// older PKCS #12 form (RC2-40 certificate bags, 3DES keys): the process's default context never
+// changes. Made on first need and kept to the end, as keys read through it may be; null when
+// the legacy provider cannot be loaded.
+OSSL_LIB_CTX* legacyContext() {
+  static OSSL_LIB_CTX* const context = [] {
+    OSSL_LIB_CTX* made = OSSL_LIB_CTX_new();
+    if (made == nullptr) return made;
+    if (OSSL_PROVIDER_load(made, "legacy") == nullptr ||
+        OSSL_PROVIDER_load(made, "default") == nullptr) {
+      OSSL_LIB_CTX_free(made);  // unloads whatever was loaded
+      return static_cast<OSSL_LIB_CTX*>(nullptr);
+    }
+    return made;
+  }();
+  return context;
+}
 
-  SecretText utf8;
-  if (password != nullptr) appendUtf8(password, utf8.text());
+// Makes context the calling thread's default while it lives (other threads keep theirs).
+class ThreadContext {
+ public:
+  explicit ThreadContext(OSSL_LIB_CTX* context) : previous_(OSSL_LIB_CTX_set0_default(context)) {}
+  ThreadContext(const ThreadContext&) = delete;
+  ThreadContext& operator=(const ThreadContext&) = delete;
+  ~ThreadContext() { OSSL_LIB_CTX_set0_default(previous_); }
+
+ private:
+  OSSL_LIB_CTX* previous_;
+};
+
+struct Parsed {
+  KeyPtr key;
+  X509Ptr cert;
+  CertStackPtr others;
+};
+
+// An empty password makes OpenSSL try the absent one as well.
+bool parse(PKCS12* pkcs12, const std::string& password, Parsed& out) {
   EVP_PKEY* rawKey = nullptr;
   X509* rawCert = nullptr;
   STACK_OF(X509)* rawOthers = nullptr;
-  // An empty password makes OpenSSL try the absent one as well.
-  if (PKCS12_parse(pkcs12.get(), utf8.text().c_str(), &rawKey, &rawCert, &rawOthers) != 1) {
-    return nullptr;
+  const bool parsed = PKCS12_parse(pkcs12, password.c_str(), &rawKey, &rawCert, &rawOthers) == 1;
+  out.key.reset(rawKey);
+  out.cert.reset(rawCert);
+  out.others.reset(rawOthers);
+  return parsed;
+}
+
+bool macMatches(PKCS12* pkcs12, const std::string& password) {
+  return PKCS12_verify_mac(pkcs12, password.c_str(), -1) == 1 ||
+         (password.empty() && PKCS12_verify_mac(pkcs12, nullptr, 0) == 1);
+}
+
+// Fails with the reason set as the thread's last error.
+HCERTSTORE failWith(DWORD reason) {
+  ERR_clear_error();
+  SetLastError(reason);
+  return nullptr;
+}
+
+HCERTSTORE importPfx(const CRYPT_DATA_BLOB& pfx, LPCWSTR password) {
+  if (!openSslReady()) return failWith(ERROR_NOT_ENOUGH_MEMORY);
+  if (pfx.pbData == nullptr || pfx.cbData == 0) return failWith(CRYPT_E_BAD_ENCODE);
+  const unsigned char* cursor = pfx.pbData;
+  Pkcs12Ptr pkcs12(d2i_PKCS12(nullptr, &cursor, static_cast<long>(pfx.cbData)));
+  if (!pkcs12) return failWith(CRYPT_E_BAD_ENCODE);
+
+  SecretText utf8;
+  if (password != nullptr) appendUtf8(password, utf8.text());
+  // The integrity check tells a wrong password from a file that needs other algorithms; a file
+  // without one cannot tell them apart.
+  const bool hasMac = PKCS12_mac_present(pkcs12.get()) == 1;
+  if (hasMac && !macMatches(pkcs12.get(), utf8.text())) return failWith(ERROR_INVALID_PASSWORD);
+  Parsed parsed;
+  if (!parse(pkcs12.get(), utf8.text(), parsed)) {
+    OSSL_LIB_CTX* legacy = legacyContext();
+    if (legacy == nullptr) return failWith(hasMac ? NTE_BAD_ALGID : ERROR_INVALID_PASSWORD);
+    const ThreadContext inLegacy(legacy);
+    if (!parse(pkcs12.get(), utf8.text(), parsed)) {
+      return failWith(hasMac ? CRYPT_E_BAD_ENCODE : ERROR_INVALID_PASSWORD);
+    }
   }
-  KeyPtr key(rawKey);
-  X509Ptr cert(rawCert);
-  CertStackPtr others(rawOthers);
 
   RecordList list;
-  if (cert) {
-    CertRecord* record = recordFor(cert.get());
-    if (record == nullptr) return nullptr;
+  // Room for every record first, so that storing one cannot fail once it is made.
+  list.records.reserve(
+      1 + static_cast<std::size_t>(parsed.others ? sk_X509_num(parsed.others.get()) : 0));
+  if (parsed.cert) {
+    CertRecord* record = recordFor(parsed.cert.get());
+    if (record == nullptr) return failWith(CRYPT_E_BAD_ENCODE);
     list.records.push_back(record);
-    if (key) {
+    if (parsed.key) {
       auto info = std::make_unique<KeyProvInfo>();
       info->container = L"pkcs12";
       info->provider = L"orvo libcrypto";
       info->keySpec = 2;  // a signature key
-      record->state->key = std::move(key);
+      record->state->key = std::move(parsed.key);
       record->state->keyProvInfo = std::move(info);
     }
   }
-  for (int i = 0; others && i < sk_X509_num(others.get()); ++i) {
-    CertRecord* record = recordFor(sk_X509_value(others.get(), i));
-    if (record == nullptr) return nullptr;
+  for (int i = 0; parsed.others && i < sk_X509_num(parsed.others.get()); ++i) {
+    CertRecord* record = recordFor(sk_X509_value(parsed.others.get(), i));
+    if (record == nullptr) return failWith(CRYPT_E_BAD_ENCODE);
     list.records.push_back(record);
   }
   auto* store = new CertStore(std::move(list.records));
@@ -170,7 +239,7 @@ HCERTSTORE PFXImportCertStore(CRYPT_DATA_BLOB* pPFX, LPCWSTR szPassword, DWORD /
   try {
     return orvo::detail::importPfx(*pPFX, szPassword);
   } catch (const std::bad_alloc&) {
-    return nullptr;
+    return orvo::detail::failWith(ERROR_NOT_ENOUGH_MEMORY);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/posix/cert_record.h"
+#include "security/signature_digest.h"
 
 #include "orvo/platform/win32_names.h"
 
@@ -18,36 +19,24 @@ namespace {
 using BioPtr = std::unique_ptr<BIO, CallFree<&BIO_free>>;
 using CmsPtr = std::unique_ptr<CMS_ContentInfo, CallFree<&CMS_ContentInfo_free>>;
 
-struct DigestName {
-  const char* oid;
-  const EVP_MD* (*digest)();
-};
-
-// Signature algorithms name their digest; plain digest identifiers stand for themselves.
-// RSA-PSS is absent on purpose: its identifier names no digest without its parameters.
-constexpr DigestName kDigests[] = {
-    {"1.2.840.113549.1.1.5", &EVP_sha1},     // sha1WithRSAEncryption
-    {"1.3.14.3.2.29", &EVP_sha1},            // sha1WithRSASignature (OIW)
-    {"1.2.840.113549.1.1.14", &EVP_sha224},  // sha224WithRSAEncryption
-    {"1.2.840.113549.1.1.11", &EVP_sha256},  // sha256WithRSAEncryption
-    {"1.2.840.113549.1.1.12", &EVP_sha384},  // sha384WithRSAEncryption
-    {"1.2.840.113549.1.1.13", &EVP_sha512},  // sha512WithRSAEncryption
-    {"1.2.840.10045.4.1", &EVP_sha1},        // ecdsa-with-SHA1
-    {"1.2.840.10045.4.3.1", &EVP_sha224},    // ecdsa-with-SHA224
-    {"1.2.840.10045.4.3.2", &EVP_sha256},    // ecdsa-with-SHA256
-    {"1.2.840.10045.4.3.3", &EVP_sha384},    // ecdsa-with-SHA384
-    {"1.2.840.10045.4.3.4", &EVP_sha512},    // ecdsa-with-SHA512
-    {"1.3.14.3.2.26", &EVP_sha1},            // sha1
-    {"2.16.840.1.101.3.4.2.4", &EVP_sha224},
-    {"2.16.840.1.101.3.4.2.1", &EVP_sha256},
-    {"2.16.840.1.101.3.4.2.2", &EVP_sha384},
-    {"2.16.840.1.101.3.4.2.3", &EVP_sha512},
-};
-
+// The digest a signature or digest identifier names, by the same mapping the enveloper signs
+// with.
 const EVP_MD* digestFor(const char* oid) {
-  if (oid == nullptr) return nullptr;
+  const char* const digest = digestOidOf(oid);
+  if (digest == nullptr) return nullptr;
+  struct DigestName {
+    const char* oid;
+    const EVP_MD* (*digest)();
+  };
+  static constexpr DigestName kDigests[] = {
+      {"1.3.14.3.2.26", &EVP_sha1},
+      {"2.16.840.1.101.3.4.2.4", &EVP_sha224},
+      {"2.16.840.1.101.3.4.2.1", &EVP_sha256},
+      {"2.16.840.1.101.3.4.2.2", &EVP_sha384},
+      {"2.16.840.1.101.3.4.2.3", &EVP_sha512},
+  };
   for (const DigestName& entry : kDigests) {
-    if (std::strcmp(entry.oid, oid) == 0) return entry.digest();
+    if (std::strcmp(entry.oid, digest) == 0) return entry.digest();
   }
   return nullptr;
 }
@@ -94,7 +83,10 @@ bool sign(EVP_PKEY* key, X509* cert, const EVP_MD* digest, bool detached,
 
 BOOL signMessage(const CRYPT_SIGN_MESSAGE_PARA& para, bool detached, DWORD count,
                  const BYTE* blocks[], const DWORD sizes[], BYTE* out, DWORD* outSize) {
-  if (!supported(para) || (count != 0 && (blocks == nullptr || sizes == nullptr))) return FALSE;
+  if (!openSslReady() || !supported(para) ||
+      (count != 0 && (blocks == nullptr || sizes == nullptr))) {
+    return FALSE;
+  }
   const EVP_MD* digest = digestFor(para.HashAlgorithm.pszObjId);
   EVP_PKEY* key = signingKeyOf(para.pSigningCert);
   if (digest == nullptr || key == nullptr) return FALSE;

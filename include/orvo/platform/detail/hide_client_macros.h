@@ -237,3 +237,15 @@
 #undef CertEnumCertificatesInStore
 #pragma push_macro("CertCloseStore")
 #undef CertCloseStore
+#pragma push_macro("ERROR_NOT_ENOUGH_MEMORY")
+#undef ERROR_NOT_ENOUGH_MEMORY
+#pragma push_macro("ERROR_INVALID_PASSWORD")
+#undef ERROR_INVALID_PASSWORD
+#pragma push_macro("NTE_BAD_ALGID")
+#undef NTE_BAD_ALGID
+#pragma push_macro("CRYPT_E_BAD_ENCODE")
+#undef CRYPT_E_BAD_ENCODE
+#pragma push_macro("GetLastError")
+#undef GetLastError
+#pragma push_macro("SetLastError")
+#undef SetLastError
