@@ -16,10 +16,12 @@ struct PlainStream {
   asio::ip::tcp::socket& stream() { return socket; }
   asio::ip::tcp::socket& lowest() { return socket; }
   asio::ip::tcp::socket socket;
+  bool closed = false;
 };
 
-/// Stream is PlainStream or another holder with stream() (what to read and write) and lowest()
-/// (the TCP socket under it). Pending operations keep the holder alive, so the link may go first.
+/// Stream is PlainStream or another holder with stream() (what to read and write), lowest() (the
+/// TCP socket under it) and closed. Pending operations keep the holder alive, so the link may go
+/// first.
 template <class Stream>
 class StreamLink final : public Link {
  public:
@@ -28,31 +30,39 @@ class StreamLink final : public Link {
   ~StreamLink() override { close(); }
 
   void asyncReadSome(asio::mutable_buffer buffer, IoHandler handler) override {
-    stream_->stream().async_read_some(
-        buffer, [keep = stream_, handler = std::move(handler)](
-                    const std::error_code& error, std::size_t bytes) { handler(error, bytes); });
+    stream_->stream().async_read_some(buffer, [keep = stream_, handler = std::move(handler)](
+                                                  const std::error_code& error, std::size_t bytes) {
+      handler(outcome(*keep, error), bytes);
+    });
   }
 
   void asyncWrite(asio::const_buffer buffer, IoHandler handler) override {
-    asio::async_write(
-        stream_->stream(), buffer,
-        [keep = stream_, handler = std::move(handler)](
-            const std::error_code& error, std::size_t bytes) { handler(error, bytes); });
+    asio::async_write(stream_->stream(), buffer,
+                      [keep = stream_, handler = std::move(handler)](const std::error_code& error,
+                                                                     std::size_t bytes) {
+                        handler(outcome(*keep, error), bytes);
+                      });
   }
 
   void close() noexcept override {
-    if (!open_) return;
-    open_ = false;
+    if (stream_->closed) return;
+    stream_->closed = true;
     std::error_code ignored;
     stream_->lowest().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     stream_->lowest().close(ignored);
   }
 
-  bool isOpen() const noexcept override { return open_; }
+  bool isOpen() const noexcept override { return !stream_->closed; }
 
  private:
+  // Every platform reports an operation that close() ended the same way (Windows has several
+  // codes for it).
+  static std::error_code outcome(const Stream& stream, const std::error_code& error) {
+    if (error && stream.closed) return asio::error::operation_aborted;
+    return error;
+  }
+
   std::shared_ptr<Stream> stream_;
-  bool open_ = true;
 };
 
 }  // namespace orvo::fix::link::detail

@@ -56,6 +56,7 @@ struct TlsStream {
   asio::ssl::context context;
   asio::ssl::stream<asio::ip::tcp::socket> tls;
   int flags = 0;  // SSLHostException::SecureFlags the verification found
+  bool closed = false;
 };
 
 // The server's certificate as a CryptoAPI context (one reference, for the exception), or null.

@@ -123,7 +123,9 @@ TEST(CheckTest, RefusesWhatItCannotWorkWithAndNamesTheSetting) {
     }
     ASSERT_NE(refused, nullptr);
     std::string message = refused->getMessage();
-    EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
+    // Where TLS is missing, every secure parameter set is refused for that first.
+    const char* expected = params.getSecure() && !tlsAvailable() ? "not available" : c.refusal;
+    EXPECT_NE(message.find(expected), std::string::npos) << message;
     EXPECT_EQ(message.find("s3cret"), std::string::npos) << message;
   }
 }

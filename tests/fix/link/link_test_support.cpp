@@ -44,9 +44,7 @@ std::string echo(asio::io_context& io, Link& link, const std::string& text) {
 std::string logonMessage() {
   char sent[32];
   std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  std::strftime(sent, sizeof sent, "%Y%m%d-%H:%M:%S", &utc);
+  std::strftime(sent, sizeof sent, "%Y%m%d-%H:%M:%S", std::gmtime(&now));  // one thread here
   std::string body = std::string(
                          "35=A\x01"
                          "34=1\x01"
