@@ -113,9 +113,10 @@ std::string QuickFixPeer::serialise(const PeerMessage& message) const {
   // The trailer in FIX's order (93 measures 89, so it goes first); QuickFIX's default is by tag.
   const int trailer_order[] = {FIX::FIELD::SignatureLength, FIX::FIELD::Signature,
                                FIX::FIELD::CheckSum, 0};
-  FIX::Message out(FIX::message_order(FIX::message_order::header),
-                   FIX::message_order(trailer_order),
-                   FIX::message_order(FIX::message_order::normal));
+  const FIX::message_order header(FIX::message_order::header);
+  const FIX::message_order trailer(trailer_order);
+  const FIX::message_order body(FIX::message_order::normal);
+  FIX::Message out(header, trailer, body);
   const FIX::DataDictionary& dd = impl_->dictionary;
   // QuickFIX files the header's and trailer's groups under these pseudo message types.
   fill_map(message.header, "_header_", dd, out.getHeader());

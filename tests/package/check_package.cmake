@@ -70,3 +70,13 @@ run(${CMAKE_COMMAND} -S ${module_dir} -B ${module_dir}/build -G ${CMAKE_GENERATO
     "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror")
 run(${CMAKE_COMMAND} --build ${module_dir}/build)
 run(${CMAKE_CTEST_COMMAND} --test-dir ${module_dir}/build --output-on-failure)
+
+# 4. The installed orvo-fix checks messages with the installed FIX 4.4 data dictionary.
+file(GLOB libdirs ${stage}/lib ${stage}/lib/*-linux-gnu)
+string(REPLACE ";" ":" libpath "${libdirs}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libpath}
+                  ${stage}/bin/orvo-fix check --dict ${stage}/share/orvo/fix/FIX44.xml ${FIX_MESSAGES}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "4 passed, 0 failed\n")
+  message(FATAL_ERROR "installed orvo-fix check gave ${rc}:\n${out}${err}")
+endif()

@@ -102,6 +102,15 @@ TEST(OrvoFixTool, EncodeComputesLengthAndSumAndKeepsTheOrderGiven) {
                        "35=0\x01"
                        "10="),
             std::string::npos);
+  // Only a 9 second and a 10 last are the computed ones; strays elsewhere stay as given.
+  const Outcome strays = run_tool({"encode"}, "8=FIX.4.4|35=0|9=7|10=1|58=x\n");
+  EXPECT_EQ(strays.status, kAllValid) << strays.err;
+  EXPECT_EQ(strays.out.substr(0, 34), std::string("8=FIX.4.4\x01"
+                                                  "9=19\x01"
+                                                  "35=0\x01"
+                                                  "9=7\x01"
+                                                  "10=1\x01"
+                                                  "58=x\x01"));
 }
 
 TEST(OrvoFixTool, EncodeReportsEachBadLineByOffsetAndGoesOn) {
@@ -126,8 +135,7 @@ TEST(OrvoFixTool, EncodeReportsEachBadLineByOffsetAndGoesOn) {
 const char* const kOneLine[] = {
     "8=FIX.4.4|9=41|35=0|49=A|56=B|34=1|52=20240301-09:30:00|10=126",
     "8=FIX.4.4|35=A|49=A|56=B|34=1|52=20240301-09:30:00|95=5|96=hex:017c3d0a0d|98=0|108=30",
-    "8=FIX.4.4|35=D|49=A|56=B|34=2|52=20240301-09:30:00|11=X|58=hex:617c62|354=2|"
-    "355=hex:0a01",
+    "8=FIX.4.4|35=D|49=A|56=B|34=2|52=20240301-09:30:00|11=X|58=hex:617c62|354=2|355=hex:0a01",
     "8=FIX.4.4|35=0|49=A|56=B|34=3|52=20240301-09:30:00|58=hex:6865783a6869|93=1|89=hex:7c",
 };
 

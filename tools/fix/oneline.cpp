@@ -1,6 +1,7 @@
 #include "fix/oneline.h"
 
 #include <cstddef>
+#include <vector>
 
 #include "orvo/fix/field_reader.h"
 #include "orvo/fix/wire_writer.h"
@@ -85,39 +86,51 @@ Result write_oneline(std::string_view wire, const orvo::fix::Dictionary& diction
 Result encode_oneline(std::string_view line, std::string& out) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (!line.empty() && line.back() == '|') line.remove_suffix(1);
-  const std::size_t start = out.size();
-  orvo::fix::WireWriter writer(out);
-  auto fail = [&](Error error, std::size_t offset, int tag) {
-    out.resize(start);
-    return Result{error, offset, tag};
+  struct Field {
+    int tag;
+    std::string_view value;
+    std::size_t offset;
   };
-  std::string bytes;
-  std::size_t position = 0;
-  bool begun = false;
-  while (position <= line.size()) {
+  std::vector<Field> fields;
+  for (std::size_t position = 0; position <= line.size();) {
     std::size_t end = line.find('|', position);
     if (end == std::string_view::npos) end = line.size();
     const std::string_view field = line.substr(position, end - position);
     const std::size_t equals = field.find('=');
-    if (equals == std::string_view::npos) {
-      return fail(field.empty() ? Error::bad_tag : Error::missing_equals, position, 0);
-    }
+    if (equals == std::string_view::npos)
+      return Result{field.empty() ? Error::bad_tag : Error::missing_equals, position, 0};
     const int tag = parse_tag(field.substr(0, equals));
-    if (tag == 0) return fail(Error::bad_tag, position, 0);
-    const std::string_view value = field.substr(equals + 1);
-    if (!begun) {
-      if (tag != 8 || value.empty()) return fail(Error::bad_begin_string, position, 0);
-      writer.begin(value);
-      begun = true;
-    } else if (tag != 9 && tag != 10) {
-      const bool added =
-          decode_hex(value, bytes) ? writer.add_raw(tag, bytes) : writer.add(tag, value);
-      if (!added) return fail(writer.result().error, position, tag);
-    }
+    if (tag == 0) return Result{Error::bad_tag, position, 0};
+    fields.push_back({tag, field.substr(equals + 1), position});
     position = end + 1;
   }
+  if (fields.front().tag != 8 || fields.front().value.empty())
+    return Result{Error::bad_begin_string, 0, 0};
+  // BodyLength where it stands, second, and CheckSum where it stands, last, are computed afresh;
+  // anything else, even a stray 9 or 10, stays as given.
+  std::size_t last = fields.size();
+  if (last > 1 && fields[last - 1].tag == 10) --last;
+  const std::size_t first = fields.size() > 1 && fields[1].tag == 9 ? 2 : 1;
+
+  const std::size_t start = out.size();
+  orvo::fix::WireWriter writer(out);
+  std::string bytes;
+  writer.begin(decode_hex(fields.front().value, bytes) ? std::string_view(bytes)
+                                                       : fields.front().value);
+  for (std::size_t i = first; i < last; ++i) {
+    const Field& f = fields[i];
+    const bool added =
+        decode_hex(f.value, bytes) ? writer.add_raw(f.tag, bytes) : writer.add(f.tag, f.value);
+    if (!added) {
+      out.resize(start);
+      return Result{writer.result().error, f.offset, f.tag};
+    }
+  }
   const Result finished = writer.finish();
-  if (!finished) return fail(finished.error, 0, finished.tag);
+  if (!finished) {
+    out.resize(start);
+    return Result{finished.error, 0, finished.tag};
+  }
   return Result{};
 }
 

@@ -19,9 +19,10 @@ orvo::fix::Result write_oneline(std::string_view wire, const orvo::fix::Dictiona
                                 std::string& out);
 
 /// Appends the wire bytes of one line of the one-line form to out (a trailing "|" or CR is
-/// allowed), with BodyLength and CheckSum computed afresh: fields named 9 or 10 are dropped, the
-/// others go on the wire as given, 8 first. On failure out is left as it was and the result
-/// names the reason, the byte in the line and the tag.
+/// allowed). 8 comes first; BodyLength and CheckSum are computed afresh, and a 9 given second or
+/// a 10 given last is dropped; every other field goes on the wire as given, in its order. On
+/// failure out is left as it was and the result names the reason, the byte in the line and the
+/// tag.
 orvo::fix::Result encode_oneline(std::string_view line, std::string& out);
 
 }  // namespace orvo_fix_tool
