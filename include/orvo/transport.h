@@ -26,7 +26,9 @@
 // listener registrations, close, release); those that wait for the worker (open, logon, logoff,
 // request, flush) throw IllegalRequestException* there. After close() returns, or a removal of a
 // listener, that listener is not called again; releasing a reference promises nothing of the
-// kind while other holders remain.
+// kind while other holders remain. On any session's worker nothing waits for another session's
+// worker: removals do not wait, close() only asks, and a last release() leaves the destruction to
+// the session's own worker (docs/transport.md, "Threads").
 //
 // Example (the client side):
 //   auto factory = reinterpret_cast<TransportProviderFactory>(
@@ -223,8 +225,10 @@ class ORVO_API ITransportSession : public TThreadSafeAddReferenceImpl<IAddRefere
   virtual const ConParams& getConParams() const = 0;
 
   // Registering a listener twice registers it once; removing one not registered does nothing.
-  // When a removal returns, the listener is not called again (unless it was called from that
-  // listener's own callback, which finishes first).
+  // A listener removed during a delivery is not called for it unless its call has begun. When a
+  // removal returns, the listener is not called again and a callback of it in progress on another
+  // thread has ended; called on a session's worker (any session's callback), a removal does not
+  // wait for that callback, so that sessions removing each other's listeners cannot block.
   virtual void addMessageListener(IMessageListener* listener) = 0;
   virtual void removeMessageListener(IMessageListener* listener) = 0;
   virtual void addStatusListener(ISessionStatusListener* listener) = 0;
