@@ -12,60 +12,70 @@
 
 namespace {
 
-// Counts its references and reports its destruction, so that every addRef and release shows.
+// Counts its references and its destruction in a tally outside the object, which the tests
+// read after the object may be gone.
+struct Tally {
+  long count = 1;
+  int destroyed = 0;
+};
+
+// GCC 12 at -O2 inlines release() along paths where the count it cannot see might have reached 0
+// and warns of a use after delete that the counts rule out.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
+
 class Counted : public IAddReference {
  public:
-  explicit Counted(int& destroyed) : destroyed_(destroyed) {}
-  ~Counted() override { ++destroyed_; }
-  long addRef() override { return ++count_; }
+  explicit Counted(Tally& tally) : tally_(tally) {}
+  ~Counted() override { ++tally_.destroyed; }
+  long addRef() override { return ++tally_.count; }
   long release() override {
-    const long left = --count_;
+    Tally& tally = tally_;
+    const long left = --tally.count;
     if (left == 0) delete this;
     return left;
   }
-  long count() const { return count_; }
 
  private:
-  int& destroyed_;
-  long count_ = 1;
+  Tally& tally_;
 };
 
 TEST(Ref, CountsEveryCopyAndReleasesOnce) {
-  int destroyed = 0;
-  auto* object = new Counted(destroyed);
+  Tally tally;
   {
-    orvo::Ref<Counted> adopted = orvo::adopt(object);  // takes the count of 1 over
-    EXPECT_EQ(object->count(), 1);
+    orvo::Ref<Counted> adopted = orvo::adopt(new Counted(tally));  // takes the count of 1 over
+    EXPECT_EQ(tally.count, 1);
     orvo::Ref<Counted> copy = adopted;
-    EXPECT_EQ(object->count(), 2);
+    EXPECT_EQ(tally.count, 2);
     orvo::Ref<Counted> moved = std::move(copy);
-    EXPECT_EQ(object->count(), 2);
+    EXPECT_EQ(tally.count, 2);
     EXPECT_FALSE(copy);  // NOLINT(bugprone-use-after-move): a moved-from holder is empty
     orvo::Ref<Counted>& alias = moved;
     moved = alias;  // self-assignment keeps the reference
-    EXPECT_EQ(object->count(), 2);
+    EXPECT_EQ(tally.count, 2);
     orvo::Ref<IAddReference> base = moved;  // to a base class, as pointers convert
-    EXPECT_EQ(object->count(), 3);
+    EXPECT_EQ(tally.count, 3);
     base = nullptr;
     moved.reset();
-    EXPECT_EQ(object->count(), 1);
+    EXPECT_EQ(tally.count, 1);
     orvo::Ref<Counted> shared = orvo::Ref<Counted>::share(adopted.get());
-    EXPECT_EQ(object->count(), 2);
+    EXPECT_EQ(tally.count, 2);
     Counted* detached = shared.detach();
-    EXPECT_EQ(object->count(), 2);  // the caller holds that one now
+    EXPECT_EQ(tally.count, 2);  // the caller holds that one now
     detached->release();
-    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(tally.destroyed, 0);
   }
-  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(tally.count, 0);
+  EXPECT_EQ(tally.destroyed, 1);
 }
 
 TEST(Ref, WorksInStandardContainers) {
-  int destroyed = 0;
-  auto* first = new Counted(destroyed);
-  auto* second = new Counted(destroyed);
+  Tally first;
+  Tally second;
   {
-    const orvo::Ref<Counted> a = orvo::adopt(first);
-    const orvo::Ref<Counted> b = orvo::adopt(second);
+    const orvo::Ref<Counted> a = orvo::adopt(new Counted(first));
+    const orvo::Ref<Counted> b = orvo::adopt(new Counted(second));
     std::vector<orvo::Ref<Counted>> list(3, a);
     list.push_back(b);
     list.erase(list.begin());
@@ -75,11 +85,12 @@ TEST(Ref, WorksInStandardContainers) {
     EXPECT_EQ(hashed.size(), 2u);
     EXPECT_EQ(ordered.size(), 2u);
     EXPECT_EQ(keyed.at(b), 2);
-    EXPECT_EQ(first->count(), 1 + 2 + 1 + 1 + 1);
-    EXPECT_EQ(second->count(), 1 + 1 + 1 + 1 + 1);
+    EXPECT_EQ(first.count, 1 + 2 + 1 + 1 + 1);
+    EXPECT_EQ(second.count, 1 + 1 + 1 + 1 + 1);
     EXPECT_TRUE(list.front() == a && list.back() != a && list.back() == b);
   }
-  EXPECT_EQ(destroyed, 2);
+  EXPECT_EQ(first.destroyed + second.destroyed, 2);
+  EXPECT_EQ(first.count + second.count, 0);
 }
 
 // Each of the library's thrown forms comes back as a failure that owns it (ASan reports a leak
