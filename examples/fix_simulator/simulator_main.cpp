@@ -1,0 +1,169 @@
+// orvo_fix_simulator: a FIX exchange simulator on QuickFIX's acceptor, for the example and the
+// tests. It accepts FIX sessions from the named clients on a port (0: a free one, picked by the
+// system), prints "port N" once it listens, and runs until SIGTERM, SIGINT or end of input on
+// stdin when --until-eof is given.
+//
+//   orvo_fix_simulator [--port N] [--sender ID] [--target ID]... [--begin-string FIX.4.4]
+//                      [--user NAME] [--password-env VAR] [--store DIR] [--log DIR]
+//                      [--order-log FILE] [--drop-after N] [--until-eof]
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <quickfix/FileLog.h>
+#include <quickfix/FileStore.h>
+#include <quickfix/MessageStore.h>
+#include <quickfix/SessionSettings.h>
+#include <quickfix/ThreadedSocketAcceptor.h>
+
+#include "exchange.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void onSignal(int) {
+  stopRequested = 1;
+}
+
+// The port of the listening TCP socket the acceptor opened: QuickFIX binds port 0 to a free
+// port without telling which.
+int listeningPort() {
+  for (int fd = 3; fd < 1024; ++fd) {
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || listening == 0) {
+      continue;
+    }
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+        address.sin_family == AF_INET) {
+      return ntohs(address.sin_port);
+    }
+  }
+  return -1;
+}
+
+int usage(const char* why) {
+  std::cerr << "orvo_fix_simulator: " << why << "\n"
+            << "usage: orvo_fix_simulator [--port N] [--sender ID] [--target ID]... "
+               "[--begin-string S] [--user NAME] [--password-env VAR] [--store DIR] [--log DIR] "
+               "[--order-log FILE] [--drop-after N] [--until-eof]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int port = 0;
+  std::string sender = "EXCH";
+  std::vector<std::string> targets;
+  std::string beginString = "FIX.4.4";
+  std::string storeDirectory;
+  std::string logDirectory;
+  bool untilEof = false;
+  orvo_sim::ExchangeOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    const char* v = nullptr;
+    if (arg == "--until-eof") {
+      untilEof = true;
+      continue;
+    }
+    if ((v = value()) == nullptr) return usage(("missing value after " + arg).c_str());
+    if (arg == "--port") {
+      port = std::atoi(v);
+    } else if (arg == "--sender") {
+      sender = v;
+    } else if (arg == "--target") {
+      targets.push_back(v);
+    } else if (arg == "--begin-string") {
+      beginString = v;
+    } else if (arg == "--user") {
+      options.user = v;
+    } else if (arg == "--password-env") {
+      const char* password = std::getenv(v);
+      if (password == nullptr) return usage((std::string("environment variable ") + v + " is not set").c_str());
+      options.password = password;
+    } else if (arg == "--store") {
+      storeDirectory = v;
+    } else if (arg == "--log") {
+      logDirectory = v;
+    } else if (arg == "--order-log") {
+      options.orderLog = v;
+    } else if (arg == "--drop-after") {
+      options.dropAfter = std::atol(v);
+    } else {
+      return usage(("unknown option " + arg).c_str());
+    }
+  }
+  if (targets.empty()) targets.push_back("CLIENT");
+  options.stateDirectory = storeDirectory;
+
+  std::ostringstream config;
+  config << "[DEFAULT]\nConnectionType=acceptor\nSocketAcceptPort=" << port
+         << "\nSocketReuseAddress=Y\nSocketNodelay=Y\nStartTime=00:00:00\nEndTime=00:00:00\n"
+            "UseDataDictionary=N\nResetOnDisconnect=N\nResetOnLogout=N\n";
+  if (!storeDirectory.empty()) config << "FileStorePath=" << storeDirectory << "\n";
+  if (!logDirectory.empty()) config << "FileLogPath=" << logDirectory << "\n";
+  for (const std::string& target : targets) {
+    config << "[SESSION]\nBeginString=" << beginString << "\nSenderCompID=" << sender
+           << "\nTargetCompID=" << target << "\n";
+  }
+
+  std::signal(SIGTERM, onSignal);
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGPIPE, SIG_IGN);
+  try {
+    std::istringstream text(config.str());
+    FIX::SessionSettings settings(text);
+    orvo_sim::Exchange exchange(options);
+    std::unique_ptr<FIX::MessageStoreFactory> store;
+    if (storeDirectory.empty()) {
+      store.reset(new FIX::MemoryStoreFactory());
+    } else {
+      store.reset(new FIX::FileStoreFactory(settings));
+    }
+    std::unique_ptr<FIX::FileLogFactory> log;
+    std::unique_ptr<FIX::ThreadedSocketAcceptor> acceptor;
+    if (logDirectory.empty()) {
+      acceptor.reset(new FIX::ThreadedSocketAcceptor(exchange, *store, settings));
+    } else {
+      log.reset(new FIX::FileLogFactory(settings));
+      acceptor.reset(new FIX::ThreadedSocketAcceptor(exchange, *store, settings, *log));
+    }
+    acceptor->start();
+    const int bound = port != 0 ? port : listeningPort();
+    if (bound <= 0) {
+      std::cerr << "orvo_fix_simulator: cannot tell the port it listens on\n";
+      return 1;
+    }
+    std::cout << "port " << bound << std::endl;
+    if (untilEof) {
+      std::thread([] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+        }
+        stopRequested = 1;
+      }).detach();
+    }
+    while (stopRequested == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    acceptor->stop(true);
+  } catch (const std::exception& e) {
+    std::cerr << "orvo_fix_simulator: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

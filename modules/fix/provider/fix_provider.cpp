@@ -1,0 +1,185 @@
+#include "fix_provider.h"
+
+#include <cstring>
+#include <string>
+
+#include "fix_open_token.h"
+#include "fix_session.h"
+#include "link/connect.h"
+#include "orvo_fix_transport_export.h"
+#include "session/settings.h"
+
+namespace orvo::fix::transport {
+
+FixProvider::FixProvider() : registry_(std::make_shared<Registry>()) {
+  registry_->provider = this;
+}
+
+FixProvider::~FixProvider() {
+  shutdown();
+  const std::lock_guard<std::mutex> lock(registry_->mutex);
+  registry_->provider = nullptr;
+}
+
+const char* FixProvider::getName() const {
+  return "FIX";
+}
+
+const char* FixProvider::getDescription() const {
+  return "FIX 4.4 (and FIX.4.2, FIXT.1.1) initiator sessions over TCP";
+}
+
+long FixProvider::getVersion() const {
+  return 10000;  // 1.0.0
+}
+
+long FixProvider::getInterfaceVersion() const {
+  return ITransportProvider::INTERFACE_VERSION;
+}
+
+long FixProvider::getProtocolCount() const {
+  return 1;
+}
+
+const char* FixProvider::getProtocol(long index) const {
+  return index == 0 ? ISessionStatus::CONNECT_TCP : nullptr;
+}
+
+bool FixProvider::acceptsUrl(const char* url) const {
+  if (url == nullptr) return false;
+  try {
+    ConParams params;
+    params.setUrl(url, false, nullptr);
+    return namesFixProvider(params.getTransportProvider()) && !params.getUseHttp() && params.getHost() != nullptr &&
+           *params.getHost() != '\0';
+  } catch (GenericException* e) {
+    delete e;
+    return false;
+  }
+}
+
+bool FixProvider::hasCapability(long capability) const {
+  constexpr long kServed = CAPABILITY_ASYNC_OPEN | CAPABILITY_REQUEST_REPLY |
+                           CAPABILITY_SUBSCRIPTIONS | CAPABILITY_TRADING_SESSIONS |
+                           CAPABILITY_HEARTBEAT | CAPABILITY_RECONNECT;
+  return capability != 0 && (capability & ~kServed) == 0;
+}
+
+int FixProvider::getDefaultPort(bool /*secure*/) const {
+  return kDefaultPort;
+}
+
+void FixProvider::checkParams(const ConParams& params) const {
+  readSettings(params);
+  link::check(params, kDefaultPort);
+}
+
+FixSession* FixProvider::newSession(const ConParams& params) {
+  Settings settings = readSettings(params);
+  link::check(params, kDefaultPort);
+  const std::lock_guard<std::mutex> lock(registry_->mutex);
+  if (registry_->shutDown) throw new IllegalRequestException("the FIX provider has been shut down");
+  auto* session = new FixSession(registry_, params, std::move(settings),
+                                 "FIX-" + std::to_string(++registry_->lastSessionNumber),
+                                 registry_->defaultTimeout);
+  registry_->sessions.push_back(session);
+  return session;
+}
+
+ITransportSession* FixProvider::createSession(const ConParams& params) {
+  return newSession(params);
+}
+
+ITransportSession* FixProvider::openSession(const ConParams& params, IMessageListener* messages,
+                                            ISessionStatusListener* statuses) {
+  FixSession* session = newSession(params);
+  session->addMessageListener(messages);
+  session->addStatusListener(statuses);
+  try {
+    session->open();
+  } catch (...) {
+    session->release();
+    throw;
+  }
+  return session;
+}
+
+IOpenToken* FixProvider::beginOpen(const ConParams& params, IMessageListener* messages,
+                                   ISessionStatusListener* statuses) {
+  FixSession* session = newSession(params);
+  session->addMessageListener(messages);
+  session->addStatusListener(statuses);
+  return new FixOpenToken(session);
+}
+
+long FixProvider::getSessionCount() const {
+  const std::lock_guard<std::mutex> lock(registry_->mutex);
+  return static_cast<long>(registry_->sessions.size());
+}
+
+ITransportSession* FixProvider::findSession(const char* sessionId) {
+  if (sessionId == nullptr) return nullptr;
+  const std::lock_guard<std::mutex> lock(registry_->mutex);
+  for (FixSession* session : registry_->sessions) {
+    if (!session->releasedLocked() && std::strcmp(session->getSessionId(), sessionId) == 0) {
+      session->addRefLocked();
+      return session;
+    }
+  }
+  return nullptr;
+}
+
+void FixProvider::closeAllSessions() {
+  std::vector<FixSession*> sessions;
+  {
+    const std::lock_guard<std::mutex> lock(registry_->mutex);
+    for (FixSession* session : registry_->sessions) {
+      if (session->releasedLocked()) continue;  // closing in its destructor already
+      session->addRefLocked();
+      sessions.push_back(session);
+    }
+  }
+  for (FixSession* session : sessions) {
+    session->close();
+    session->release();
+  }
+}
+
+void FixProvider::setDefaultTimeout(unsigned long milliseconds) {
+  if (milliseconds == 0) throw new IllegalRequestException("a timeout of 0 ms fails every wait");
+  const std::lock_guard<std::mutex> lock(registry_->mutex);
+  registry_->defaultTimeout = milliseconds;
+}
+
+unsigned long FixProvider::getDefaultTimeout() const {
+  const std::lock_guard<std::mutex> lock(registry_->mutex);
+  return registry_->defaultTimeout;
+}
+
+long FixProvider::queryTradingSessions(const ConParams& params, TradingSessionDesc* /*sessions*/,
+                                       long /*capacity*/) {
+  checkParams(params);
+  throw new IllegalRequestException(
+      "a FIX server names its trading sessions only after a logon: log a session on and read "
+      "getTradingSessionCount and getTradingSession");
+}
+
+void FixProvider::shutdown() {
+  {
+    const std::lock_guard<std::mutex> lock(registry_->mutex);
+    registry_->shutDown = true;
+  }
+  closeAllSessions();
+}
+
+}  // namespace orvo::fix::transport
+
+extern "C" ORVO_FIX_TRANSPORT_EXPORT ITransportProvider* createTransportProvider(
+    long interfaceVersion) {
+  if (interfaceVersion != ITransportProvider::INTERFACE_VERSION) return nullptr;
+  try {
+    return new orvo::fix::transport::FixProvider();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}

@@ -1,0 +1,72 @@
+#include "message_log.h"
+
+#include <orvo/orvo.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include <orvo/fix/timestamp.h>
+
+namespace orvo::fix::transport {
+namespace {
+
+// Password, NewPassword, and RawData, which carries the logon's PIN.
+bool masked(std::string_view tag) {
+  return tag == "554" || tag == "925" || tag == "96";
+}
+
+}  // namespace
+
+MessageLog::MessageLog(const std::string& directory, const std::string& stem) {
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  const std::string path = (std::filesystem::path(directory) / (stem + ".messages.log")).string();
+  file_ = error ? nullptr : std::fopen(path.c_str(), "ab");
+  if (file_ == nullptr) {
+    throw new CommunicationException(("cannot open the message log " + path).c_str(), -1);
+  }
+}
+
+MessageLog::~MessageLog() {
+  std::fclose(file_);
+}
+
+void MessageLog::flush() {
+  std::fflush(file_);
+}
+
+std::string MessageLog::render(std::string_view wire) {
+  std::string text;
+  text.reserve(wire.size());
+  std::size_t at = 0;
+  while (at < wire.size()) {
+    std::size_t end = wire.find('\x01', at);
+    if (end == std::string_view::npos) end = wire.size();
+    const std::string_view field = wire.substr(at, end - at);
+    const std::size_t equals = field.find('=');
+    if (equals != std::string_view::npos && masked(field.substr(0, equals))) {
+      text.append(field.substr(0, equals + 1));
+      text += "***";
+    } else {
+      text.append(field);
+    }
+    if (end < wire.size()) text += '|';
+    at = end + 1;
+  }
+  return text;
+}
+
+void MessageLog::write(char direction, std::string_view wire) {
+  char time[orvo::fix::kTimestampBufferSize];
+  line_.assign(time, orvo::fix::format_timestamp(orvo::fix::now(orvo::fix::TimePrecision::microseconds),
+                                                 orvo::fix::TimePrecision::microseconds, time,
+                                                 sizeof time));
+  line_ += ' ';
+  line_ += direction;
+  line_ += ' ';
+  line_ += render(wire);
+  line_ += '\n';
+  std::fwrite(line_.data(), 1, line_.size(), file_);
+}
+
+}  // namespace orvo::fix::transport

@@ -1,0 +1,525 @@
+#include "session_layer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "message_log.h"
+#include <orvo/fix/timestamp.h>
+
+namespace orvo::fix::transport {
+namespace {
+
+// Session-level reject reasons (SessionRejectReason 373).
+constexpr int kRequiredTagMissing = 1;
+constexpr int kValueIncorrect = 5;
+constexpr int kCompIdProblem = 9;
+constexpr int kInvalidMsgType = 11;
+
+bool is(const char* value, const char* expected) {
+  return value != nullptr && std::strcmp(value, expected) == 0;
+}
+
+// A sequence number field: digits only, at least 1.
+bool readSeq(const char* text, std::uint64_t& value) {
+  if (text == nullptr || *text == '\0') return false;
+  value = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9' || value > (UINT64_MAX - 9) / 10) return false;
+    value = value * 10 + static_cast<std::uint64_t>(*c - '0');
+  }
+  return value > 0;
+}
+
+// The value of tag in a raw frame ("\x01" tag "=" value "\x01"), for frames that do not decode.
+std::string_view rawField(std::string_view wire, std::string_view tag) {
+  std::string pattern = "\x01";
+  pattern.append(tag);
+  pattern += '=';
+  const std::size_t at = wire.find(pattern);
+  if (at == std::string_view::npos) return {};
+  const std::size_t start = at + pattern.size();
+  const std::size_t end = wire.find('\x01', start);
+  return wire.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+// True when the frame's CheckSum 10 matches its bytes: only then is the rest worth reading.
+bool checksumMatches(std::string_view wire) {
+  const std::size_t at = wire.rfind("\x01" "10=");
+  if (at == std::string_view::npos || wire.size() < at + 8) return false;
+  unsigned sum = 0;
+  for (std::size_t i = 0; i <= at; ++i) sum += static_cast<unsigned char>(wire[i]);
+  const std::string_view digits = wire.substr(at + 4, 3);
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  const unsigned stated = static_cast<unsigned>((digits[0] - '0') * 100 + (digits[1] - '0') * 10 +
+                                                (digits[2] - '0'));
+  return stated == sum % 256;
+}
+
+bool isAdmin(const char* type) {
+  return type != nullptr && type[0] != '\0' && type[1] == '\0' &&
+         std::strchr("012345A", type[0]) != nullptr;
+}
+
+std::string text(const UniversalMessage& message, const char* tag) {
+  const char* value = message.getValueString(tag);
+  return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+SessionLayer::SessionLayer(const Settings& settings, WireCodec& codec, MessageStore& store,
+                           SessionPeer& peer, MessageLog* log)
+    : settings_(settings),
+      codec_(codec),
+      store_(store),
+      peer_(peer),
+      log_(log),
+      heartbeatSeconds_(settings.heartbeatSeconds) {}
+
+std::chrono::milliseconds SessionLayer::heartbeat() const {
+  return std::chrono::milliseconds(1000L * heartbeatSeconds_);
+}
+
+void SessionLayer::connected(Clock::time_point now, const std::string& pin) {
+  state_ = State::kLogonSent;
+  stateSince_ = now;
+  lastReceived_ = now;
+  testRequestPending_ = false;
+  resendFrom_ = 0;
+  held_.clear();
+  refusal_.clear();
+  if (settings_.resetOnLogon) store_.reset();
+  UniversalMessage logon(nullptr, "A");
+  logon.setValue("98", "0");
+  logon.setValueInt("108", heartbeatSeconds_);
+  if (settings_.resetOnLogon) logon.setValue("141", "Y");
+  if (!settings_.username.empty()) logon.setValue("553", settings_.username.c_str());
+  if (!settings_.password.empty()) logon.setValue("554", settings_.password.c_str());
+  if (!pin.empty()) logon.setValueBinary("96", pin.data(), static_cast<int>(pin.size()));
+  if (!settings_.defaultApplVerId.empty()) {
+    logon.setValue("1137", settings_.defaultApplVerId.c_str());
+  }
+  logonSeq_ = store_.nextSenderSeq();
+  sendAdmin(logon, now);
+}
+
+void SessionLayer::connectionLost() {
+  state_ = State::kDisconnected;
+  held_.clear();
+  resendFrom_ = 0;
+  pings_.clear();
+}
+
+void SessionLayer::stampHeader(UniversalMessage& message, std::uint64_t seq) {
+  message.setValue("49", settings_.senderCompId.c_str());
+  message.setValue("56", settings_.targetCompId.c_str());
+  message.setValueLong("34", static_cast<long long>(seq));
+  char time[orvo::fix::kTimestampBufferSize];
+  orvo::fix::format_timestamp(orvo::fix::now(), orvo::fix::TimePrecision::milliseconds, time,
+                              sizeof time);
+  message.setValue("52", time);
+}
+
+bool SessionLayer::encode(const UniversalMessage& message, std::string& wire) {
+  wire.clear();
+  std::string error;
+  if (codec_.encode(message, wire, error)) return true;
+  peer_.problem("a message could not be encoded: " + error);
+  return false;
+}
+
+void SessionLayer::transmit(std::string_view wire, Clock::time_point now) {
+  if (log_ != nullptr) log_->sent(wire);
+  lastSent_ = now;
+  peer_.transmit(wire);
+}
+
+void SessionLayer::sendAdmin(UniversalMessage& message, Clock::time_point now) {
+  const std::uint64_t seq = store_.nextSenderSeq();
+  stampHeader(message, seq);
+  if (!encode(message, scratch_)) return;
+  store_.setNextSenderSeq(seq + 1);
+  transmit(scratch_, now);
+}
+
+std::uint64_t SessionLayer::sendApplication(UniversalMessage& message, Clock::time_point now) {
+  const std::uint64_t seq = store_.nextSenderSeq();
+  stampHeader(message, seq);
+  scratch_.clear();
+  std::string error;
+  if (!codec_.encode(message, scratch_, error)) {
+    throw new IllegalRequestException(("the message cannot be sent: " + error).c_str());
+  }
+  store_.save(seq, scratch_);
+  store_.setNextSenderSeq(seq + 1);
+  if (state_ == State::kLoggedOn) transmit(scratch_, now);
+  return seq;
+}
+
+void SessionLayer::sendTestRequest(const std::string& id, Clock::time_point now) {
+  if (state_ != State::kLoggedOn) return;
+  pings_.insert(id);
+  UniversalMessage request(nullptr, "1");
+  request.setValue("112", id.c_str());
+  sendAdmin(request, now);
+}
+
+void SessionLayer::logout(const std::string& reason, Clock::time_point now) {
+  if (state_ == State::kLoggedOn) {
+    UniversalMessage message(nullptr, "5");
+    if (!reason.empty()) message.setValue("58", reason.c_str());
+    sendAdmin(message, now);
+    state_ = State::kLogoutSent;
+    stateSince_ = now;
+  } else if (state_ == State::kLogonSent) {
+    drop(Failure::kNone, "logged off before the logon was answered");
+  }
+}
+
+void SessionLayer::setHeartbeatInterval(int seconds) {
+  heartbeatSeconds_ = seconds;
+}
+
+void SessionLayer::received(std::string_view wire, Clock::time_point now) {
+  if (state_ == State::kDisconnected) return;
+  if (log_ != nullptr) log_->received(wire);
+  lastReceived_ = now;
+  testRequestPending_ = false;
+
+  UniversalMessage message;
+  std::string error;
+  if (!codec_.decode(wire, message, error)) {
+    // A garbled frame (its checksum wrong) is ignored: the gap it leaves is filled by a resend.
+    // One that is intact but malformed is rejected, so that its number still counts.
+    std::uint64_t seq = 0;
+    const std::string seqText(rawField(wire, "34"));
+    if (checksumMatches(wire) && readSeq(seqText.c_str(), seq) &&
+        seq == store_.nextTargetSeq()) {
+      reject(seq, kValueIncorrect, "malformed message: " + error, now);
+      store_.setNextTargetSeq(seq + 1);
+      processHeld(now);
+    } else {
+      peer_.problem("a garbled message from the server was ignored: " + error);
+    }
+    return;
+  }
+
+  const char* type = message.getMsgType();
+  std::uint64_t seq = 0;
+  if (!readSeq(message.getValueString("34"), seq)) {
+    endSession(Failure::kCommunication, "a message without a valid MsgSeqNum (34) arrived", now);
+    return;
+  }
+  if (!is(message.getValueString("49"), settings_.targetCompId.c_str()) ||
+      !is(message.getValueString("56"), settings_.senderCompId.c_str())) {
+    reject(seq, kCompIdProblem, "CompID problem", now);
+    endSession(Failure::kCommunication,
+               "a message for another session arrived (SenderCompID " + text(message, "49") +
+                   ", TargetCompID " + text(message, "56") + ")",
+               now);
+    return;
+  }
+  if (type == nullptr || *type == '\0') {
+    if (seq == store_.nextTargetSeq()) {
+      reject(seq, kRequiredTagMissing, "MsgType (35) missing", now);
+      store_.setNextTargetSeq(seq + 1);
+    }
+    return;
+  }
+
+  if (state_ == State::kLogonSent) {
+    if (is(type, "5")) {
+      refusal_ = text(message, "58");
+      drop(Failure::kAuthentication,
+           refusal_.empty() ? "the server refused the logon"
+                            : "the server refused the logon: " + refusal_);
+      return;
+    }
+    if (!is(type, "A")) {
+      drop(Failure::kCommunication, "the server answered the Logon with a message of type " +
+                                        std::string(type));
+      return;
+    }
+    if (is(message.getValueString("141"), "Y") && !settings_.resetOnLogon) {
+      // The server starts both sides again at 1.
+      store_.setNextTargetSeq(seq);
+    }
+  }
+  handle(message, seq, now);
+}
+
+void SessionLayer::handle(UniversalMessage& message, std::uint64_t seq, Clock::time_point now) {
+  const char* type = message.getMsgType();
+  const std::uint64_t expected = store_.nextTargetSeq();
+
+  if (is(type, "4") && !is(message.getValueString("123"), "Y")) {
+    // SequenceReset-Reset ignores the number it carries.
+    std::uint64_t next = 0;
+    if (!readSeq(message.getValueString("36"), next)) {
+      reject(seq, kRequiredTagMissing, "NewSeqNo (36) missing", now);
+      return;
+    }
+    if (next < expected) {
+      reject(seq, kValueIncorrect, "NewSeqNo below the expected sequence number", now);
+      return;
+    }
+    store_.setNextTargetSeq(next);
+    processHeld(now);
+    return;
+  }
+
+  if (seq > expected) {
+    if (is(type, "A") || is(type, "5") || is(type, "2")) {
+      // Answered at once, so that both sides' resends cannot wait for each other; the number
+      // counts when the gap below it is filled.
+      process(message, seq, now);
+      held_.emplace(seq, Held{UniversalMessage(), true});
+    } else {
+      held_.emplace(seq, Held{std::move(message), false});
+    }
+    if (state_ != State::kDisconnected && (resendFrom_ == 0 || expected < resendFrom_)) {
+      requestResend(expected, seq - 1, now);
+    }
+    return;
+  }
+  if (seq < expected) {
+    if (is(message.getValueString("43"), "Y")) return;  // already had it
+    endSession(Failure::kCommunication,
+               "MsgSeqNum too low, expecting " + std::to_string(expected) + " but received " +
+                   std::to_string(seq),
+               now);
+    return;
+  }
+  accept(message, seq, now);
+  processHeld(now);
+}
+
+void SessionLayer::accept(UniversalMessage& message, std::uint64_t seq, Clock::time_point now) {
+  store_.setNextTargetSeq(seq + 1);
+  process(message, seq, now);
+  if (resendFrom_ != 0 && store_.nextTargetSeq() > resendUpTo_) resendFrom_ = 0;
+}
+
+void SessionLayer::processHeld(Clock::time_point now) {
+  while (!held_.empty() && state_ != State::kDisconnected) {
+    auto first = held_.begin();
+    const std::uint64_t expected = store_.nextTargetSeq();
+    if (first->first > expected) break;
+    Held held = std::move(first->second);
+    const std::uint64_t seq = first->first;
+    held_.erase(first);
+    if (seq < expected) continue;  // filled over by a gap fill
+    if (held.done) {
+      store_.setNextTargetSeq(seq + 1);
+    } else {
+      accept(held.message, seq, now);
+    }
+  }
+  if (resendFrom_ != 0 && store_.nextTargetSeq() > resendUpTo_) resendFrom_ = 0;
+}
+
+void SessionLayer::process(UniversalMessage& message, std::uint64_t seq, Clock::time_point now) {
+  const char* type = message.getMsgType();
+  if (!isAdmin(type)) {
+    peer_.deliver(message);
+    return;
+  }
+  switch (type[0]) {
+    case '0': {
+      const std::string id = text(message, "112");
+      if (!id.empty() && pings_.erase(id) != 0) {
+        message.setValue(IMessage::TAG_PING, id.c_str());
+        peer_.deliver(message);
+      }
+      break;
+    }
+    case '1': {
+      UniversalMessage heartbeat(nullptr, "0");
+      heartbeat.setValue("112", text(message, "112").c_str());
+      sendAdmin(heartbeat, now);
+      break;
+    }
+    case '2': {
+      std::uint64_t first = 0;
+      std::uint64_t last = 0;
+      const char* end = message.getValueString("16");
+      if (!readSeq(message.getValueString("7"), first) ||
+          (end == nullptr || (!is(end, "0") && !readSeq(end, last)))) {
+        reject(seq, kRequiredTagMissing, "BeginSeqNo (7) or EndSeqNo (16) missing", now);
+        break;
+      }
+      serveResend(first, last, now);
+      break;
+    }
+    case '3':
+      peer_.problem("the server rejected message " + text(message, "45") +
+                    (message.getValueString("58") != nullptr ? ": " + text(message, "58") : ""));
+      peer_.deliver(message);
+      break;
+    case '4': {
+      std::uint64_t next = 0;
+      if (!readSeq(message.getValueString("36"), next)) {
+        reject(seq, kRequiredTagMissing, "NewSeqNo (36) missing", now);
+      } else if (next > store_.nextTargetSeq()) {
+        store_.setNextTargetSeq(next);
+      } else if (next <= seq) {
+        reject(seq, kValueIncorrect, "NewSeqNo does not move forward", now);
+      }
+      break;
+    }
+    case '5':
+      if (state_ == State::kLogoutSent) {
+        drop(Failure::kNone, "logged out");
+      } else {
+        const std::string reason = text(message, "58");
+        UniversalMessage reply(nullptr, "5");
+        sendAdmin(reply, now);
+        drop(Failure::kCommunication, reason.empty() ? "the server ended the session"
+                                                     : "the server ended the session: " + reason);
+      }
+      break;
+    case 'A':
+      if (state_ != State::kLogonSent) {
+        endSession(Failure::kCommunication, "a second Logon arrived in the session", now);
+        break;
+      }
+      state_ = State::kLoggedOn;
+      stateSince_ = now;
+      lastSent_ = now;
+      peer_.loggedOn();
+      transmitStoredSince(logonSeq_ + 1, now);
+      break;
+    default:
+      break;
+  }
+}
+
+void SessionLayer::transmitStoredSince(std::uint64_t first, Clock::time_point now) {
+  // What was sent while the Logon was on its way has numbers above it: it goes out as it is.
+  if (first >= store_.nextSenderSeq()) return;
+  for (const MessageStore::Stored& stored : store_.load(first, store_.nextSenderSeq() - 1)) {
+    transmit(stored.wire, now);
+  }
+}
+
+void SessionLayer::serveResend(std::uint64_t first, std::uint64_t last, Clock::time_point now) {
+  const std::uint64_t sentLast = store_.nextSenderSeq() - 1;
+  if (last == 0 || last > sentLast) last = sentLast;
+  if (first > last) return;
+  std::uint64_t cursor = first;
+  for (MessageStore::Stored& stored : store_.load(first, last)) {
+    UniversalMessage message;
+    std::string error;
+    if (!codec_.decode(stored.wire, message, error)) continue;  // covered by the gap fill
+    if (stored.seq > cursor) sendGapFill(cursor, stored.seq, now);
+    const std::string original = text(message, "52");
+    message.setValue("43", "Y");
+    message.setValue("122", original.c_str());
+    stampHeader(message, stored.seq);
+    if (encode(message, scratch_)) transmit(scratch_, now);
+    cursor = stored.seq + 1;
+  }
+  if (cursor <= last) sendGapFill(cursor, last + 1, now);
+}
+
+void SessionLayer::sendGapFill(std::uint64_t at, std::uint64_t next, Clock::time_point now) {
+  UniversalMessage fill(nullptr, "4");
+  fill.setValue("123", "Y");
+  fill.setValueLong("36", static_cast<long long>(next));
+  fill.setValue("43", "Y");
+  stampHeader(fill, at);
+  fill.setValue("122", fill.getValueString("52"));
+  if (encode(fill, scratch_)) transmit(scratch_, now);
+}
+
+void SessionLayer::requestResend(std::uint64_t from, std::uint64_t upTo, Clock::time_point now) {
+  resendFrom_ = from;
+  resendUpTo_ = upTo;
+  UniversalMessage request(nullptr, "2");
+  request.setValueLong("7", static_cast<long long>(from));
+  request.setValue("16", "0");
+  sendAdmin(request, now);
+}
+
+void SessionLayer::reject(std::uint64_t refSeq, int reason, const std::string& why,
+                          Clock::time_point now) {
+  UniversalMessage message(nullptr, "3");
+  message.setValueLong("45", static_cast<long long>(refSeq));
+  message.setValueInt("373", reason);
+  message.setValue("58", why.c_str());
+  sendAdmin(message, now);
+  peer_.problem("message " + std::to_string(refSeq) + " from the server was rejected: " + why);
+}
+
+void SessionLayer::endSession(Failure failure, const std::string& reason, Clock::time_point now) {
+  UniversalMessage message(nullptr, "5");
+  message.setValue("58", reason.c_str());
+  sendAdmin(message, now);
+  drop(failure, reason);
+}
+
+void SessionLayer::drop(Failure failure, const std::string& reason) {
+  connectionLost();
+  peer_.disconnect(failure, reason);
+}
+
+void SessionLayer::tick(Clock::time_point now) {
+  switch (state_) {
+    case State::kDisconnected:
+      return;
+    case State::kLogonSent:
+      if (now - stateSince_ >= settings_.logonTimeout) {
+        drop(Failure::kTimeout, "the server did not answer the Logon within " +
+                                    std::to_string(settings_.logonTimeout.count()) + " ms");
+      }
+      return;
+    case State::kLogoutSent:
+      if (now - stateSince_ >= settings_.logonTimeout) {
+        drop(Failure::kNone, "the server did not answer the Logout; disconnected");
+      }
+      return;
+    case State::kLoggedOn:
+      break;
+  }
+  if (heartbeatSeconds_ <= 0) return;
+  const auto interval = heartbeat();
+  const auto silence = interval + interval / 5;
+  if (testRequestPending_ && now - testRequestSent_ >= silence) {
+    drop(Failure::kTimeout, "the server went silent: no answer to a test request after " +
+                                std::to_string(heartbeatSeconds_) + " s without a message");
+    return;
+  }
+  if (!testRequestPending_ && now - lastReceived_ >= silence) {
+    UniversalMessage request(nullptr, "1");
+    request.setValue("112", ("TEST-" + std::to_string(++testRequests_)).c_str());
+    sendAdmin(request, now);
+    testRequestPending_ = true;
+    testRequestSent_ = now;
+  }
+  if (now - lastSent_ >= interval) {
+    UniversalMessage heartbeatMessage(nullptr, "0");
+    sendAdmin(heartbeatMessage, now);
+  }
+}
+
+SessionLayer::Clock::time_point SessionLayer::nextTick(Clock::time_point now) const {
+  switch (state_) {
+    case State::kDisconnected:
+      return now + std::chrono::hours(1);
+    case State::kLogonSent:
+    case State::kLogoutSent:
+      return stateSince_ + settings_.logonTimeout;
+    case State::kLoggedOn:
+      break;
+  }
+  if (heartbeatSeconds_ <= 0) return now + std::chrono::hours(1);
+  const auto interval = heartbeat();
+  const auto silence = interval + interval / 5;
+  const Clock::time_point quiet = testRequestPending_ ? testRequestSent_ + silence
+                                                      : lastReceived_ + silence;
+  return std::min(lastSent_ + interval, quiet);
+}
+
+}  // namespace orvo::fix::transport

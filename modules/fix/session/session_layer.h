@@ -1,0 +1,172 @@
+// SessionLayer: the FIX session protocol of one initiator, without sockets or threads.
+//
+// It is told what happened (a connection is up, a frame arrived, time passed, the client sends a
+// message) and answers through its Peer: bytes to transmit, application messages to deliver,
+// the end of the logon or logout, a reason to drop the connection. That keeps every rule of the
+// protocol testable with a scripted counterpart:
+// - Logon (with Username 553, Password 554, ResetSeqNumFlag 141 when asked) and Logout
+//   handshakes, each bounded by a timeout;
+// - Heartbeat 0 after an interval of our silence, TestRequest 1 after the counterpart's silence
+//   of an interval plus a fifth, and the connection dropped when that goes unanswered as long;
+// - MsgSeqNum 34 checked on every message: a gap asks for ResendRequest 2 and holds what follows
+//   until the gap is filled; a number too low without PossDupFlag 43 ends the session with a
+//   Logout that says why; a possible duplicate already seen is dropped, never delivered twice;
+// - ResendRequest served from the store: application messages again with PossDupFlag 43 and
+//   OrigSendingTime 122, runs of administrative or unstored ones as SequenceReset-GapFill 4;
+// - SequenceReset-Reset; session-level Reject 3 for a malformed message.
+// Application messages take their sequence number when sent and are stored before they go out,
+// also while there is no connection: they then reach the counterpart through its resend request
+// after the next logon.
+//
+// Ownership: the layer keeps references to its settings, codec, store and peer (which outlive
+// it) and copies of what it holds back.
+// Threads: one thread at a time; the session serialises every call.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include <orvo/orvo.h>
+
+#include "message_store.h"
+#include "settings.h"
+
+namespace orvo::fix::transport {
+
+class MessageLog;
+
+// The wire form of messages: fields named by their tag numbers, the message type in "35".
+class WireCodec {
+ public:
+  WireCodec() = default;
+  WireCodec(const WireCodec&) = delete;
+  WireCodec& operator=(const WireCodec&) = delete;
+  virtual ~WireCodec() = default;
+
+  // Appends the complete message (BeginString, BodyLength and CheckSum made here) to out.
+  // False, with the reason in error, when message cannot be encoded.
+  virtual bool encode(const UniversalMessage& message, std::string& out, std::string& error) = 0;
+  // Decodes one complete message into out (emptied first); false with the reason otherwise.
+  virtual bool decode(std::string_view wire, UniversalMessage& out, std::string& error) = 0;
+};
+
+// Why the layer wants the connection dropped, and so which exception the session reports.
+enum class Failure {
+  kNone,            // an orderly end (logout completed)
+  kCommunication,   // protocol violation, garbled stream, connection lost
+  kAuthentication,  // the logon was refused
+  kTimeout          // logon, logout or heartbeat went unanswered
+};
+
+class SessionPeer {
+ public:
+  SessionPeer() = default;
+  SessionPeer(const SessionPeer&) = delete;
+  SessionPeer& operator=(const SessionPeer&) = delete;
+  virtual ~SessionPeer() = default;
+
+  // Bytes to write to the connection, in order.
+  virtual void transmit(std::string_view wire) = 0;
+  // An application message (or the answer to a ping) for the client's listeners.
+  virtual void deliver(UniversalMessage& message) = 0;
+  // The logon was answered: the session is logged on.
+  virtual void loggedOn() = 0;
+  // Close the connection: failure says why (kNone after a completed logout).
+  virtual void disconnect(Failure failure, const std::string& reason) = 0;
+  // Something went wrong that does not end the session (a garbled message, a Reject sent).
+  virtual void problem(const std::string& reason) = 0;
+};
+
+class SessionLayer {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  enum class State { kDisconnected, kLogonSent, kLoggedOn, kLogoutSent };
+
+  SessionLayer(const Settings& settings, WireCodec& codec, MessageStore& store, SessionPeer& peer,
+               MessageLog* log);
+
+  State state() const { return state_; }
+  bool loggedOn() const { return state_ == State::kLoggedOn; }
+
+  // A new connection is up: sends the Logon, with pin (when not empty) as RawData 96.
+  void connected(Clock::time_point now, const std::string& pin = std::string());
+  // The connection is gone (peer's disconnect or the network): back to kDisconnected.
+  void connectionLost();
+  // One complete frame from the connection.
+  void received(std::string_view wire, Clock::time_point now);
+  // Heartbeats, test requests and the timeouts; call at least every interval's tenth.
+  void tick(Clock::time_point now);
+  // When the next tick is due at the latest.
+  Clock::time_point nextTick(Clock::time_point now) const;
+
+  // Sends (or, without a connection, only stores) an application message; the header fields
+  // 34, 49, 52 and 56 are the layer's. Returns its sequence number. Throws
+  // IllegalRequestException* when the codec cannot encode it.
+  std::uint64_t sendApplication(UniversalMessage& message, Clock::time_point now);
+  // Sends a TestRequest with this identifier at once.
+  void sendTestRequest(const std::string& id, Clock::time_point now);
+  // Starts the Logout handshake (or disconnects at once when not logged on).
+  void logout(const std::string& reason, Clock::time_point now);
+
+  // The Text 58 of the Logout that refused the last logon, if any.
+  const std::string& logonRefusal() const { return refusal_; }
+  // Seconds of the next Logon's HeartBtInt 108 and of the timers from now on; 0 turns them off.
+  void setHeartbeatInterval(int seconds);
+
+ private:
+  void sendAdmin(UniversalMessage& message, Clock::time_point now);
+  void stampHeader(UniversalMessage& message, std::uint64_t seq);
+  bool encode(const UniversalMessage& message, std::string& wire);
+  void transmit(std::string_view wire, Clock::time_point now);
+  void handle(UniversalMessage& message, std::uint64_t seq, Clock::time_point now);
+  // The message carries the expected number: counts it and processes it.
+  void accept(UniversalMessage& message, std::uint64_t seq, Clock::time_point now);
+  void process(UniversalMessage& message, std::uint64_t seq, Clock::time_point now);
+  void processHeld(Clock::time_point now);
+  void transmitStoredSince(std::uint64_t first, Clock::time_point now);
+  void serveResend(std::uint64_t first, std::uint64_t last, Clock::time_point now);
+  void sendGapFill(std::uint64_t at, std::uint64_t next, Clock::time_point now);
+  void requestResend(std::uint64_t from, std::uint64_t upTo, Clock::time_point now);
+  void reject(std::uint64_t refSeq, int reason, const std::string& text, Clock::time_point now);
+  void endSession(Failure failure, const std::string& reason, Clock::time_point now);
+  void drop(Failure failure, const std::string& reason);
+  std::chrono::milliseconds heartbeat() const;
+
+  const Settings& settings_;
+  WireCodec& codec_;
+  MessageStore& store_;
+  SessionPeer& peer_;
+  MessageLog* log_;
+
+  struct Held {
+    UniversalMessage message;
+    bool done;  // processed already (Logon, Logout, ResendRequest); only its number is left
+  };
+
+  int heartbeatSeconds_;
+  State state_ = State::kDisconnected;
+  std::uint64_t logonSeq_ = 0;
+  Clock::time_point stateSince_{};
+  Clock::time_point lastSent_{};
+  Clock::time_point lastReceived_{};
+  bool testRequestPending_ = false;
+  Clock::time_point testRequestSent_{};
+  std::uint64_t testRequests_ = 0;
+  std::set<std::string> pings_;  // TestReqIDs of pings not yet answered
+  // The first sequence number of the resend we asked for, 0 when none is outstanding, and the
+  // last one it covers.
+  std::uint64_t resendFrom_ = 0;
+  std::uint64_t resendUpTo_ = 0;
+  // Messages above a gap, by sequence number, until the gap is filled.
+  std::map<std::uint64_t, Held> held_;
+  std::string refusal_;
+  std::string scratch_;
+};
+
+}  // namespace orvo::fix::transport

@@ -1,0 +1,69 @@
+// The FIX session settings of one transport session, read from its ConParams and checked.
+//
+// Host, port, uid and password are ConParams' own fields; everything FIX-specific comes from
+// optional parameters named by the constants below (docs/fix-transport.md lists them with their
+// defaults). readSettings throws IllegalRequestException* naming the first setting it cannot work
+// with; no text it makes ever holds a password.
+//
+// Ownership: a Settings value owns copies of everything it holds.
+// Threads: a value; copies are independent.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+class ConParams;
+
+namespace orvo::fix::transport {
+
+// Optional parameter names.
+inline constexpr const char* kSenderCompId = "FIX_SENDER_COMP_ID";
+inline constexpr const char* kTargetCompId = "FIX_TARGET_COMP_ID";
+inline constexpr const char* kBeginString = "FIX_BEGIN_STRING";
+inline constexpr const char* kDefaultApplVerId = "FIX_DEFAULT_APPL_VER_ID";
+inline constexpr const char* kHeartbeatInterval = "FIX_HEARTBEAT_INTERVAL";
+inline constexpr const char* kResetOnLogon = "FIX_RESET_ON_LOGON";
+inline constexpr const char* kStoreDirectory = "FIX_STORE_DIR";
+inline constexpr const char* kLogDirectory = "FIX_LOG_DIR";
+inline constexpr const char* kLogonTimeout = "FIX_LOGON_TIMEOUT";
+inline constexpr const char* kReconnect = "FIX_RECONNECT";
+inline constexpr const char* kReconnectMinDelay = "FIX_RECONNECT_MIN_MS";
+inline constexpr const char* kReconnectMaxDelay = "FIX_RECONNECT_MAX_MS";
+inline constexpr const char* kReconnectAttempts = "FIX_RECONNECT_ATTEMPTS";
+
+// The port a FIX URL without one connects to (the port IANA registers for FIX is none; 9878 is
+// the one this transport documents).
+inline constexpr int kDefaultPort = 9878;
+
+struct Settings {
+  std::string host;
+  int port = kDefaultPort;
+  std::string beginString = "FIX.4.4";
+  std::string defaultApplVerId;  // FIXT.1.1 only: DefaultApplVerID 1137 of the Logon
+  std::string senderCompId;
+  std::string targetCompId;
+  std::string username;  // Username 553, empty for none
+  std::string password;  // Password 554, empty for none; never copied into any text
+  int heartbeatSeconds = 30;
+  bool resetOnLogon = false;
+  std::string storeDirectory;  // empty: the store lives in memory only
+  std::string logDirectory;    // empty: no message log
+  std::chrono::milliseconds logonTimeout{10000};
+  bool reconnect = false;
+  std::chrono::milliseconds reconnectMinDelay{100};
+  std::chrono::milliseconds reconnectMaxDelay{5000};
+  int reconnectAttempts = 0;  // 0: without limit
+
+  // The name that the store and log files of this session start with.
+  std::string fileStem() const;
+};
+
+// True when provider names this transport ("FIX", in any case).
+bool namesFixProvider(const char* provider);
+
+// The settings of params. Throws IllegalRequestException* naming the setting that is missing or
+// malformed.
+Settings readSettings(const ConParams& params);
+
+}  // namespace orvo::fix::transport
