@@ -81,8 +81,10 @@ void closeFile(int file) {
 bool readNumber(const std::string& text, std::size_t& at, std::uint64_t& value) {
   const std::size_t start = at;
   value = 0;
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 19) {
-    value = value * 10 + static_cast<std::uint64_t>(text[at] - '0');
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    const auto digit = static_cast<std::uint64_t>(text[at] - '0');
+    if (value > (UINT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
     ++at;
   }
   return at > start;

@@ -1,0 +1,367 @@
+// The FIX session protocol against a scripted counterpart: no sockets, no threads, a clock that
+// moves only when the test says so.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "flat_codec.h"
+#include "session/session_layer.h"
+
+namespace orvo::fix::transport {
+namespace {
+
+using test::FlatCodec;
+using test::frame;
+using namespace std::chrono_literals;
+using Clock = SessionLayer::Clock;
+
+std::string value(const UniversalMessage& message, const char* tag) {
+  const char* text = message.getValueString(tag);
+  return text != nullptr ? text : "";
+}
+
+class Recorder : public SessionPeer {
+ public:
+  explicit Recorder(WireCodec& codec) : codec_(codec) {}
+
+  void transmit(std::string_view wire) override {
+    UniversalMessage message;
+    std::string error;
+    ASSERT_TRUE(codec_.decode(wire, message, error)) << error;
+    sent.push_back(message);
+  }
+  void deliver(UniversalMessage& message) override { delivered.push_back(message); }
+  void loggedOn() override { ++logons; }
+  void disconnect(Failure failure, const std::string& reason) override {
+    dropped.emplace(failure, reason);
+  }
+  void problem(const std::string& reason) override { problems.push_back(reason); }
+
+  // The types of what was sent, e.g. "A,D,0".
+  std::string sentTypes() const {
+    std::string types;
+    for (const UniversalMessage& m : sent) types += (types.empty() ? "" : ",") + std::string(m.getMsgType());
+    return types;
+  }
+  std::string deliveredIds() const {
+    std::string ids;
+    for (const UniversalMessage& m : delivered) ids += (ids.empty() ? "" : ",") + value(m, "11");
+    return ids;
+  }
+
+  std::vector<UniversalMessage> sent;
+  std::vector<UniversalMessage> delivered;
+  int logons = 0;
+  std::optional<std::pair<Failure, std::string>> dropped;
+  std::vector<std::string> problems;
+
+ private:
+  WireCodec& codec_;
+};
+
+// The client CLIENT talks to the server SERVER; the server's messages are made by hand.
+class SessionLayerTest : public ::testing::Test {
+ protected:
+  SessionLayerTest() {
+    settings.senderCompId = "CLIENT";
+    settings.targetCompId = "SERVER";
+    settings.heartbeatSeconds = 10;
+    settings.username = "trader";
+    settings.password = "s3cret";
+  }
+
+  SessionLayer& layer() {
+    if (!layer_) layer_.emplace(settings, codec, store, recorder, nullptr);
+    return *layer_;
+  }
+
+  // A server message with the given sequence number and extra fields ("tag=value|...").
+  std::string server(const std::string& type, std::uint64_t seq, const std::string& fields = "",
+                     bool possDup = false) {
+    std::string body = "35=" + type + "\x01" "49=SERVER\x01" "56=CLIENT\x01" "34=" +
+                       std::to_string(seq) + "\x01" "52=20260101-00:00:00.000\x01";
+    if (possDup) body += "43=Y\x01" "122=20260101-00:00:00.000\x01";
+    std::string rest = fields;
+    for (char& c : rest) {
+      if (c == '|') c = '\x01';
+    }
+    return frame(body + rest);
+  }
+
+  void receive(const std::string& type, std::uint64_t seq, const std::string& fields = "",
+               bool possDup = false) {
+    layer().received(server(type, seq, fields, possDup), now);
+  }
+
+  void logOn() {
+    layer().connected(now);
+    receive("A", 1, "98=0|108=10|");
+    ASSERT_EQ(recorder.logons, 1);
+    recorder.sent.clear();
+  }
+
+  UniversalMessage order(const char* id) {
+    UniversalMessage message(nullptr, "D");
+    message.setValue("11", id);
+    message.setValue("55", "IBM");
+    return message;
+  }
+
+  Settings settings;
+  FlatCodec codec;
+  MemoryStore store;
+  Recorder recorder{codec};
+  Clock::time_point now = Clock::time_point() + 1h;
+
+ private:
+  std::optional<SessionLayer> layer_;
+};
+
+TEST_F(SessionLayerTest, LogonCarriesTheCredentialsAndItsAnswerLogsOn) {
+  settings.resetOnLogon = true;
+  store.setNextSenderSeq(7);
+  layer().connected(now, "4321");
+  ASSERT_EQ(recorder.sentTypes(), "A");
+  const UniversalMessage& logon = recorder.sent[0];
+  EXPECT_EQ(value(logon, "34"), "1");  // reset first
+  EXPECT_EQ(value(logon, "49"), "CLIENT");
+  EXPECT_EQ(value(logon, "56"), "SERVER");
+  EXPECT_EQ(value(logon, "98"), "0");
+  EXPECT_EQ(value(logon, "108"), "10");
+  EXPECT_EQ(value(logon, "141"), "Y");
+  EXPECT_EQ(value(logon, "553"), "trader");
+  EXPECT_EQ(value(logon, "554"), "s3cret");
+  EXPECT_EQ(value(logon, "96"), "4321");
+  EXPECT_EQ(layer().state(), SessionLayer::State::kLogonSent);
+
+  receive("A", 1, "98=0|108=10|");
+  EXPECT_TRUE(layer().loggedOn());
+  EXPECT_EQ(recorder.logons, 1);
+  receive("8", 2, "11=O1|");
+  EXPECT_EQ(recorder.deliveredIds(), "O1");
+  EXPECT_EQ(store.nextTargetSeq(), 3u);
+}
+
+TEST_F(SessionLayerTest, RefusedOrUnansweredLogonsEndTheConnection) {
+  layer().connected(now);
+  receive("5", 1, "58=wrong password|");
+  ASSERT_TRUE(recorder.dropped);
+  EXPECT_EQ(recorder.dropped->first, Failure::kAuthentication);
+  EXPECT_NE(recorder.dropped->second.find("wrong password"), std::string::npos);
+  EXPECT_EQ(recorder.dropped->second.find("s3cret"), std::string::npos);
+  EXPECT_EQ(layer().state(), SessionLayer::State::kDisconnected);
+
+  recorder.dropped.reset();
+  layer().connected(now);
+  layer().tick(now + settings.logonTimeout - 1ms);
+  EXPECT_FALSE(recorder.dropped);
+  layer().tick(now + settings.logonTimeout);
+  ASSERT_TRUE(recorder.dropped);
+  EXPECT_EQ(recorder.dropped->first, Failure::kTimeout);
+
+  recorder.dropped.reset();
+  layer().connected(now);
+  receive("8", 1, "11=O1|");  // anything but a Logon first
+  ASSERT_TRUE(recorder.dropped);
+  EXPECT_EQ(recorder.dropped->first, Failure::kCommunication);
+  EXPECT_TRUE(recorder.delivered.empty());
+}
+
+TEST_F(SessionLayerTest, HeartbeatsTestRequestsAndTheSilentServer) {
+  logOn();
+  const Clock::time_point start = now;
+  layer().tick(start + 9s);
+  EXPECT_EQ(recorder.sentTypes(), "");
+  layer().tick(start + 10s);  // our silence: a heartbeat
+  EXPECT_EQ(recorder.sentTypes(), "0");
+
+  now = start + 10s;
+  receive("1", 2, "112=ARE-YOU-THERE|");  // the server's test request is answered at once
+  ASSERT_EQ(recorder.sentTypes(), "0,0");
+  EXPECT_EQ(value(recorder.sent[1], "112"), "ARE-YOU-THERE");
+
+  // From here the server says nothing: a heartbeat is due first, then after an interval and a
+  // fifth of silence a test request, and as long again without an answer ends the session.
+  layer().tick(start + 21s);
+  EXPECT_EQ(recorder.sentTypes(), "0,0,0");
+  layer().tick(start + 22s);
+  ASSERT_EQ(recorder.sentTypes(), "0,0,0,1");
+  EXPECT_FALSE(value(recorder.sent[3], "112").empty());
+  layer().tick(start + 33s);
+  EXPECT_FALSE(recorder.dropped);
+  layer().tick(start + 34s);
+  ASSERT_TRUE(recorder.dropped);
+  EXPECT_EQ(recorder.dropped->first, Failure::kTimeout);
+}
+
+TEST_F(SessionLayerTest, AnsweredTestRequestKeepsTheSessionAndAPingAnswerIsDelivered) {
+  logOn();
+  const Clock::time_point start = now;
+  layer().tick(start + 12s);
+  ASSERT_EQ(recorder.sentTypes(), "1");
+  now = start + 13s;
+  receive("0", 2, "112=" + value(recorder.sent[0], "112") + "|");
+  layer().tick(start + 24s);
+  EXPECT_FALSE(recorder.dropped) << "a message from the server ends the silence";
+  EXPECT_TRUE(recorder.delivered.empty()) << "the layer's own test requests stay inside";
+
+  layer().sendTestRequest("PING-1", now);
+  receive("0", 3, "112=PING-1|");
+  ASSERT_EQ(recorder.delivered.size(), 1u);
+  EXPECT_EQ(value(recorder.delivered[0], IMessage::TAG_PING), "PING-1");
+}
+
+TEST_F(SessionLayerTest, AGapIsRecoveredByResendAndTheHeldMessagesFollowInOrder) {
+  logOn();
+  receive("8", 2, "11=O1|");
+  receive("8", 5, "11=O4|");  // 3 and 4 are missing
+  ASSERT_EQ(recorder.sentTypes(), "2");
+  EXPECT_EQ(value(recorder.sent[0], "7"), "3");
+  EXPECT_EQ(value(recorder.sent[0], "16"), "0");
+  receive("8", 6, "11=O5|");
+  EXPECT_EQ(recorder.sentTypes(), "2") << "one resend request covers the gap";
+  EXPECT_EQ(recorder.deliveredIds(), "O1");
+
+  receive("8", 3, "11=O2|", true);
+  receive("4", 4, "123=Y|36=5|", true);  // a heartbeat at 4, skipped
+  EXPECT_EQ(recorder.deliveredIds(), "O1,O2,O4,O5");
+  EXPECT_EQ(store.nextTargetSeq(), 7u);
+
+  // The resend may repeat what came already: delivered once only.
+  receive("8", 5, "11=O4|", true);
+  receive("8", 7, "11=O6|");
+  EXPECT_EQ(recorder.deliveredIds(), "O1,O2,O4,O5,O6");
+  EXPECT_FALSE(recorder.dropped);
+}
+
+TEST_F(SessionLayerTest, ANumberTooLowWithoutPossDupEndsTheSession) {
+  logOn();
+  receive("8", 2, "11=O1|");
+  receive("8", 2, "11=O1|");
+  ASSERT_EQ(recorder.sentTypes(), "5");
+  EXPECT_NE(value(recorder.sent[0], "58").find("expecting 3 but received 2"), std::string::npos);
+  ASSERT_TRUE(recorder.dropped);
+  EXPECT_EQ(recorder.dropped->first, Failure::kCommunication);
+  EXPECT_EQ(recorder.deliveredIds(), "O1");
+}
+
+TEST_F(SessionLayerTest, ResendRequestsAreServedFromTheStore) {
+  logOn();  // our Logon was 1
+  UniversalMessage first = order("O1");
+  UniversalMessage second = order("O2");
+  layer().sendApplication(first, now);   // 2
+  layer().tick(now + 10s);               // heartbeat 3
+  layer().sendApplication(second, now);  // 4
+  const std::string originalTime = value(recorder.sent[0], "52");
+  recorder.sent.clear();
+
+  receive("2", 2, "7=1|16=0|");
+  ASSERT_EQ(recorder.sentTypes(), "4,D,4,D");
+  const auto& s = recorder.sent;
+  EXPECT_EQ(value(s[0], "34"), "1");  // the Logon: gap filled
+  EXPECT_EQ(value(s[0], "123"), "Y");
+  EXPECT_EQ(value(s[0], "36"), "2");
+  EXPECT_EQ(value(s[1], "34"), "2");
+  EXPECT_EQ(value(s[1], "11"), "O1");
+  EXPECT_EQ(value(s[1], "43"), "Y");
+  EXPECT_EQ(value(s[1], "122"), originalTime);
+  EXPECT_EQ(value(s[2], "34"), "3");  // the heartbeat: gap filled
+  EXPECT_EQ(value(s[2], "36"), "4");
+  EXPECT_EQ(value(s[3], "34"), "4");
+  EXPECT_EQ(value(s[3], "11"), "O2");
+  EXPECT_EQ(store.nextSenderSeq(), 5u) << "a resend takes no new numbers";
+
+  recorder.sent.clear();
+  receive("2", 3, "7=3|16=3|");  // a closed range of administrative messages only
+  ASSERT_EQ(recorder.sentTypes(), "4");
+  EXPECT_EQ(value(recorder.sent[0], "36"), "4");
+}
+
+TEST_F(SessionLayerTest, MessagesSentWithoutAConnectionGoOutByTheNextResend) {
+  logOn();
+  UniversalMessage first = order("O1");
+  layer().sendApplication(first, now);  // 2, sent
+  layer().connectionLost();
+  UniversalMessage second = order("O2");
+  UniversalMessage third = order("O3");
+  layer().sendApplication(second, now);  // 3, stored only
+  layer().sendApplication(third, now);   // 4, stored only
+  recorder.sent.clear();
+
+  layer().connected(now);  // Logon 5
+  ASSERT_EQ(recorder.sentTypes(), "A");
+  EXPECT_EQ(value(recorder.sent[0], "34"), "5");
+  receive("A", 2, "98=0|108=10|");
+  receive("2", 3, "7=3|16=0|");
+  EXPECT_EQ(recorder.sentTypes(), "A,D,D,4");
+  EXPECT_EQ(value(recorder.sent[1], "11"), "O2");
+  EXPECT_EQ(value(recorder.sent[2], "11"), "O3");
+  EXPECT_EQ(value(recorder.sent[3], "34"), "5");
+}
+
+TEST_F(SessionLayerTest, SequenceResetMovesTheExpectedNumberForwardOnly) {
+  logOn();
+  receive("4", 99, "36=20|");  // Reset: its own number does not count
+  EXPECT_EQ(store.nextTargetSeq(), 20u);
+  receive("8", 20, "11=O20|");
+  EXPECT_EQ(recorder.deliveredIds(), "O20");
+  receive("4", 21, "36=5|");
+  ASSERT_EQ(recorder.sentTypes(), "3");
+  EXPECT_EQ(value(recorder.sent[0], "45"), "21");
+  EXPECT_EQ(store.nextTargetSeq(), 21u);
+}
+
+TEST_F(SessionLayerTest, MalformedAndGarbledMessagesAreRejectedOrIgnoredNeverDelivered) {
+  logOn();
+  // Intact framing but a field without '=': rejected, its number counted.
+  layer().received(frame("35=8\x01" "49=SERVER\x01" "56=CLIENT\x01" "34=2\x01" "junk\x01"), now);
+  ASSERT_EQ(recorder.sentTypes(), "3");
+  EXPECT_EQ(value(recorder.sent[0], "45"), "2");
+  EXPECT_EQ(store.nextTargetSeq(), 3u);
+
+  // A wrong checksum: ignored; the gap it leaves is asked for.
+  std::string garbled = server("8", 3, "11=O2|");
+  garbled[garbled.size() - 2] = garbled[garbled.size() - 2] == '0' ? '1' : '0';
+  layer().received(garbled, now);
+  EXPECT_EQ(recorder.sentTypes(), "3");
+  EXPECT_EQ(recorder.problems.size(), 2u);
+  receive("8", 4, "11=O3|");
+  EXPECT_EQ(recorder.sentTypes(), "3,2");
+  EXPECT_TRUE(recorder.delivered.empty());
+
+  // Another session's message ends this one.
+  layer().received(frame("35=0\x01" "49=OTHER\x01" "56=CLIENT\x01" "34=3\x01"), now);
+  EXPECT_EQ(recorder.sentTypes(), "3,2,3,5");
+  ASSERT_TRUE(recorder.dropped);
+  EXPECT_TRUE(recorder.delivered.empty());
+}
+
+TEST_F(SessionLayerTest, LogoutHandshake) {
+  logOn();
+  layer().logout("", now);
+  ASSERT_EQ(recorder.sentTypes(), "5");
+  EXPECT_EQ(layer().state(), SessionLayer::State::kLogoutSent);
+  receive("8", 2, "11=O1|");  // still delivered while the logout is on its way
+  receive("5", 3);
+  ASSERT_TRUE(recorder.dropped);
+  EXPECT_EQ(recorder.dropped->first, Failure::kNone);
+  EXPECT_EQ(recorder.deliveredIds(), "O1");
+
+  // Logged out by the server: answered, and the end is a failure for the client.
+  recorder.dropped.reset();
+  recorder.sent.clear();
+  layer().connected(now);
+  receive("A", 4, "98=0|108=10|");
+  receive("5", 5, "58=maintenance|");
+  EXPECT_EQ(recorder.sentTypes(), "A,5");
+  ASSERT_TRUE(recorder.dropped);
+  EXPECT_EQ(recorder.dropped->first, Failure::kCommunication);
+  EXPECT_NE(recorder.dropped->second.find("maintenance"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvo::fix::transport
