@@ -57,8 +57,9 @@ void Exchange::onLogout(const FIX::SessionID& session) {
   }
 }
 
-void Exchange::fromAdmin(const FIX::Message& message, const FIX::SessionID&) throw(
-    FIX::FieldNotFound, FIX::IncorrectDataFormat, FIX::IncorrectTagValue, FIX::RejectLogon) {
+void Exchange::fromAdmin(const FIX::Message& message,
+                         const FIX::SessionID&) throw(FIX::FieldNotFound, FIX::IncorrectDataFormat,
+                                                      FIX::IncorrectTagValue, FIX::RejectLogon) {
   if (typeOf(message) != "A") return;
   if (!options_.user.empty() && field(message, 553) != options_.user) {
     throw FIX::RejectLogon("unknown user");
@@ -68,9 +69,11 @@ void Exchange::fromAdmin(const FIX::Message& message, const FIX::SessionID&) thr
   }
 }
 
-void Exchange::fromApp(const FIX::Message& message, const FIX::SessionID& session) throw(
-    FIX::FieldNotFound, FIX::IncorrectDataFormat, FIX::IncorrectTagValue,
-    FIX::UnsupportedMessageType) {
+void Exchange::fromApp(const FIX::Message& message,
+                       const FIX::SessionID& session) throw(FIX::FieldNotFound,
+                                                            FIX::IncorrectDataFormat,
+                                                            FIX::IncorrectTagValue,
+                                                            FIX::UnsupportedMessageType) {
   const std::string type = typeOf(message);
   if (type == "D") {
     newOrder(message, session);

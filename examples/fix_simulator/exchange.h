@@ -31,11 +31,11 @@
 namespace orvo_sim {
 
 struct ExchangeOptions {
-  std::string user;           // the Username 553 a Logon must carry; empty: any
-  std::string password;       // the Password 554 a Logon must carry; empty: any
-  std::string stateDirectory; // where the seen ClOrdIDs are kept; empty: in memory
-  std::string orderLog;       // empty: none
-  long dropAfter = 0;         // disconnect after this many new orders (once); 0: never
+  std::string user;            // the Username 553 a Logon must carry; empty: any
+  std::string password;        // the Password 554 a Logon must carry; empty: any
+  std::string stateDirectory;  // where the seen ClOrdIDs are kept; empty: in memory
+  std::string orderLog;        // empty: none
+  long dropAfter = 0;          // disconnect after this many new orders (once); 0: never
 };
 
 class Exchange : public FIX::Application {
@@ -48,12 +48,14 @@ class Exchange : public FIX::Application {
   void onLogout(const FIX::SessionID& session) override;
   void toAdmin(FIX::Message&, const FIX::SessionID&) override {}
   void toApp(FIX::Message&, const FIX::SessionID&) throw(FIX::DoNotSend) override {}
-  void fromAdmin(const FIX::Message& message, const FIX::SessionID& session) throw(
-      FIX::FieldNotFound, FIX::IncorrectDataFormat, FIX::IncorrectTagValue,
-      FIX::RejectLogon) override;
-  void fromApp(const FIX::Message& message, const FIX::SessionID& session) throw(
-      FIX::FieldNotFound, FIX::IncorrectDataFormat, FIX::IncorrectTagValue,
-      FIX::UnsupportedMessageType) override;
+  void fromAdmin(const FIX::Message& message,
+                 const FIX::SessionID& session) throw(FIX::FieldNotFound, FIX::IncorrectDataFormat,
+                                                      FIX::IncorrectTagValue,
+                                                      FIX::RejectLogon) override;
+  void fromApp(const FIX::Message& message,
+               const FIX::SessionID& session) throw(FIX::FieldNotFound, FIX::IncorrectDataFormat,
+                                                    FIX::IncorrectTagValue,
+                                                    FIX::UnsupportedMessageType) override;
 
  private:
   struct Subscription {

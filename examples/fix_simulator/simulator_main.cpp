@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
       options.user = v;
     } else if (arg == "--password-env") {
       const char* password = std::getenv(v);
-      if (password == nullptr) return usage((std::string("environment variable ") + v + " is not set").c_str());
+      if (password == nullptr)
+        return usage((std::string("environment variable ") + v + " is not set").c_str());
       options.password = password;
     } else if (arg == "--store") {
       storeDirectory = v;

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <orvo/orvo.h>
@@ -43,6 +44,9 @@ struct Context {
   std::string password;
   std::string pin;  // empty: none
   bool secure = false;
+  // Optional parameters (name, value) every ConParams of the run carries: the settings a
+  // transport needs beyond the URL.
+  std::vector<std::pair<std::string, std::string>> optional;
 
   std::unique_ptr<ITransportProvider> newProvider() const {
     std::unique_ptr<ITransportProvider> provider(factory(ITransportProvider::INTERFACE_VERSION));
@@ -54,6 +58,9 @@ struct Context {
     params.setUrl(url.c_str(), secure, nullptr);
     params.setUid(uid.c_str());
     params.setUpwd(password.c_str());
+    for (const auto& parameter : optional) {
+      params.setOptionalParameter(parameter.first.c_str(), parameter.second.c_str());
+    }
     return params;
   }
   const char* pinOrNull() const { return pin.empty() ? nullptr : pin.c_str(); }

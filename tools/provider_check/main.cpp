@@ -51,6 +51,7 @@ const char* const kUsage =
     "  --password-env NAME  read the password from environment variable NAME\n"
     "  --pin PIN            PIN for trading sessions that need one\n"
     "  --secure             open secure connections\n"
+    "  --param NAME=VALUE   an optional parameter of the connection (repeatable)\n"
     "  --timeout SECONDS    the most one check may take before the run fails (default 60)\n"
     "  --filter TEXT        run only the checks whose name contains TEXT\n";
 
@@ -81,6 +82,12 @@ bool parse(int argc, char** argv, Options& options) {
       options.context.pin = argv[++i];
     } else if (arg == "--secure") {
       options.context.secure = true;
+    } else if (arg == "--param" && hasValue) {
+      const std::string parameter = argv[++i];
+      const std::size_t equals = parameter.find('=');
+      if (equals == std::string::npos || equals == 0) return false;
+      options.context.optional.emplace_back(parameter.substr(0, equals),
+                                            parameter.substr(equals + 1));
     } else if (arg == "--timeout" && hasValue) {
       options.timeoutSeconds = std::strtol(argv[++i], nullptr, 10);
       if (options.timeoutSeconds <= 0) return false;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "fix_open_token.h"
+#include <orvo/kit/open_token.h>
 #include "fix_session.h"
 #include "link/connect.h"
 #include "orvo_fix_transport_export.h"
@@ -50,8 +50,8 @@ bool FixProvider::acceptsUrl(const char* url) const {
   try {
     ConParams params;
     params.setUrl(url, false, nullptr);
-    return namesFixProvider(params.getTransportProvider()) && !params.getUseHttp() && params.getHost() != nullptr &&
-           *params.getHost() != '\0';
+    return namesFixProvider(params.getTransportProvider()) && !params.getUseHttp() &&
+           params.getHost() != nullptr && *params.getHost() != '\0';
   } catch (GenericException* e) {
     delete e;
     return false;
@@ -109,7 +109,12 @@ IOpenToken* FixProvider::beginOpen(const ConParams& params, IMessageListener* me
   FixSession* session = newSession(params);
   session->addMessageListener(messages);
   session->addStatusListener(statuses);
-  return new FixOpenToken(session);
+  try {
+    return new kit::OpenToken(session);
+  } catch (...) {
+    session->release();
+    throw;
+  }
 }
 
 long FixProvider::getSessionCount() const {

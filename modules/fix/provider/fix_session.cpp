@@ -25,9 +25,10 @@ const char* replyTag(const char* type) {
   if (sameText(type, "D") || sameText(type, "F") || sameText(type, "G") || sameText(type, "H")) {
     return "11";  // ClOrdID
   }
-  if (sameText(type, "V")) return "262";                       // MDReqID
-  if (sameText(type, "g")) return "335";                       // TradSesReqID
+  if (sameText(type, "V")) return "262";                         // MDReqID
+  if (sameText(type, "g")) return "335";                         // TradSesReqID
   if (sameText(type, "c") || sameText(type, "x")) return "320";  // SecurityReqID
+  if (sameText(type, "1")) return "112";                         // TestReqID, on the Heartbeat
   return nullptr;
 }
 
@@ -110,6 +111,14 @@ long FixSession::release() {
     deleteRequested_ = true;
     return 0;
   }
+  if (kit::onDeliveryThread() && worker_->isActive()) {
+    // Another session's worker must not wait for this one: this session's worker ends it.
+    asio::post(io_, [this] {
+      deleteRequested_ = true;
+      io_.stop();
+    });
+    return 0;
+  }
   return ITransportSession::release();
 }
 
@@ -173,7 +182,8 @@ void FixSession::open() {
   layer_.reset();
   store_ = std::move(store);
   log_ = std::move(log);
-  layer_ = std::make_unique<SessionLayer>(settings_, codec_, *store_, *this, log_.get());
+  SessionPeer& peer = *this;
+  layer_ = std::make_unique<SessionLayer>(settings_, codec_, *store_, peer, log_.get());
   layer_->setHeartbeatInterval(static_cast<int>(heartbeatSeconds_));
   open_ = true;
   closing_ = false;
@@ -201,16 +211,24 @@ void FixSession::open() {
     armTimer();
   });
   if (!waitFor(lock, timeout_ + 1000, [&] { return connects_ != before; })) {
-    lock.unlock();
-    close();
+    endWorker(lock);
     throw new SessionTimeoutException("the FIX session could not connect in time");
   }
   if (lastFailure_) {
-    GenericException* failure = lastFailure_.release();
-    lock.unlock();
-    close();
-    throw failure;
+    std::unique_ptr<GenericException> failure = std::move(lastFailure_);
+    endWorker(lock);
+    link::throwAsItsClass(std::move(failure));
   }
+}
+
+void FixSession::endWorker(std::unique_lock<std::mutex>& lock) {
+  closing_ = true;
+  const std::uint64_t before = closes_;
+  asio::post(io_, [this] { closeOnWorker(); });
+  waitFor(lock, 5000, [&] { return closes_ != before; });
+  keepRunning_.reset();
+  lock.unlock();
+  worker_->stop();
 }
 
 void FixSession::logon(const char* pin) {
@@ -245,7 +263,7 @@ void FixSession::logon(const char* pin) {
     wantLoggedOn_ = false;
     throw new SessionTimeoutException("the FIX logon did not end in time");
   }
-  if (lastFailure_) throw lastFailure_.release();
+  if (lastFailure_) link::throwAsItsClass(std::move(lastFailure_));
 }
 
 void FixSession::logoff() {
@@ -276,7 +294,8 @@ void FixSession::logoff() {
 }
 
 void FixSession::close() {
-  if (worker_->onWorker()) {
+  // On any session's worker, close only asks: waiting there could wait for itself.
+  if (kit::onDeliveryThread()) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       if (!open_ || closing_) return;
@@ -298,13 +317,7 @@ void FixSession::close() {
     keepRunning_.reset();
     return;
   }
-  closing_ = true;
-  const std::uint64_t before = closes_;
-  asio::post(io_, [this] { closeOnWorker(); });
-  waitFor(lock, 5000, [&] { return closes_ != before; });
-  keepRunning_.reset();
-  lock.unlock();
-  worker_->stop();
+  endWorker(lock);
 }
 
 bool FixSession::isOpen() const {
@@ -372,8 +385,8 @@ IMessage* FixSession::request(const IMessage& message, unsigned long timeoutMill
   if (tag == nullptr) {
     throw new IllegalRequestException(
         "request needs a message whose reply names it: an order (ClOrdID 11), a market data "
-        "request (MDReqID 262), a trading session status request (TradSesReqID 335) or a "
-        "security request (SecurityReqID 320)");
+        "request (MDReqID 262), a trading session status request (TradSesReqID 335), a "
+        "security request (SecurityReqID 320) or a test request (TestReqID 112)");
   }
   const char* value = copy->getValueString(tag);
   if (value == nullptr || *value == '\0') {
@@ -387,16 +400,21 @@ IMessage* FixSession::request(const IMessage& message, unsigned long timeoutMill
   requireLoggedOnLocked();
   replies_.push_back(reply);
   try {
-    const bool goesOut = layer_->loggedOn();
-    layer_->sendApplication(*copy, Clock::now());
-    if (!goesOut) ++heldBack_;
+    if (sameText(copy->getMsgType(), "1")) {
+      layer_->sendTestRequest(reply->value, Clock::now());
+    } else {
+      const bool goesOut = layer_->loggedOn();
+      layer_->sendApplication(*copy, Clock::now());
+      if (!goesOut) ++heldBack_;
+    }
   } catch (...) {
     replies_.erase(std::remove(replies_.begin(), replies_.end(), reply), replies_.end());
     throw;
   }
   wakeWriterLocked();
-  const bool answered = done_.wait_for(lock, std::chrono::milliseconds(waitLimit(timeoutMilliseconds)),
-                                       [&] { return reply->message != nullptr; });
+  const bool answered =
+      done_.wait_for(lock, std::chrono::milliseconds(waitLimit(timeoutMilliseconds)),
+                     [&] { return reply->message != nullptr; });
   replies_.erase(std::remove(replies_.begin(), replies_.end(), reply), replies_.end());
   if (!answered) {
     throw new SessionTimeoutException(
@@ -515,11 +533,11 @@ bool FixSession::getTradingSession(long index, TradingSessionDesc& out) const {
 
 void FixSession::selectTradingSession(const TradingSessionDesc& tradingSession) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  const auto offered =
-      std::find_if(tradingSessions_.begin(), tradingSessions_.end(), [&](const TradingSessionDesc& d) {
-        return sameText(d.getID(), tradingSession.getID()) &&
-               sameText(d.getSubID(), tradingSession.getSubID());
-      });
+  const auto offered = std::find_if(tradingSessions_.begin(), tradingSessions_.end(),
+                                    [&](const TradingSessionDesc& d) {
+                                      return sameText(d.getID(), tradingSession.getID()) &&
+                                             sameText(d.getSubID(), tradingSession.getSubID());
+                                    });
   if (offered == tradingSessions_.end()) {
     throw new IllegalRequestException(
         "the server has not offered that trading session (TradingSessionStatus h)");
@@ -560,8 +578,8 @@ void FixSession::transmit(std::string_view wire) {
 void FixSession::deliver(UniversalMessage& message) {
   message.setSessionId(sessionId_.c_str());
   for (const std::shared_ptr<Reply>& reply : replies_) {
-    if (reply->message == nullptr && sameText(message.getValueString(reply->tag.c_str()),
-                                              reply->value.c_str())) {
+    if (reply->message == nullptr &&
+        sameText(message.getValueString(reply->tag.c_str()), reply->value.c_str())) {
       reply->message = std::make_unique<UniversalMessage>(message);
       done_.notify_all();
       return;
@@ -574,11 +592,10 @@ void FixSession::deliver(UniversalMessage& message) {
     TradingSessionDesc offered(subId != nullptr ? subId : "", id != nullptr ? id : "",
                                id != nullptr ? id : "",
                                state != nullptr ? (std::string("status ") + state).c_str() : "");
-    auto same = std::find_if(tradingSessions_.begin(), tradingSessions_.end(),
-                             [&](const TradingSessionDesc& d) {
-                               return sameText(d.getID(), offered.getID()) &&
-                                      sameText(d.getSubID(), offered.getSubID());
-                             });
+    auto same = std::find_if(
+        tradingSessions_.begin(), tradingSessions_.end(), [&](const TradingSessionDesc& d) {
+          return sameText(d.getID(), offered.getID()) && sameText(d.getSubID(), offered.getSubID());
+        });
     if (same != tradingSessions_.end()) {
       *same = offered;
     } else {
@@ -947,11 +964,10 @@ void FixSession::scheduleReconnect() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (settings_.reconnectAttempts > 0 && reconnectAttempt_ >= settings_.reconnectAttempts) {
-      CommunicationException failure(
-          ("the connection could not be restored in " + std::to_string(reconnectAttempt_) +
-           " attempts")
-              .c_str(),
-          -1);
+      CommunicationException failure(("the connection could not be restored in " +
+                                      std::to_string(reconnectAttempt_) + " attempts")
+                                         .c_str(),
+                                     -1);
       reportLocked(kit::kError, ISessionStatus::MSGCODE_CONNFAILED, &failure);
       reconnecting_ = false;
       wantLoggedOn_ = false;

@@ -124,6 +124,8 @@ class FixSession final : public ITransportSession, private SessionPeer {
   void closeLink();
   void scheduleReconnect();
   void closeOnWorker();
+  // Off the worker, with mutex_ held by lock: closes on the worker, waits, and stops it.
+  void endWorker(std::unique_lock<std::mutex>& lock);
   // Delivers what the layer and the steps queued, outside the lock, then wakes the waiters.
   void deliverPending();
 
@@ -142,7 +144,7 @@ class FixSession final : public ITransportSession, private SessionPeer {
   const ConParams params_;
   const Settings settings_;
   const std::string sessionId_;
-  long references_ = 1;          // guarded by registry_->mutex; mirrors the base's count
+  long references_ = 1;           // guarded by registry_->mutex; mirrors the base's count
   bool deleteRequested_ = false;  // worker thread only
 
   orvo::kit::ListenerList<IMessageListener> messageListeners_;
@@ -156,8 +158,8 @@ class FixSession final : public ITransportSession, private SessionPeer {
   bool wantLoggedOn_ = false;  // logon asked and not logged off: reconnection logs on again
   bool closing_ = false;
   Wire wire_ = Wire::kNone;
-  bool reconnecting_ = false;  // the connection was lost and is being restored
-  bool delivering_ = false;    // the worker is calling listeners with what it took from pending_
+  bool reconnecting_ = false;   // the connection was lost and is being restored
+  bool delivering_ = false;     // the worker is calling listeners with what it took from pending_
   std::uint64_t connects_ = 0;  // connection attempts that ended, for the waiters
   std::uint64_t logons_ = 0;    // logons that ended (answered or failed)
   std::uint64_t logoffs_ = 0;

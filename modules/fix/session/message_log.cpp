@@ -58,9 +58,9 @@ std::string MessageLog::render(std::string_view wire) {
 
 void MessageLog::write(char direction, std::string_view wire) {
   char time[orvo::fix::kTimestampBufferSize];
-  line_.assign(time, orvo::fix::format_timestamp(orvo::fix::now(orvo::fix::TimePrecision::microseconds),
-                                                 orvo::fix::TimePrecision::microseconds, time,
-                                                 sizeof time));
+  line_.assign(
+      time, orvo::fix::format_timestamp(orvo::fix::now(orvo::fix::TimePrecision::microseconds),
+                                        orvo::fix::TimePrecision::microseconds, time, sizeof time));
   line_ += ' ';
   line_ += direction;
   line_ += ' ';

@@ -58,7 +58,8 @@ bool writeAt(int file, const char* data, std::size_t size, std::uint64_t offset)
 long long readAt(int file, char* data, std::size_t size, std::uint64_t offset) {
   std::size_t total = 0;
   while (total < size) {
-    const ssize_t done = ::pread(file, data + total, size - total, static_cast<off_t>(offset + total));
+    const ssize_t done =
+        ::pread(file, data + total, size - total, static_cast<off_t>(offset + total));
     if (done < 0 && errno == EINTR) continue;
     if (done < 0) return -1;
     if (done == 0) break;
@@ -176,7 +177,8 @@ void FileStore::readBody() {
     index_[seq] = Location{cursor, static_cast<std::uint32_t>(size)};
     at = cursor + size + 1;
   }
-  if (at < body.size() && !truncateFile(bodyFile_, at)) fail("cannot repair the store file", bodyPath_);
+  if (at < body.size() && !truncateFile(bodyFile_, at))
+    fail("cannot repair the store file", bodyPath_);
   bodySize_ = at;
 }
 

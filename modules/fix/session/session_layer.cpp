@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "message_log.h"
 #include <orvo/fix/timestamp.h>
+#include "message_log.h"
 
 namespace orvo::fix::transport {
 namespace {
@@ -44,7 +44,9 @@ std::string_view rawField(std::string_view wire, std::string_view tag) {
 
 // True when the frame's CheckSum 10 matches its bytes: only then is the rest worth reading.
 bool checksumMatches(std::string_view wire) {
-  const std::size_t at = wire.rfind("\x01" "10=");
+  const std::size_t at = wire.rfind(
+      "\x01"
+      "10=");
   if (at == std::string_view::npos || wire.size() < at + 8) return false;
   unsigned sum = 0;
   for (std::size_t i = 0; i <= at; ++i) sum += static_cast<unsigned char>(wire[i]);
@@ -52,8 +54,8 @@ bool checksumMatches(std::string_view wire) {
   if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return false;
   }
-  const unsigned stated = static_cast<unsigned>((digits[0] - '0') * 100 + (digits[1] - '0') * 10 +
-                                                (digits[2] - '0'));
+  const unsigned stated =
+      static_cast<unsigned>((digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0'));
   return stated == sum % 256;
 }
 
@@ -195,8 +197,7 @@ void SessionLayer::received(std::string_view wire, Clock::time_point now) {
     // One that is intact but malformed is rejected, so that its number still counts.
     std::uint64_t seq = 0;
     const std::string seqText(rawField(wire, "34"));
-    if (checksumMatches(wire) && readSeq(seqText.c_str(), seq) &&
-        seq == store_.nextTargetSeq()) {
+    if (checksumMatches(wire) && readSeq(seqText.c_str(), seq) && seq == store_.nextTargetSeq()) {
       reject(seq, kValueIncorrect, "malformed message: " + error, now);
       store_.setNextTargetSeq(seq + 1);
       processHeld(now);
@@ -232,14 +233,14 @@ void SessionLayer::received(std::string_view wire, Clock::time_point now) {
   if (state_ == State::kLogonSent) {
     if (is(type, "5")) {
       refusal_ = text(message, "58");
-      drop(Failure::kAuthentication,
-           refusal_.empty() ? "the server refused the logon"
-                            : "the server refused the logon: " + refusal_);
+      drop(Failure::kAuthentication, refusal_.empty()
+                                         ? "the server refused the logon"
+                                         : "the server refused the logon: " + refusal_);
       return;
     }
     if (!is(type, "A")) {
-      drop(Failure::kCommunication, "the server answered the Logon with a message of type " +
-                                        std::string(type));
+      drop(Failure::kCommunication,
+           "the server answered the Logon with a message of type " + std::string(type));
       return;
     }
     if (is(message.getValueString("141"), "Y") && !settings_.resetOnLogon) {
@@ -265,6 +266,7 @@ void SessionLayer::handle(UniversalMessage& message, std::uint64_t seq, Clock::t
       reject(seq, kValueIncorrect, "NewSeqNo below the expected sequence number", now);
       return;
     }
+    releaseHeldBelow(next, now);
     store_.setNextTargetSeq(next);
     processHeld(now);
     return;
@@ -300,6 +302,17 @@ void SessionLayer::accept(UniversalMessage& message, std::uint64_t seq, Clock::t
   store_.setNextTargetSeq(seq + 1);
   process(message, seq, now);
   if (resendFrom_ != 0 && store_.nextTargetSeq() > resendUpTo_) resendFrom_ = 0;
+}
+
+void SessionLayer::releaseHeldBelow(std::uint64_t next, Clock::time_point now) {
+  // What arrived with numbers that a gap fill or reset skips was still sent by the counterpart:
+  // it is delivered, in order, rather than lost.
+  while (!held_.empty() && held_.begin()->first < next && state_ != State::kDisconnected) {
+    Held held = std::move(held_.begin()->second);
+    const std::uint64_t seq = held_.begin()->first;
+    held_.erase(held_.begin());
+    if (!held.done) process(held.message, seq, now);
+  }
 }
 
 void SessionLayer::processHeld(Clock::time_point now) {
@@ -363,6 +376,7 @@ void SessionLayer::process(UniversalMessage& message, std::uint64_t seq, Clock::
       if (!readSeq(message.getValueString("36"), next)) {
         reject(seq, kRequiredTagMissing, "NewSeqNo (36) missing", now);
       } else if (next > store_.nextTargetSeq()) {
+        releaseHeldBelow(next, now);
         store_.setNextTargetSeq(next);
       } else if (next <= seq) {
         reject(seq, kValueIncorrect, "NewSeqNo does not move forward", now);
@@ -517,8 +531,8 @@ SessionLayer::Clock::time_point SessionLayer::nextTick(Clock::time_point now) co
   if (heartbeatSeconds_ <= 0) return now + std::chrono::hours(1);
   const auto interval = heartbeat();
   const auto silence = interval + interval / 5;
-  const Clock::time_point quiet = testRequestPending_ ? testRequestSent_ + silence
-                                                      : lastReceived_ + silence;
+  const Clock::time_point quiet =
+      testRequestPending_ ? testRequestSent_ + silence : lastReceived_ + silence;
   return std::min(lastSent_ + interval, quiet);
 }
 

@@ -129,6 +129,7 @@ class SessionLayer {
   void accept(UniversalMessage& message, std::uint64_t seq, Clock::time_point now);
   void process(UniversalMessage& message, std::uint64_t seq, Clock::time_point now);
   void processHeld(Clock::time_point now);
+  void releaseHeldBelow(std::uint64_t next, Clock::time_point now);
   void transmitStoredSince(std::uint64_t first, Clock::time_point now);
   void serveResend(std::uint64_t first, std::uint64_t last, Clock::time_point now);
   void sendGapFill(std::uint64_t at, std::uint64_t next, Clock::time_point now);

@@ -48,7 +48,8 @@ class Optional {
   std::string textOr(const char* name, const char* defaultValue) {
     const char* value = text(name);
     if (value == nullptr) return defaultValue;
-    if (!fitsAField(value)) refuse(std::string("the setting ") + name + " holds a control character");
+    if (!fitsAField(value))
+      refuse(std::string("the setting ") + name + " holds a control character");
     return value;
   }
 
@@ -60,8 +61,7 @@ class Optional {
     const long parsed = std::strtol(value, &end, 10);
     if (*value == '\0' || *end != '\0' || errno != 0 || parsed < lowest || parsed > highest) {
       refuse(std::string("the setting ") + name + " must be a whole number from " +
-             std::to_string(lowest) + " to " + std::to_string(highest) + ", not \"" + value +
-             "\"");
+             std::to_string(lowest) + " to " + std::to_string(highest) + ", not \"" + value + "\"");
     }
     return parsed;
   }
@@ -115,7 +115,8 @@ Settings readSettings(const ConParams& params) {
     refuse("the connection names no host");
   }
   settings.host = params.getHost();
-  if (params.getPort() > 65535) refuse("the port " + std::to_string(params.getPort()) + " is out of range");
+  if (params.getPort() > 65535)
+    refuse("the port " + std::to_string(params.getPort()) + " is out of range");
   if (params.getPort() > 0) settings.port = params.getPort();
 
   Optional optional(params);
@@ -134,7 +135,8 @@ Settings readSettings(const ConParams& params) {
   settings.resetOnLogon = optional.flag(kResetOnLogon, false);
   settings.storeDirectory = optional.textOr(kStoreDirectory, "");
   settings.logDirectory = optional.textOr(kLogDirectory, "");
-  settings.logonTimeout = std::chrono::milliseconds(optional.number(kLogonTimeout, 10000, 1, 600000));
+  settings.logonTimeout =
+      std::chrono::milliseconds(optional.number(kLogonTimeout, 10000, 1, 600000));
   settings.reconnect = optional.flag(kReconnect, false);
   settings.reconnectMinDelay =
       std::chrono::milliseconds(optional.number(kReconnectMinDelay, 100, 1, 600000));

@@ -22,8 +22,10 @@ inline std::string withChecksum(std::string message) {
 
 // "8=...|9=n|" + body + "10=ccc|", for hand-made frames.
 inline std::string frame(const std::string& body, const std::string& beginString = "FIX.4.4") {
-  return withChecksum("8=" + beginString + "\x01" "9=" + std::to_string(body.size()) + "\x01" +
-                      body);
+  return withChecksum("8=" + beginString +
+                      "\x01"
+                      "9=" +
+                      std::to_string(body.size()) + "\x01" + body);
 }
 
 class FlatCodec : public WireCodec {
@@ -55,7 +57,9 @@ class FlatCodec : public WireCodec {
 
   bool decode(std::string_view wire, UniversalMessage& out, std::string& error) override {
     out = UniversalMessage();
-    const std::size_t trailer = wire.rfind("\x01" "10=");
+    const std::size_t trailer = wire.rfind(
+        "\x01"
+        "10=");
     if (wire.substr(0, 2) != "8=" || trailer == std::string_view::npos ||
         withChecksum(std::string(wire.substr(0, trailer + 1))) != wire) {
       error = "bad checksum";

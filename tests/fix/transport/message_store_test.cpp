@@ -16,7 +16,8 @@ class FileStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     directory = std::filesystem::temp_directory_path() /
-                ("orvo-store-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("orvo-store-" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(directory);
   }
   void TearDown() override { std::filesystem::remove_all(directory); }
@@ -29,7 +30,9 @@ TEST_F(FileStoreTest, NumbersAndMessagesSurviveReopening) {
     FileStore store(directory.string(), "S");
     EXPECT_EQ(store.nextSenderSeq(), 1u);
     EXPECT_EQ(store.nextTargetSeq(), 1u);
-    store.save(2, std::string("8=FIX.4.4\x01" "35=D\x01", 16));
+    store.save(2, std::string("8=FIX.4.4\x01"
+                              "35=D\x01",
+                              16));
     store.save(5, "second\nwith a newline");
     store.setNextSenderSeq(6);
     store.setNextTargetSeq(1234567890123ull);
@@ -41,7 +44,9 @@ TEST_F(FileStoreTest, NumbersAndMessagesSurviveReopening) {
   const auto stored = store.load(1, 10);
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[0].seq, 2u);
-  EXPECT_EQ(stored[0].wire, std::string("8=FIX.4.4\x01" "35=D\x01", 16));
+  EXPECT_EQ(stored[0].wire, std::string("8=FIX.4.4\x01"
+                                        "35=D\x01",
+                                        16));
   EXPECT_EQ(stored[1].wire, "second\nwith a newline");
   EXPECT_EQ(store.load(3, 4).size(), 0u);
 

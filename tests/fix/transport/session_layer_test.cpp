@@ -44,7 +44,8 @@ class Recorder : public SessionPeer {
   // The types of what was sent, e.g. "A,D,0".
   std::string sentTypes() const {
     std::string types;
-    for (const UniversalMessage& m : sent) types += (types.empty() ? "" : ",") + std::string(m.getMsgType());
+    for (const UniversalMessage& m : sent)
+      types += (types.empty() ? "" : ",") + std::string(m.getMsgType());
     return types;
   }
   std::string deliveredIds() const {
@@ -82,9 +83,18 @@ class SessionLayerTest : public ::testing::Test {
   // A server message with the given sequence number and extra fields ("tag=value|...").
   std::string server(const std::string& type, std::uint64_t seq, const std::string& fields = "",
                      bool possDup = false) {
-    std::string body = "35=" + type + "\x01" "49=SERVER\x01" "56=CLIENT\x01" "34=" +
-                       std::to_string(seq) + "\x01" "52=20260101-00:00:00.000\x01";
-    if (possDup) body += "43=Y\x01" "122=20260101-00:00:00.000\x01";
+    std::string body = "35=" + type +
+                       "\x01"
+                       "49=SERVER\x01"
+                       "56=CLIENT\x01"
+                       "34=" +
+                       std::to_string(seq) +
+                       "\x01"
+                       "52=20260101-00:00:00.000\x01";
+    if (possDup)
+      body +=
+          "43=Y\x01"
+          "122=20260101-00:00:00.000\x01";
     std::string rest = fields;
     for (char& c : rest) {
       if (c == '|') c = '\x01';
@@ -238,6 +248,17 @@ TEST_F(SessionLayerTest, AGapIsRecoveredByResendAndTheHeldMessagesFollowInOrder)
   EXPECT_FALSE(recorder.dropped);
 }
 
+TEST_F(SessionLayerTest, AGapFillOverHeldMessagesStillDeliversThem) {
+  logOn();
+  receive("8", 4, "11=O4|");  // 2 and 3 missing
+  receive("8", 5, "11=O5|");
+  receive("4", 2, "123=Y|36=7|", true);  // some servers fill over what they sent meanwhile
+  EXPECT_EQ(recorder.deliveredIds(), "O4,O5");
+  EXPECT_EQ(store.nextTargetSeq(), 7u);
+  receive("8", 7, "11=O7|");
+  EXPECT_EQ(recorder.deliveredIds(), "O4,O5,O7");
+}
+
 TEST_F(SessionLayerTest, ANumberTooLowWithoutPossDupEndsTheSession) {
   logOn();
   receive("8", 2, "11=O1|");
@@ -318,7 +339,12 @@ TEST_F(SessionLayerTest, SequenceResetMovesTheExpectedNumberForwardOnly) {
 TEST_F(SessionLayerTest, MalformedAndGarbledMessagesAreRejectedOrIgnoredNeverDelivered) {
   logOn();
   // Intact framing but a field without '=': rejected, its number counted.
-  layer().received(frame("35=8\x01" "49=SERVER\x01" "56=CLIENT\x01" "34=2\x01" "junk\x01"), now);
+  layer().received(frame("35=8\x01"
+                         "49=SERVER\x01"
+                         "56=CLIENT\x01"
+                         "34=2\x01"
+                         "junk\x01"),
+                   now);
   ASSERT_EQ(recorder.sentTypes(), "3");
   EXPECT_EQ(value(recorder.sent[0], "45"), "2");
   EXPECT_EQ(store.nextTargetSeq(), 3u);
@@ -334,7 +360,11 @@ TEST_F(SessionLayerTest, MalformedAndGarbledMessagesAreRejectedOrIgnoredNeverDel
   EXPECT_TRUE(recorder.delivered.empty());
 
   // Another session's message ends this one.
-  layer().received(frame("35=0\x01" "49=OTHER\x01" "56=CLIENT\x01" "34=3\x01"), now);
+  layer().received(frame("35=0\x01"
+                         "49=OTHER\x01"
+                         "56=CLIENT\x01"
+                         "34=3\x01"),
+                   now);
   EXPECT_EQ(recorder.sentTypes(), "3,2,3,5");
   ASSERT_TRUE(recorder.dropped);
   EXPECT_TRUE(recorder.delivered.empty());

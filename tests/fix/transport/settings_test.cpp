@@ -63,7 +63,10 @@ TEST(FixSettings, BadSettingsAreRefusedByName) {
       {kHeartbeatInterval, "30s", kHeartbeatInterval},
       {kResetOnLogon, "yes", kResetOnLogon},
       {kReconnectMinDelay, "0", kReconnectMinDelay},
-      {kSenderCompId, "A\x01" "B", kSenderCompId},
+      {kSenderCompId,
+       "A\x01"
+       "B",
+       kSenderCompId},
   };
   for (const Case& c : cases) {
     ConParams params = goodParams();
@@ -97,10 +100,14 @@ TEST(FixSettings, BadSettingsAreRefusedByName) {
 
 TEST(FixMessageLog, ShowsSohAsBarsAndMasksSecrets) {
   const std::string wire =
-      "8=FIX.4.4\x01" "35=A\x01" "553=trader\x01" "554=hunter2\x01" "925=new\x01" "96=1234\x01"
+      "8=FIX.4.4\x01"
+      "35=A\x01"
+      "553=trader\x01"
+      "554=hunter2\x01"
+      "925=new\x01"
+      "96=1234\x01"
       "10=000\x01";
-  EXPECT_EQ(MessageLog::render(wire),
-            "8=FIX.4.4|35=A|553=trader|554=***|925=***|96=***|10=000|");
+  EXPECT_EQ(MessageLog::render(wire), "8=FIX.4.4|35=A|553=trader|554=***|925=***|96=***|10=000|");
 }
 
 }  // namespace

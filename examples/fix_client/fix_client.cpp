@@ -1,0 +1,314 @@
+// orvo_fix_client: a trading client on the FIX transport module. It logs on, sends N
+// NewOrderSingle messages with at most W outstanding, prints each message it receives, waits
+// until every order has its fill, logs off and prints a summary line:
+//   orders N filled F rtt_us median=A p99=B max=C throughput=T/s
+// Exit status: 0 done, 1 the session failed (no connection, logon refused, an order unanswered
+// within the timeout), 2 wrong arguments.
+#include <orvo/orvo.h>
+#include <orvo/platform/win32_names.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kUsage =
+    "usage: orvo_fix_client --url FIX:HOST:PORT --sender ID --target ID [--orders N] "
+    "[--window W] [--user NAME --password-env VAR] [--store DIR] [--heartbeat S] "
+    "[--timeout MS] [--reconnect] [--quiet]\n";
+
+struct Options {
+  std::string url;
+  std::string sender;
+  std::string target;
+  long orders = 0;
+  long window = 1;
+  std::string user;
+  std::string passwordVariable;
+  std::string store;
+  std::string heartbeat;
+  long timeoutMs = 10000;
+  bool reconnect = false;
+  bool quiet = false;
+};
+
+bool parse(int argc, char** argv, Options& options, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--quiet") {
+      options.quiet = true;
+      continue;
+    }
+    if (arg == "--reconnect") {
+      options.reconnect = true;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      error = "missing value after " + arg;
+      return false;
+    }
+    const std::string value = argv[++i];
+    const auto number = [&](long& out, long lowest) {
+      char* end = nullptr;
+      out = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || out < lowest) {
+        error = arg + " needs a whole number of at least " + std::to_string(lowest);
+        return false;
+      }
+      return true;
+    };
+    if (arg == "--url") {
+      options.url = value;
+    } else if (arg == "--sender") {
+      options.sender = value;
+    } else if (arg == "--target") {
+      options.target = value;
+    } else if (arg == "--orders") {
+      if (!number(options.orders, 0)) return false;
+    } else if (arg == "--window") {
+      if (!number(options.window, 1)) return false;
+    } else if (arg == "--user") {
+      options.user = value;
+    } else if (arg == "--password-env") {
+      options.passwordVariable = value;
+    } else if (arg == "--store") {
+      options.store = value;
+    } else if (arg == "--heartbeat") {
+      options.heartbeat = value;
+    } else if (arg == "--timeout") {
+      if (!number(options.timeoutMs, 1)) return false;
+    } else {
+      error = "unknown option " + arg;
+      return false;
+    }
+  }
+  if (options.url.empty() || options.sender.empty() || options.target.empty()) {
+    error = "--url, --sender and --target are required";
+    return false;
+  }
+  return true;
+}
+
+bool is(const char* value, const char* expected) {
+  return value != nullptr && std::strcmp(value, expected) == 0;
+}
+
+// Counts the fills of the orders in flight and prints what arrives. Called on the session's
+// worker; the main thread waits on it.
+class Trader : public IMessageListener, public ISessionStatusListener {
+ public:
+  explicit Trader(bool quiet) : quiet_(quiet) {}
+
+  void onMessage(ITransportSession* /*session*/, const IMessage& message) override {
+    if (!quiet_) message.printState(std::cout);
+    if (!is(message.getMsgType(), "8")) return;
+    // A fill: OrdStatus 2 (filled).
+    if (!is(message.getValueString("39"), "2")) return;
+    const char* id = message.getValueString("11");
+    const Clock::time_point now = Clock::now();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto sent = inFlight_.find(id != nullptr ? id : "");
+    if (sent == inFlight_.end()) return;  // not ours, or filled already
+    rtt_.push_back(
+        std::chrono::duration_cast<std::chrono::microseconds>(now - sent->second).count());
+    inFlight_.erase(sent);
+    lastFill_ = now;
+    changed_.notify_all();
+  }
+
+  void onSessionStatus(ITransportSession* /*session*/, const ISessionStatus& status) override {
+    if (quiet_) return;
+    std::cout << "status " << status.getStatusCode() << " " << status.getStatusName();
+    if (const GenericException* error = status.getErrorException()) {
+      std::cout << " (" << error->getMessage() << ")";
+    }
+    std::cout << "\n";
+  }
+
+  void sent(const std::string& id, Clock::time_point at) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    inFlight_.emplace(id, at);
+  }
+
+  // Waits until fewer than limit orders are in flight; false when none was filled in time.
+  bool waitBelow(std::size_t limit, std::chrono::milliseconds timeout, std::string& stuck) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (inFlight_.size() < limit) return true;
+      const std::size_t before = inFlight_.size();
+      if (!changed_.wait_for(lock, timeout, [&] { return inFlight_.size() < before; })) {
+        stuck = inFlight_.begin()->first;
+        return false;
+      }
+    }
+  }
+
+  std::vector<long long> rtt() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return rtt_;
+  }
+  Clock::time_point lastFill() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return lastFill_;
+  }
+
+ private:
+  const bool quiet_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, Clock::time_point> inFlight_;
+  std::vector<long long> rtt_;
+  Clock::time_point lastFill_{};
+};
+
+struct ReleaseSession {
+  void operator()(ITransportSession* session) const { session->release(); }
+};
+using SessionPtr = std::unique_ptr<ITransportSession, ReleaseSession>;
+
+int fail(const std::string& why, GenericException* e) {
+  std::cerr << "orvo_fix_client: " << why;
+  if (e != nullptr) std::cerr << ": " << e->getMessage();
+  std::cerr << "\n";
+  delete e;
+  return 1;
+}
+
+long long percentile(std::vector<long long> sorted, double fraction) {
+  if (sorted.empty()) return 0;
+  const auto index =
+      static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1) + 0.5);
+  return sorted[std::min(index, sorted.size() - 1)];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  std::string error;
+  if (!parse(argc, argv, options, error)) {
+    std::cerr << "orvo_fix_client: " << error << "\n" << kUsage;
+    return 2;
+  }
+  const char* password = nullptr;
+  if (!options.passwordVariable.empty()) {
+    password = std::getenv(options.passwordVariable.c_str());
+    if (password == nullptr) {
+      std::cerr << "orvo_fix_client: the environment variable " << options.passwordVariable
+                << " is not set\n";
+      return 2;
+    }
+  }
+
+  HMODULE module = LoadLibraryA("orvo_fix_transport.dll");
+  using AnyFunction = void (*)();
+  auto factory = module == nullptr
+                     ? nullptr
+                     : reinterpret_cast<TransportProviderFactory>(reinterpret_cast<AnyFunction>(
+                           GetProcAddress(module, ITransportProvider::FACTORY_ENTRY)));
+  if (factory == nullptr) return fail("cannot load the FIX transport module", nullptr);
+  std::unique_ptr<ITransportProvider> provider(factory(ITransportProvider::INTERFACE_VERSION));
+  if (!provider) return fail("the FIX transport module does not serve this interface", nullptr);
+
+  Trader trader(options.quiet);
+  int status = 0;
+  try {
+    ConParams params;
+    params.setUrl(options.url.c_str(), false, nullptr);
+    if (!options.user.empty()) params.setUid(options.user.c_str());
+    if (password != nullptr) params.setUpwd(password);
+    params.setOptionalParameter("FIX_SENDER_COMP_ID", options.sender.c_str());
+    params.setOptionalParameter("FIX_TARGET_COMP_ID", options.target.c_str());
+    if (!options.store.empty()) params.setOptionalParameter("FIX_STORE_DIR", options.store.c_str());
+    if (!options.heartbeat.empty()) {
+      params.setOptionalParameter("FIX_HEARTBEAT_INTERVAL", options.heartbeat.c_str());
+    }
+    if (options.reconnect) params.setOptionalParameter("FIX_RECONNECT", "Y");
+    provider->setDefaultTimeout(static_cast<unsigned long>(options.timeoutMs));
+
+    SessionPtr session;
+    try {
+      session.reset(provider->openSession(params, &trader, &trader));
+    } catch (GenericException* e) {
+      return fail("cannot connect to " + options.url, e);
+    }
+    try {
+      session->logon(nullptr);
+    } catch (GenericException* e) {
+      return fail("the logon was refused", e);
+    }
+
+    // ClOrdIDs unique across runs: a restarted client must not repeat an earlier run's.
+    const std::string run = std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::system_clock::now().time_since_epoch())
+                                               .count());
+    const auto timeout = std::chrono::milliseconds(options.timeoutMs);
+    const Clock::time_point start = Clock::now();
+    std::string stuck;
+    for (long i = 1; i <= options.orders && status == 0; ++i) {
+      if (!trader.waitBelow(static_cast<std::size_t>(options.window), timeout, stuck)) {
+        status = fail("order " + stuck + " was not filled within " +
+                          std::to_string(options.timeoutMs) + " ms",
+                      nullptr);
+        break;
+      }
+      UniversalMessage order(nullptr, "D");
+      const std::string id = options.sender + "-" + run + "-" + std::to_string(i);
+      order.setValue("11", id.c_str());
+      order.setValue("55", "EUR/USD");
+      order.setValue("54", "1");
+      order.setValue("40", "2");
+      order.setValueInt("38", 1000);
+      order.setValueDouble("44", 1.25);
+      order.setValue("60", "20260101-00:00:00.000");
+      trader.sent(id, Clock::now());
+      try {
+        session->send(order);
+      } catch (GenericException* e) {
+        status = fail("the order could not be sent", e);
+      }
+    }
+    if (status == 0 && !trader.waitBelow(1, timeout, stuck)) {
+      status = fail(
+          "order " + stuck + " was not filled within " + std::to_string(options.timeoutMs) + " ms",
+          nullptr);
+    }
+    const std::vector<long long> rtt = trader.rtt();
+    try {
+      session->logoff();
+    } catch (GenericException* e) {
+      delete e;  // the summary still holds
+    }
+    session->close();
+    if (options.orders > 0) {
+      std::vector<long long> sorted = rtt;
+      std::sort(sorted.begin(), sorted.end());
+      const double seconds =
+          std::chrono::duration<double>((rtt.empty() ? Clock::now() : trader.lastFill()) - start)
+              .count();
+      const long long throughput =
+          seconds > 0 ? static_cast<long long>(static_cast<double>(rtt.size()) / seconds) : 0;
+      std::cout << "orders " << options.orders << " filled " << rtt.size()
+                << " rtt_us median=" << percentile(sorted, 0.5)
+                << " p99=" << percentile(sorted, 0.99)
+                << " max=" << (sorted.empty() ? 0 : sorted.back()) << " throughput=" << throughput
+                << "/s" << std::endl;
+    }
+  } catch (GenericException* e) {
+    status = fail("the session failed", e);
+  }
+  provider.reset();
+  return status;
+}

@@ -1,0 +1,374 @@
+// The FIX transport module against QuickFIX's acceptor (the exchange simulator) and against a
+// scripted raw server for what no well-behaved server sends. Everything on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "asio/ip/tcp.hpp"
+#include "asio/read.hpp"
+#include "asio/write.hpp"
+#include "fix_client_fixture.h"
+#include "flat_codec.h"
+#include "simulator_process.h"
+
+namespace orvo::fix::transport::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string value(const UniversalMessage& message, const char* tag) {
+  const char* text = message.getValueString(tag);
+  return text != nullptr ? text : "";
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+class FixProviderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GenericSessionStatus::initMessageTable();
+    provider = loadFixProvider();
+    ASSERT_NE(provider, nullptr);
+    directory = std::filesystem::temp_directory_path() /
+                ("orvo-fix-" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+  }
+  void TearDown() override {
+    provider.reset();
+    if (!HasFailure()) std::filesystem::remove_all(directory);  // kept for a look after a failure
+    GenericSessionStatus::clearMessageTable();
+  }
+
+  SessionPtr logOn(const ConParams& params) {
+    SessionPtr session(provider->openSession(params, &recorder, &recorder));
+    session->logon(nullptr);
+    return session;
+  }
+
+  std::unique_ptr<ITransportProvider> provider;
+  Recorder recorder;
+  std::filesystem::path directory;
+};
+
+TEST_F(FixProviderTest, OrdersAreFilledAndTheSessionReportsEachStep) {
+  SimulatorProcess simulator({"--target", "C1"});
+  ConParams params = fixParams(simulator.url(), "C1");
+  params.setOptionalParameter("FIX_LOG_DIR", directory.string().c_str());
+  SessionPtr session = logOn(params);
+  EXPECT_TRUE(session->isLoggedOn());
+  for (int i = 1; i <= 3; ++i) session->send(newOrder("O" + std::to_string(i)));
+  ASSERT_TRUE(recorder.waitFor([](const std::vector<UniversalMessage>& m) {
+    return Recorder::countLocked(m, "8", "39", "2") == 3;
+  }));
+  EXPECT_EQ(recorder.count("8", "39", "0"), 3u) << "each order is acknowledged before its fill";
+  for (const UniversalMessage& m : recorder.messages()) {
+    EXPECT_STREQ(m.getSessionId(), session->getSessionId());
+  }
+
+  // request answers with the first report that names the order.
+  std::unique_ptr<IMessage> reply(session->request(newOrder("O4"), 5000));
+  ASSERT_NE(reply, nullptr);
+  EXPECT_STREQ(reply->getValueString("11"), "O4");
+  EXPECT_STREQ(reply->getValueString("39"), "0");
+  EXPECT_GT(session->getSentCount(), 4);
+  EXPECT_GT(session->getReceivedCount(), 7);
+
+  session->logoff();
+  EXPECT_FALSE(session->isLoggedOn());
+  session->close();
+  const std::vector<int> codes = recorder.codes();
+  EXPECT_EQ(codes, (std::vector<int>{1, 11, 12, 6, 5, 0, -1}));
+
+  // The message log: both directions, the password masked.
+  const std::string log = readFile(directory / "FIX.4.4-C1-EXCH.messages.log");
+  EXPECT_NE(log.find("> 8=FIX.4.4|9="), std::string::npos);
+  EXPECT_NE(log.find("< 8=FIX.4.4|9="), std::string::npos);
+  EXPECT_NE(log.find("|554=***|"), std::string::npos);
+  EXPECT_EQ(log.find("hunter2"), std::string::npos);
+}
+
+TEST_F(FixProviderTest, CancelAndMarketDataSubscription) {
+  SimulatorProcess simulator({"--target", "C1"});
+  SessionPtr session = logOn(fixParams(simulator.url(), "C1"));
+
+  session->send(newOrder("REST", 0.5));  // below 1: rests unfilled
+  UniversalMessage cancel(nullptr, "F");
+  cancel.setValue("11", "REST-CXL");
+  cancel.setValue("41", "REST");
+  cancel.setValue("55", "EUR/USD");
+  cancel.setValue("54", "1");
+  cancel.setValue("60", "20260101-00:00:00.000");
+  std::unique_ptr<IMessage> canceled(session->request(cancel, 5000));
+  EXPECT_STREQ(canceled->getValueString("39"), "4");
+  EXPECT_STREQ(canceled->getValueString("41"), "REST");
+  EXPECT_EQ(recorder.count("8", "39", "2"), 0u);
+
+  UniversalMessage request(nullptr, "V");
+  request.setValue("262", "MD1");
+  request.setValueInt("264", 1);
+  UniversalFieldGroupList types;
+  UniversalFieldGroup bid;
+  bid.setValue("269", "0");
+  types.put(&bid);
+  request.setValue("267", &types);
+  UniversalFieldGroupList symbols;
+  UniversalFieldGroup symbol;
+  symbol.setValue("55", "EUR/USD");
+  symbols.put(&symbol);
+  request.setValue("146", &symbols);
+  const long id = session->subscribe(request);
+  EXPECT_EQ(session->getSubscriptionCount(), 1);
+  ASSERT_TRUE(recorder.waitFor([](const std::vector<UniversalMessage>& m) {
+    return Recorder::countLocked(m, "W", "262", "MD1") == 1 &&
+           Recorder::countLocked(m, "X", "262", "MD1") >= 2;
+  }));
+  for (const UniversalMessage& m : recorder.messages()) {
+    if (value(m, "35") != "W") continue;
+    const IFieldGroupList* entries = m.getValueList("268");
+    ASSERT_NE(entries, nullptr) << "the snapshot's entries arrive as a repeating group";
+    EXPECT_EQ(entries->size(), 2);
+  }
+  session->unsubscribe(id);
+  EXPECT_EQ(session->getSubscriptionCount(), 0);
+  std::this_thread::sleep_for(300ms);  // an increment in flight may still come
+  const std::size_t increments = recorder.count("X");
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(recorder.count("X"), increments) << "increments go on after unsubscribe";
+  try {
+    session->unsubscribe(id);
+    ADD_FAILURE() << "a second unsubscribe was taken";
+  } catch (IllegalRequestException* e) {
+    delete e;
+  }
+
+  // The trading sessions the server named after the logon.
+  ASSERT_EQ(session->getTradingSessionCount(), 1);
+  TradingSessionDesc offered;
+  ASSERT_TRUE(session->getTradingSession(0, offered));
+  EXPECT_STREQ(offered.getID(), "SIM");
+  session->selectTradingSession(offered);
+}
+
+TEST_F(FixProviderTest, HeartbeatsAndPingsWithAOneSecondInterval) {
+  SimulatorProcess simulator({"--target", "C1"});
+  ConParams params = fixParams(simulator.url(), "C1");
+  params.setOptionalParameter("FIX_HEARTBEAT_INTERVAL", "1");
+  params.setOptionalParameter("FIX_LOG_DIR", directory.string().c_str());
+  SessionPtr session = logOn(params);
+  EXPECT_EQ(session->getHeartbeatInterval(), 1);
+  std::this_thread::sleep_for(2500ms);
+  session->ping();
+  ASSERT_TRUE(recorder.waitFor([](const std::vector<UniversalMessage>& m) {
+    return std::any_of(m.begin(), m.end(), [](const UniversalMessage& x) {
+      return value(x, "35") == "0" && !value(x, IMessage::TAG_PING).empty();
+    });
+  }));
+  session->close();
+  const std::string log = readFile(directory / "FIX.4.4-C1-EXCH.messages.log");
+  EXPECT_GE(occurrences(log, "> 8=FIX.4.4|9=") - occurrences(log, "|35=1|"), 3u);
+  EXPECT_GE(occurrences(log, "|35=0|"), 4u) << "heartbeats both ways every second";
+  EXPECT_EQ(recorder.count("8"), 0u);
+}
+
+TEST_F(FixProviderTest, AGapFromTheServerIsRecoveredByAResend) {
+  SimulatorProcess simulator({"--target", "C1"});
+  ConParams params = fixParams(simulator.url(), "C1");
+  params.setOptionalParameter("FIX_LOG_DIR", directory.string().c_str());
+  SessionPtr session = logOn(params);
+  session->send(newOrder("G1", 1.25, "GAP"));
+  session->send(newOrder("G2"));
+  ASSERT_TRUE(recorder.waitFor([](const std::vector<UniversalMessage>& m) {
+    return Recorder::countLocked(m, "8", "39", "2") == 2;
+  }));
+  EXPECT_EQ(recorder.count("8"), 4u) << "each report exactly once";
+  session->close();
+  const std::string log = readFile(directory / "FIX.4.4-C1-EXCH.messages.log");
+  EXPECT_NE(log.find("|35=2|"), std::string::npos) << "no ResendRequest was sent";
+  EXPECT_NE(log.find("|123=Y|"), std::string::npos) << "the gap was not filled";
+}
+
+TEST_F(FixProviderTest, ARestartedClientResumesItsSequenceNumbersFromItsStore) {
+  SimulatorProcess simulator({"--target", "C1"});
+  ConParams params = fixParams(simulator.url(), "C1");
+  params.setOptionalParameter("FIX_STORE_DIR", (directory / "store").string().c_str());
+  params.setOptionalParameter("FIX_LOG_DIR", directory.string().c_str());
+  {
+    SessionPtr session = logOn(params);
+    session->send(newOrder("R1"));
+    ASSERT_TRUE(recorder.waitFor([](const std::vector<UniversalMessage>& m) {
+      return Recorder::countLocked(m, "8", "39", "2") == 1;
+    }));
+    session->logoff();
+  }
+  provider = loadFixProvider();  // as a new process would
+  Recorder again;
+  SessionPtr session(provider->openSession(params, &again, &again));
+  session->logon(nullptr);
+  session->send(newOrder("R2"));
+  ASSERT_TRUE(again.waitFor([](const std::vector<UniversalMessage>& m) {
+    return Recorder::countLocked(m, "8", "39", "2") == 1;
+  }));
+  session->close();
+  const std::string log = readFile(directory / "FIX.4.4-C1-EXCH.messages.log");
+  const std::size_t second = log.rfind("> 8=FIX.4.4|9=");
+  const std::size_t secondLogon = log.rfind("|35=A|", second);
+  ASSERT_NE(secondLogon, std::string::npos);
+  const std::size_t lineStart = log.rfind('\n', secondLogon);
+  const std::string line = log.substr(lineStart, log.find('\n', secondLogon) - lineStart);
+  EXPECT_EQ(line.find("|34=1|"), std::string::npos) << line;
+  EXPECT_EQ(line.find("|141=Y|"), std::string::npos) << line;
+  EXPECT_EQ(again.count("8", "39", "2"), 1u);
+}
+
+TEST_F(FixProviderTest, AWrongPasswordIsAnAuthenticationFailure) {
+  setenv("ORVO_SIM_PASSWORD", "right-one", 1);
+  SimulatorProcess simulator({"--target", "C1", "--password-env", "ORVO_SIM_PASSWORD"});
+  SessionPtr session(provider->openSession(fixParams(simulator.url(), "C1"), &recorder, &recorder));
+  try {
+    session->logon(nullptr);
+    FAIL() << "the logon was taken";
+  } catch (AuthenticationException* e) {
+    EXPECT_NE(std::string(e->getMessage()).find("wrong password"), std::string::npos);
+    EXPECT_EQ(std::string(e->getMessage()).find("hunter2"), std::string::npos);
+    delete e;
+  }
+  EXPECT_FALSE(session->isLoggedOn());
+  const std::vector<StatusSeen> statuses = recorder.statuses();
+  EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(),
+                          [](const StatusSeen& s) { return s.code == 15 && s.authentication; }));
+  for (const StatusSeen& s : statuses) EXPECT_EQ(s.error.find("hunter2"), std::string::npos);
+  try {
+    session->send(newOrder("X"));
+    ADD_FAILURE() << "sent without a logon";
+  } catch (SessionInactiveException* e) {
+    delete e;
+  }
+}
+
+TEST_F(FixProviderTest, AnUnreachablePortIsACommunicationFailureFromOpen) {
+  asio::io_context io;
+  asio::ip::tcp::acceptor probe(io,
+                                asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  const int port = probe.local_endpoint().port();
+  probe.close();
+  try {
+    SessionPtr session(provider->openSession(
+        fixParams("FIX:127.0.0.1:" + std::to_string(port), "C1"), &recorder, &recorder));
+    FAIL() << "opened";
+  } catch (CommunicationException* e) {
+    delete e;
+  }
+  EXPECT_EQ(recorder.codes(), (std::vector<int>{1, 15, -1}));
+}
+
+// One connection: answers the Logon, then sends what the test scripted, then reads until closed.
+class ScriptedServer {
+ public:
+  explicit ScriptedServer(std::vector<std::string> script)
+      : acceptor_(io_, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)),
+        script_(std::move(script)),
+        thread_([this] { serve(); }) {}
+  ~ScriptedServer() {
+    acceptor_.close();
+    thread_.join();
+  }
+  int port() const { return acceptor_.local_endpoint().port(); }
+
+ private:
+  void serve() {
+    std::error_code error;
+    asio::ip::tcp::socket socket(io_);
+    acceptor_.accept(socket, error);
+    if (error) return;
+    std::string received;
+    char buffer[4096];
+    while (received.find("\x01"
+                         "10=") == std::string::npos) {
+      const std::size_t n = socket.read_some(asio::buffer(buffer), error);
+      if (error) return;
+      received.append(buffer, n);
+    }
+    for (const std::string& bytes : script_) {
+      asio::write(socket, asio::buffer(bytes), error);
+      std::this_thread::sleep_for(20ms);
+    }
+    while (!error) socket.read_some(asio::buffer(buffer), error);
+  }
+
+  asio::io_context io_;
+  asio::ip::tcp::acceptor acceptor_;
+  std::vector<std::string> script_;
+  std::thread thread_;
+};
+
+std::string serverMessage(const std::string& type, int seq, const std::string& fields = "") {
+  return frame("35=" + type +
+               "\x01"
+               "49=EXCH\x01"
+               "56=C1\x01"
+               "34=" +
+               std::to_string(seq) +
+               "\x01"
+               "52=20260101-00:00:00.000\x01" +
+               fields);
+}
+
+TEST_F(FixProviderTest, GarbageAndBadChecksumsAreReportedNeverDelivered) {
+  std::string badChecksum = serverMessage("8", 2,
+                                          "11=X\x01"
+                                          "39=2\x01");
+  badChecksum[badChecksum.size() - 2] = badChecksum[badChecksum.size() - 2] == '0' ? '1' : '0';
+  ScriptedServer server({serverMessage("A", 1,
+                                       "98=0\x01"
+                                       "108=30\x01"),
+                         "this is no FIX\x01", badChecksum, serverMessage("0", 3)});
+  ConParams params = fixParams("FIX:127.0.0.1:" + std::to_string(server.port()), "C1");
+  params.setOptionalParameter("FIX_LOGON_TIMEOUT", "500");  // the logout goes unanswered
+  SessionPtr session = logOn(params);
+  ASSERT_TRUE(recorder.waitForStatus(15));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(recorder.count("8"), 0u);
+  const std::vector<StatusSeen> statuses = recorder.statuses();
+  EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [](const StatusSeen& s) {
+    return s.code == 15 && s.error.find("garbled") != std::string::npos;
+  }));
+  session->close();
+}
+
+TEST_F(FixProviderTest, AServerThatHangsUpIsALostConnection) {
+  ScriptedServer server({serverMessage("A", 1,
+                                       "98=0\x01"
+                                       "108=30\x01"),
+                         serverMessage("5", 2, "58=going away\x01")});
+  SessionPtr session = logOn(fixParams("FIX:127.0.0.1:" + std::to_string(server.port()), "C1"));
+  ASSERT_TRUE(recorder.waitForStatus(-1));
+  EXPECT_FALSE(session->isLoggedOn());
+  EXPECT_FALSE(session->isOpen());
+  const std::vector<StatusSeen> statuses = recorder.statuses();
+  EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [](const StatusSeen& s) {
+    return s.code == 15 && s.error.find("going away") != std::string::npos;
+  }));
+  session->close();
+}
+
+}  // namespace
+}  // namespace orvo::fix::transport::test
