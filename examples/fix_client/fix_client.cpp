@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -189,7 +190,7 @@ int fail(const std::string& why, GenericException* e) {
 long long percentile(std::vector<long long> sorted, double fraction) {
   if (sorted.empty()) return 0;
   const auto index =
-      static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1) + 0.5);
+      static_cast<std::size_t>(std::lround(fraction * static_cast<double>(sorted.size() - 1)));
   return sorted[std::min(index, sorted.size() - 1)];
 }
 

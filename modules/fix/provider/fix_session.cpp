@@ -71,12 +71,18 @@ FixSession::FixSession(std::shared_ptr<Registry> registry, const ConParams& para
 }
 
 FixSession::~FixSession() {
-  if (worker_->onWorker()) {
-    // The last reference went in a callback; the worker's loop has ended, so the close runs here.
-    closeOnWorker();
-  } else {
-    close();
-    worker_->stop();
+  try {
+    if (worker_->onWorker()) {
+      // The last reference went in a callback; the worker's loop has ended, so the close runs
+      // here.
+      closeOnWorker();
+    } else {
+      close();
+      worker_->stop();
+    }
+  } catch (GenericException* e) {
+    delete e;
+  } catch (...) {  // NOLINT(bugprone-empty-catch): a destructor has nobody to tell
   }
   const std::lock_guard<std::mutex> lock(registry_->mutex);
   auto& sessions = registry_->sessions;

@@ -279,7 +279,7 @@ void SessionLayer::handle(UniversalMessage& message, std::uint64_t seq, Clock::t
       process(message, seq, now);
       held_.emplace(seq, Held{UniversalMessage(), true});
     } else {
-      held_.emplace(seq, Held{std::move(message), false});
+      held_.emplace(seq, Held{message, false});
     }
     if (state_ != State::kDisconnected && (resendFrom_ == 0 || expected < resendFrom_)) {
       requestResend(expected, seq - 1, now);
