@@ -3,7 +3,8 @@
 // DataDictionary)), encoding the same messages (QuickFIX: toString), and framing a stream of
 // 10,000 mixed messages beside a plain memchr scan of the same bytes. Both sides use the same
 // FIX 4.4 dictionary file. Decoding reports allocations per message beside those of a copy of
-// the decoded message, which is what its own storage needs.
+// the decoded message and of building it field by field with the setters: what its own storage
+// needs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -145,6 +146,14 @@ void decodeOrvo(benchmark::State& state, int which) {
     benchmark::DoNotOptimize(&copy);
   }
   state.counters["storage allocs"] = static_cast<double>(orvo_bench::allocationCount() - before);
+  // The same fields put into a new message one by one, as any builder of it would.
+  const std::size_t before_put = orvo_bench::allocationCount();
+  {
+    UniversalMessage fresh;
+    for (const IField* f = m.getFirst(); f != nullptr; f = m.getNext()) fresh.putField(f);
+    benchmark::DoNotOptimize(&fresh);
+  }
+  state.counters["setter allocs"] = static_cast<double>(orvo_bench::allocationCount() - before_put);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.size()));
 }
 
@@ -252,7 +261,8 @@ int main(int argc, char** argv) {
   }
   benchmark::RegisterBenchmark("frame/10k/orvo", frameOrvo)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("frame/10k/memchr", frameMemchr)->Unit(benchmark::kMicrosecond);
-  orvo_bench::RatioReporter reporter("orvo", "quickfix", 2, {"allocs/op", "storage allocs"});
+  orvo_bench::RatioReporter reporter("orvo", "quickfix", 2,
+                                     {"allocs/op", "storage allocs", "setter allocs"});
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -133,9 +133,15 @@ class Decoder {
         static_cast<const UniversalFieldGroupList*>(group.getValueList(count_name)));
     std::size_t entries = 0;
     const int delimiter = g.delimiter();
+    const UniversalFieldGroup blank;
     while (peek() && tag_ == delimiter) {
       if (++entries > count) break;
-      UniversalFieldGroup entry;
+      // Each entry is filled where the list keeps it, not built apart and copied in. The
+      // list's cursor stays on its last entry, so the next one is the one just put.
+      list->put(&blank);
+      const IFieldGroup* last = entries == 1 ? list->getFirst() : list->getNext();
+      auto& entry =
+          *const_cast<UniversalFieldGroup*>(static_cast<const UniversalFieldGroup*>(last));
       if (!store(entry)) return false;
       consume();
       while (peek() && tag_ != delimiter && accepts(g, d_, tag_)) {
@@ -148,7 +154,6 @@ class Decoder {
         }
       }
       if (failed()) return false;
-      list->put(&entry);
     }
     if (failed()) return false;
     if (entries != count) {

@@ -322,10 +322,15 @@ std::string where(const detail::BuilderState& s, std::size_t groups) {
     case Open::none:
       break;
   }
-  for (std::size_t i = 0; i < groups; ++i) {
-    w = "group " + std::to_string(s.groups[i]->tag) + " of " + w;
+  // Innermost first: "group 802 of group 453 of message D".
+  std::string out;
+  for (std::size_t i = groups; i > 0; --i) {
+    out += "group ";
+    out += std::to_string(s.groups[i - 1]->tag);
+    out += " of ";
   }
-  return w;
+  out += w;
+  return out;
 }
 
 // The open members, when tag may join them.

@@ -2,7 +2,9 @@
 // the decoder.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -69,18 +71,25 @@ inline Error scan_data(std::string_view bytes, std::size_t& pos, std::size_t len
   return Error::none;
 }
 
-// The sum of the bytes modulo 256, as CheckSum (10) wants it.
+// The sum of the bytes modulo 256, as CheckSum (10) wants it. Eight bytes at a time: the bytes
+// at even and odd places add up in 16-bit lanes, emptied before they can overflow.
 inline unsigned checksum(const char* data, std::size_t size) noexcept {
-  // Wide partial sums: the compiler keeps several going at once.
-  unsigned sums[8] = {};
+  constexpr std::uint64_t kLow = 0x00FF00FF00FF00FFull;
+  std::uint64_t total = 0;
   std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    for (int k = 0; k < 8; ++k) sums[k] += static_cast<unsigned char>(data[i + k]);
+  while (i + 8 <= size) {
+    std::uint64_t lanes = 0;
+    // 2 * 255 per lane and step: 128 steps stay below 65536.
+    const std::size_t steps = std::min<std::size_t>((size - i) / 8, 128);
+    for (std::size_t k = 0; k < steps; ++k, i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, sizeof word);
+      lanes += (word & kLow) + ((word >> 8) & kLow);
+    }
+    total += (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48);
   }
-  unsigned total = 0;
-  for (const unsigned s : sums) total += s;
   for (; i < size; ++i) total += static_cast<unsigned char>(data[i]);
-  return total & 0xFFu;
+  return static_cast<unsigned>(total & 0xFFu);
 }
 
 }  // namespace orvo::fix::detail

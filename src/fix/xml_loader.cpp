@@ -82,7 +82,12 @@ class Loader {
       char* end = nullptr;
       const long tag = std::strtol(number.c_str(), &end, 10);
       if (number.empty() || *end != '\0' || tag <= 0 || tag > 999999999 || number[0] == '0') {
-        return fail(f, "field " + name + ": number '" + number + "' is not a tag");
+        std::string e = "field ";
+        e += name;
+        e += ": number '";
+        e += number;
+        e += "' is not a tag";
+        return fail(f, std::move(e));
       }
       if (name.empty()) return fail(f, "field " + number + " has no name");
       if (!tags_.emplace(name, static_cast<int>(tag)).second) {
