@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "fix/quickfix_peer.h"
+#include "fix/fix44_peer.h"
 
 namespace orvo_test {
 namespace {
@@ -30,19 +30,8 @@ std::string frame(const std::string& msg_type, const std::string& body,
   return wire + trailer;
 }
 
-class Fix44Dictionary : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { peer_ = new QuickFixPeer(ORVO_FIX44_XML); }
-  static void TearDownTestSuite() {
-    delete peer_;
-    peer_ = nullptr;
-  }
-  static QuickFixPeer* peer_;
-};
-QuickFixPeer* Fix44Dictionary::peer_ = nullptr;
-
-TEST_F(Fix44Dictionary, QuickFixLoadsIt) {
-  EXPECT_EQ(peer_->error(), "");
+TEST(Fix44Dictionary, QuickFixLoadsIt) {
+  EXPECT_EQ(fix44_peer().error(), "");
 }
 
 struct Case {
@@ -98,27 +87,27 @@ const Case kValid[] = {
     {"BusinessMessageReject", "j", "45=3|372=D|379=ORD-1|380=3|58=no|"},
 };
 
-TEST_F(Fix44Dictionary, MessagesWithEveryGroupValidate) {
-  ASSERT_EQ(peer_->error(), "");
+TEST(Fix44Dictionary, MessagesWithEveryGroupValidate) {
+  ASSERT_EQ(fix44_peer().error(), "");
   for (const Case& c : kValid) {
     PeerMessage read;
-    EXPECT_EQ(peer_->parse(frame(c.msg_type, c.body), read), "") << c.what;
+    EXPECT_EQ(fix44_peer().parse(frame(c.msg_type, c.body), read), "") << c.what;
   }
 }
 
-TEST_F(Fix44Dictionary, HeaderAndTrailerDataFields) {
+TEST(Fix44Dictionary, HeaderAndTrailerDataFields) {
   // XmlData in the header; the Signature in the trailer, measured by 93 just before it although
   // its tag is smaller. Each value holds SOH.
   PeerMessage read;
-  EXPECT_EQ(peer_->parse(frame("0", "90=2|91=\x01s|212=5|213=<x\x01/>|",
-                               "93=3|89=a\x01"
-                               "b|"),
-                         read),
+  EXPECT_EQ(fix44_peer().parse(frame("0", "90=2|91=\x01s|212=5|213=<x\x01/>|",
+                                     "93=3|89=a\x01"
+                                     "b|"),
+                               read),
             "");
-  EXPECT_NE(peer_->parse(frame("0", "",
-                               "93=4|89=a\x01"
-                               "b|"),
-                         read),
+  EXPECT_NE(fix44_peer().parse(frame("0", "",
+                                     "93=4|89=a\x01"
+                                     "b|"),
+                               read),
             "");
 }
 
@@ -150,17 +139,17 @@ const Fault kInvalid[] = {
      "Incorrect data format for value (tag 6)"},
 };
 
-TEST_F(Fix44Dictionary, MisplacedMissingOrMiscountedFieldsFail) {
-  ASSERT_EQ(peer_->error(), "");
+TEST(Fix44Dictionary, MisplacedMissingOrMiscountedFieldsFail) {
+  ASSERT_EQ(fix44_peer().error(), "");
   for (const Fault& c : kInvalid) {
     PeerMessage read;
-    EXPECT_EQ(peer_->parse(frame(c.msg_type, c.body), read), c.fault) << c.what;
+    EXPECT_EQ(fix44_peer().parse(frame(c.msg_type, c.body), read), c.fault) << c.what;
   }
 }
 
-TEST_F(Fix44Dictionary, EnumerationsAreVisible) {
-  EXPECT_EQ(peer_->enum_values(385), (std::vector<std::string>{"R", "S"}));
-  EXPECT_TRUE(peer_->enum_values(55).empty());
+TEST(Fix44Dictionary, EnumerationsAreVisible) {
+  EXPECT_EQ(fix44_peer().enum_values(385), (std::vector<std::string>{"R", "S"}));
+  EXPECT_TRUE(fix44_peer().enum_values(55).empty());
 }
 
 }  // namespace

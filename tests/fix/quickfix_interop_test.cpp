@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "fix/quickfix_peer.h"
+#include "fix/fix44_peer.h"
 #include "orvo/fix/codec.h"
 #include "orvo/fix/dictionary.h"
 #include "orvo/message.h"
@@ -35,7 +35,7 @@ enum class Given { text, integer, real, binary };
 
 struct Field {
   int tag = 0;
-  std::string wire;  // the value's bytes on the wire
+  std::string value;  // the value's bytes on the wire
   Given given = Given::text;
   long long integer = 0;
   double real = 0;
@@ -69,7 +69,7 @@ class MessageMaker {
   static Field text(int tag, std::string value) {
     Field f;
     f.tag = tag;
-    f.wire = std::move(value);
+    f.value = std::move(value);
     return f;
   }
 
@@ -90,7 +90,7 @@ class MessageMaker {
         Field count;
         count.tag = m.tag;
         const int entries = between(1, 3);
-        count.wire = std::to_string(entries);
+        count.value = std::to_string(entries);
         for (int i = 0; i < entries; ++i) {
           count.entries.emplace_back();
           fill(*m.group, depth + 1, count.entries.back(), {});
@@ -102,13 +102,13 @@ class MessageMaker {
         data.tag = data_tag;
         data.given = Given::binary;
         const int size = between(1, 12);
-        for (int i = 0; i < size; ++i) data.wire.push_back(static_cast<char>(between(0, 255)));
+        for (int i = 0; i < size; ++i) data.value.push_back(static_cast<char>(between(0, 255)));
         // SOH and '=' inside the value. QuickFIX reads a data field inside a repeating group
         // only up to the first SOH, so there the value keeps none.
-        if (depth > 0) std::replace(data.wire.begin(), data.wire.end(), '\x01', 'S');
-        data.wire[0] = depth == 0 ? '\x01' : '=';
-        if (size > 2) data.wire[2] = '=';
-        out.push_back(text(m.tag, std::to_string(data.wire.size())));
+        if (depth > 0) std::replace(data.value.begin(), data.value.end(), '\x01', 'S');
+        data.value[0] = depth == 0 ? '\x01' : '=';
+        if (size > 2) data.value[2] = '=';
+        out.push_back(text(m.tag, std::to_string(data.value.size())));
         out.push_back(std::move(data));
       } else {
         out.push_back(value(m.tag));
@@ -121,7 +121,7 @@ class MessageMaker {
     f.tag = tag;
     const std::vector<std::string>& choices = enum_values(tag);
     if (!choices.empty()) {
-      f.wire = choices[static_cast<std::size_t>(between(0, static_cast<int>(choices.size()) - 1))];
+      f.value = choices[static_cast<std::size_t>(between(0, static_cast<int>(choices.size()) - 1))];
       return f;
     }
     char buffer[64];
@@ -130,7 +130,7 @@ class MessageMaker {
       case FieldType::seq_num:
       case FieldType::length:
         f.integer = between(0, 2000000);
-        f.wire = std::to_string(f.integer);
+        f.value = std::to_string(f.integer);
         if (chance(50)) f.given = Given::integer;
         return f;
       case FieldType::price:
@@ -143,53 +143,53 @@ class MessageMaker {
         f.real = between(0, 5000000) / (chance(50) ? 100.0 : 4.0);
         const auto end =
             std::to_chars(buffer, buffer + sizeof buffer, f.real, std::chars_format::fixed).ptr;
-        f.wire.assign(buffer, end);
+        f.value.assign(buffer, end);
         if (chance(70)) f.given = Given::real;
         return f;
       }
       case FieldType::boolean:
-        f.wire = chance(50) ? "Y" : "N";
+        f.value = chance(50) ? "Y" : "N";
         return f;
       case FieldType::character:
-        f.wire = std::string(1, static_cast<char>('A' + between(0, 25)));
+        f.value = std::string(1, static_cast<char>('A' + between(0, 25)));
         return f;
       case FieldType::utc_timestamp:
         std::snprintf(buffer, sizeof buffer, "2024%02d%02d-%02d:%02d:%02d.%03d", between(1, 12),
                       between(1, 28), between(0, 23), between(0, 59), between(0, 59),
                       between(0, 999));
-        f.wire = chance(70) ? buffer : std::string(buffer, 17);
+        f.value = chance(70) ? buffer : std::string(buffer, 17);
         return f;
       case FieldType::utc_time_only:
         std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d.%03d", between(0, 23), between(0, 59),
                       between(0, 59), between(0, 999));
-        f.wire = buffer;
+        f.value = buffer;
         return f;
       case FieldType::utc_date_only:
       case FieldType::local_mkt_date:
         std::snprintf(buffer, sizeof buffer, "20%02d%02d%02d", between(0, 40), between(1, 12),
                       between(1, 28));
-        f.wire = buffer;
+        f.value = buffer;
         return f;
       case FieldType::month_year:
         std::snprintf(buffer, sizeof buffer, "20%02d%02d", between(0, 40), between(1, 12));
-        f.wire = buffer;
+        f.value = buffer;
         return f;
       case FieldType::currency:
-        f.wire = chance(50) ? "USD" : "EUR";
+        f.value = chance(50) ? "USD" : "EUR";
         return f;
       case FieldType::exchange:
-        f.wire = "XNYS";
+        f.value = "XNYS";
         return f;
       case FieldType::country:
-        f.wire = "US";
+        f.value = "US";
         return f;
       default: {
         // Text of any printable byte but SOH: '=' and '|' included.
         static const char kAlphabet[] = "ABCXYZabcxyz0189 =|-_.:/#%";
         const int size = between(1, 10);
         for (int i = 0; i < size; ++i)
-          f.wire.push_back(kAlphabet[between(0, static_cast<int>(sizeof kAlphabet) - 2)]);
-        if (f.wire.front() == ' ') f.wire.front() = 'Q';
+          f.value.push_back(kAlphabet[between(0, static_cast<int>(sizeof kAlphabet) - 2)]);
+        if (f.value.front() == ' ') f.value.front() = 'Q';
         return f;
       }
     }
@@ -226,7 +226,7 @@ void put(const Fields& fields, IFieldGroup& group) {
     }
     switch (f.given) {
       case Given::text:
-        group.setValue(name.c_str(), f.wire.c_str());
+        group.setValue(name.c_str(), f.value.c_str());
         break;
       case Given::integer:
         group.setValueLong(name.c_str(), f.integer);
@@ -235,7 +235,7 @@ void put(const Fields& fields, IFieldGroup& group) {
         group.setValueDouble(name.c_str(), f.real);
         break;
       case Given::binary:
-        group.setValueBinary(name.c_str(), f.wire.data(), static_cast<int>(f.wire.size()));
+        group.setValueBinary(name.c_str(), f.value.data(), static_cast<int>(f.value.size()));
         break;
     }
   }
@@ -248,29 +248,16 @@ class Canon {
  public:
   explicit Canon(const Dictionary& dictionary) : dictionary_(dictionary) {}
 
-  std::string of(const Fields& fields) const {
+  // Generated fields and QuickFIX's alike: both have tag, value and entries.
+  template <class F>
+  std::string of(const std::vector<F>& fields) const {
     std::multimap<int, std::string> sorted;
-    for (const Field& f : fields) {
-      if (skipped(f.tag)) continue;
-      std::string text = field(f.tag, f.wire);
-      if (!f.entries.empty()) {
-        text += " [";
-        for (const Fields& entry : f.entries) text += " {" + of(entry) + "}";
-        text += " ]";
-      }
-      sorted.emplace(f.tag, text);
-    }
-    return join(sorted);
-  }
-
-  std::string of(const PeerFields& fields) const {
-    std::multimap<int, std::string> sorted;
-    for (const PeerField& f : fields) {
+    for (const F& f : fields) {
       if (skipped(f.tag)) continue;
       std::string text = field(f.tag, f.value);
       if (!f.entries.empty()) {
         text += " [";
-        for (const PeerFields& entry : f.entries) text += " {" + of(entry) + "}";
+        for (const std::vector<F>& entry : f.entries) text += " {" + of(entry) + "}";
         text += " ]";
       }
       sorted.emplace(f.tag, text);
@@ -341,7 +328,7 @@ PeerFields to_peer(const Fields& fields) {
   for (const Field& f : fields) {
     PeerField p;
     p.tag = f.tag;
-    p.value = f.wire;
+    p.value = f.value;
     for (const Fields& entry : f.entries) p.entries.push_back(to_peer(entry));
     out.push_back(std::move(p));
   }
@@ -363,21 +350,10 @@ PeerMessage to_peer_message(const Fields& fields, const Dictionary& dictionary) 
   return m;
 }
 
-class QuickFixInterop : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { peer_ = new QuickFixPeer(ORVO_FIX44_XML); }
-  static void TearDownTestSuite() {
-    delete peer_;
-    peer_ = nullptr;
-  }
-  static QuickFixPeer* peer_;
-};
-QuickFixPeer* QuickFixInterop::peer_ = nullptr;
-
-TEST_F(QuickFixInterop, OrvoEncodedMessagesValidateInQuickFixAndReadTheSame) {
-  ASSERT_EQ(peer_->error(), "");
+TEST(QuickFixInterop, OrvoEncodedMessagesValidateInQuickFixAndReadTheSame) {
+  ASSERT_EQ(fix44_peer().error(), "");
   const Dictionary& d = Dictionary::fix44();
-  MessageMaker maker(d, *peer_, 20240301);
+  MessageMaker maker(d, fix44_peer(), 20240301);
   const Canon canon(d);
   for (const char* msg_type : kMsgTypes) {
     for (int i = 0; i < kMessagesPerType; ++i) {
@@ -389,7 +365,7 @@ TEST_F(QuickFixInterop, OrvoEncodedMessagesValidateInQuickFixAndReadTheSame) {
       ASSERT_TRUE(encoded) << msg_type << " #" << i << ": " << encoded.reason() << " (tag "
                            << encoded.tag << ")";
       PeerMessage read;
-      const std::string fault = peer_->parse(wire, read);
+      const std::string fault = fix44_peer().parse(wire, read);
       ASSERT_EQ(fault, "") << msg_type << " #" << i << ": " << wire;
       ASSERT_EQ(canon.of(read), canon.of(fields)) << msg_type << " #" << i;
     }
@@ -398,15 +374,15 @@ TEST_F(QuickFixInterop, OrvoEncodedMessagesValidateInQuickFixAndReadTheSame) {
   EXPECT_GE(maker.data_fields(), 100);
 }
 
-TEST_F(QuickFixInterop, QuickFixSerialisedMessagesDecodeIntoTheSameFieldsAndGroups) {
-  ASSERT_EQ(peer_->error(), "");
+TEST(QuickFixInterop, QuickFixSerialisedMessagesDecodeIntoTheSameFieldsAndGroups) {
+  ASSERT_EQ(fix44_peer().error(), "");
   const Dictionary& d = Dictionary::fix44();
-  MessageMaker maker(d, *peer_, 20240302);
+  MessageMaker maker(d, fix44_peer(), 20240302);
   const Canon canon(d);
   for (const char* msg_type : kMsgTypes) {
     for (int i = 0; i < kMessagesPerType; ++i) {
       const Fields fields = maker.make(msg_type);
-      const std::string wire = peer_->serialise(to_peer_message(fields, d));
+      const std::string wire = fix44_peer().serialise(to_peer_message(fields, d));
       UniversalMessage decoded;
       const orvo::fix::Result r = orvo::fix::decode(wire, d, decoded);
       ASSERT_TRUE(r) << msg_type << " #" << i << ": " << r.reason() << " at byte " << r.offset
