@@ -3,31 +3,21 @@
 // misplaced fields, wrong counts and missing required fields are caught.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "fix/fix44_peer.h"
+#include "fix/fix_test_util.h"
 
 namespace orvo_test {
 namespace {
 
-// Frames a body given with "|" for SOH: 8, 9 and the standard header first, then the body, the
-// trailer's fields and 10.
+// A message of msg_type from CLIENT to VENUE: the standard header, body and the trailer's fields
+// given with "|" for SOH, and 9 and 10 computed.
 std::string frame(const std::string& msg_type, const std::string& body,
                   const std::string& trailer_fields = "") {
-  std::string text = "35=" + msg_type + "|49=CLIENT|56=VENUE|34=7|52=20240301-09:30:00.125|" +
-                     body + trailer_fields;
-  for (char& c : text)
-    if (c == '|') c = '\x01';
-  std::string wire =
-      "8=FIX.4.4\x01"
-      "9=" +
-      std::to_string(text.size()) + "\x01" + text;
-  unsigned sum = 0;
-  for (unsigned char c : wire) sum += c;
-  char trailer[16];
-  std::snprintf(trailer, sizeof trailer, "10=%03u\x01", sum % 256);
-  return wire + trailer;
+  return orvo::fix::testing::framed("35=" + msg_type +
+                                    "|49=CLIENT|56=VENUE|34=7|52=20240301-09:30:00.125|" + body +
+                                    trailer_fields);
 }
 
 TEST(Fix44Dictionary, QuickFixLoadsIt) {
