@@ -32,8 +32,8 @@ ORVO_TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchm
                     libtomcrypt-dev libquickfix-dev tinyproxy microsocks)
 # Headers a client includes beside orvo's, for the test of its namespace.
 ORVO_TEST_PACKAGES+=(x11proto-dev libcurl4-openssl-dev libboost-dev)
-# abidw and abidiff, for the ABI check against abi/liborvo.abi.
-ORVO_TEST_PACKAGES+=(abigail-tools)
+# abidw and abidiff, for the ABI check against abi/liborvo.abi; dpkg-shlibdeps for the packages.
+ORVO_TEST_PACKAGES+=(abigail-tools dpkg-dev)
 
 # orvo_configure DIR [cmake args...]
 orvo_configure() {

@@ -1,5 +1,9 @@
-# Stages an install, then builds and runs the consumer with find_package and with pkg-config.
-set(stage ${WORK_DIR}/stage)
+cmake_minimum_required(VERSION 3.25)  # the policies of the project, IN_LIST among them
+# Puts the package where a user would get it, then builds and runs the consumer with find_package
+# and with pkg-config, and a transport module against it.
+#   MODE install: cmake --install into a staging prefix.
+#   MODE deb:     cpack's Debian packages, each unpacked into one scratch root (as dpkg would
+#                 install them), checked for the packages and dependencies expected.
 file(REMOVE_RECURSE ${WORK_DIR})
 
 function(run)
@@ -9,7 +13,25 @@ function(run)
   endif()
 endfunction()
 
-run(${CMAKE_COMMAND} --install ${ORVO_BINARY_DIR} --prefix ${stage})
+if(MODE STREQUAL "deb")
+  run(cpack --config ${ORVO_BINARY_DIR}/CPackConfig.cmake -B ${WORK_DIR}/packages)
+  set(root ${WORK_DIR}/root)
+  foreach(package IN LISTS EXPECTED_PACKAGES)
+    file(GLOB deb ${WORK_DIR}/packages/${package}_*.deb)
+    if(NOT deb)
+      message(FATAL_ERROR "no package ${package} among: ${WORK_DIR}/packages")
+    endif()
+    run(dpkg-deb -x ${deb} ${root})
+    execute_process(COMMAND dpkg-deb -f ${deb} Depends OUTPUT_VARIABLE depends)
+    if(NOT package STREQUAL "liborvo1" AND NOT depends MATCHES "liborvo1 \\(= ${VERSION}\\)")
+      message(FATAL_ERROR "${package} does not depend on liborvo1 (= ${VERSION}): ${depends}")
+    endif()
+  endforeach()
+  set(stage ${root}${INSTALL_PREFIX})
+else()
+  set(stage ${WORK_DIR}/stage)
+  run(${CMAKE_COMMAND} --install ${ORVO_BINARY_DIR} --prefix ${stage})
+endif()
 
 # 1. find_package(orvo 1.0 CONFIG REQUIRED)
 run(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${WORK_DIR}/cmake-consumer -G ${CMAKE_GENERATOR}
@@ -79,4 +101,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libpath}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "4 passed, 0 failed\n")
   message(FATAL_ERROR "installed orvo-fix check gave ${rc}:\n${out}${err}")
+endif()
+
+if(MODE STREQUAL "deb" AND "orvo-strpack" IN_LIST EXPECTED_PACKAGES)
+  # The localisation module serves its texts from the unpacked tree.
+  run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libpath} ${WORK_DIR}/pkgconfig-consumer --localised)
 endif()

@@ -1,5 +1,6 @@
 // Built against an installed orvo: the umbrella header compiles in the client's own language
-// standard, and the library links, loads and is the version the headers name.
+// standard, and the library links, loads and is the version the headers name; with
+// --localised, the installed localisation module serves its texts.
 #include <orvo/orvo.h>
 
 #include <cstdio>
@@ -9,7 +10,25 @@
 static_assert(__cplusplus >= 202002L, "the client asked for C++20 and must get it");
 #endif
 
-int main() {
+// With --localised, the status texts must come from the installed localisation module.
+bool localisedTextsLoad() {
+  char language[] = "de";
+  if (!CLocalWrapper::init(nullptr, language)) return false;
+  GenericSessionStatus::initMessageTable();
+  const char* text = GenericSessionStatus::getStatusMessage(ISessionStatus::MSGCODE_CONNECTED);
+  const bool german = text != nullptr && std::strcmp(text, "Mit dem Server verbunden.") == 0;
+  GenericSessionStatus::clearMessageTable();
+  CLocalWrapper::finalize();
+  return german;
+}
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--localised") == 0) {
+    if (!localisedTextsLoad()) {
+      std::puts("the localisation module did not load or did not serve German");
+      return 1;
+    }
+  }
   UniversalMessage message("S1", "D");
   message.setValueInt("38", 1000);
   if (message.getValueInt("38") != 1000 || message.toString().empty()) return 1;
