@@ -149,6 +149,10 @@ class Loader {
   }
 
   bool add(const pugi::xml_node& node, int t) {
+    // Components copied into components copied into ... could grow without bound.
+    if (++members_added_ > kMaxMembers) {
+      return fail(node, "more than " + std::to_string(kMaxMembers) + " members in all");
+    }
     if (!seen_.back().insert(t).second) {
       return fail(node, "field " + std::string(node.attribute("name").value()) +
                             " given twice in one layout");
@@ -200,6 +204,8 @@ class Loader {
   std::vector<std::set<int>> seen_;
   std::string error_;
   std::size_t line_ = 0;
+  static constexpr std::size_t kMaxMembers = 1000000;
+  std::size_t members_added_ = 0;
 };
 
 }  // namespace

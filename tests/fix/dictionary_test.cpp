@@ -232,6 +232,26 @@ TEST(DictionaryXml, ABadFileIsReportedWithItsLine) {
     EXPECT_EQ(r.line, c.line) << c.what << ": " << r.error;
     EXPECT_NE(r.error.find(c.error_part), std::string::npos) << c.what << ": " << r.error;
   }
+  // Components that each hold the next one twice: the copies would double at every level.
+  std::string nested =
+      "<fix type=\"FIX\" major=\"4\" minor=\"4\"><messages>"
+      "<message name=\"M\" msgtype=\"U1\"><component name=\"C0\"/></message>"
+      "</messages><components>";
+  for (int i = 0; i < 30; ++i) {
+    const std::string next = "C" + std::to_string(i + 1);
+    nested += "<component name=\"C" + std::to_string(i) + "\"><group name=\"NoA\">" +
+              (i == 29 ? "<field name=\"A\"/>" : "<component name=\"" + next + "\"/>") +
+              "</group><group name=\"NoB\">" +
+              (i == 29 ? "<field name=\"A\"/>" : "<component name=\"" + next + "\"/>") +
+              "</group></component>";
+  }
+  nested +=
+      "</components><fields><field number=\"5001\" name=\"A\" type=\"STRING\"/>"
+      "<field number=\"5002\" name=\"NoA\" type=\"NUMINGROUP\"/>"
+      "<field number=\"5003\" name=\"NoB\" type=\"NUMINGROUP\"/></fields></fix>";
+  const DictionaryResult huge = Dictionary::load_string(nested);
+  EXPECT_NE(huge.error.find("members in all"), std::string::npos) << huge.error;
+
   const DictionaryResult missing = Dictionary::load_file("/nonexistent/FIX44.xml");
   EXPECT_EQ(missing.error, "cannot open /nonexistent/FIX44.xml");
 }

@@ -38,6 +38,7 @@ run(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${WORK_DIR}/cmake-consumer -G 
     -DCMAKE_PREFIX_PATH=${stage} -DCMAKE_CXX_COMPILER=${CXX})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-consumer)
 run(${WORK_DIR}/cmake-consumer/consumer)
+run(${WORK_DIR}/cmake-consumer/fix_consumer)
 
 # 2. pkg-config --cflags --libs orvo
 find_program(PKG_CONFIG pkg-config REQUIRED)
@@ -64,6 +65,17 @@ endif()
 run(${CXX} -std=c++20 -DORVO_CONSUMER_CXX20 ${CONSUMER_SOURCE_DIR}/main.cpp ${flags}
     -Wl,-rpath,${libdir} -o ${WORK_DIR}/pkgconfig-consumer)
 run(${WORK_DIR}/pkgconfig-consumer)
+# The codec library through its own file, which brings orvo's along.
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs orvo-fix
+                RESULT_VARIABLE rc
+                OUTPUT_VARIABLE fix_flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "pkg-config does not know orvo-fix (PKG_CONFIG_PATH=${pcpath})")
+endif()
+separate_arguments(fix_flags UNIX_COMMAND "${fix_flags}")
+run(${CXX} -std=c++17 ${CONSUMER_SOURCE_DIR}/fix_main.cpp ${fix_flags} -Wl,-rpath,${libdir}
+    -o ${WORK_DIR}/pkgconfig-fix-consumer)
+run(${WORK_DIR}/pkgconfig-fix-consumer)
 
 # 3. The transport module of docs/transport.md ("Building a module"), built from the page's own
 # CMake lines and source against the staged install, passes the installed orvo-provider-check
