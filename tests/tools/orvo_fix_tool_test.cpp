@@ -323,6 +323,22 @@ TEST(OrvoFixTool, DictFileDecidesTheGroups) {
   std::remove(path.c_str());
 }
 
+// A BodyLength no message has is a fault at once, not a wait for the stream's end.
+TEST(InputSplitter, AnAbsurdBodyLengthIsNotWaitedFor) {
+  InputSplitter splitter;
+  splitter.feed(
+      "8=FIX.4.4\x01"
+      "9=999999999\x01"
+      "35=0\x01");
+  InputMessage m;
+  ASSERT_TRUE(splitter.next(m));
+  EXPECT_EQ(m.error.error, orvo::fix::Error::message_too_large);
+  splitter.feed("\n" + kHeartbeat);
+  ASSERT_TRUE(splitter.next(m));
+  EXPECT_TRUE(m.error) << m.error.reason();
+  EXPECT_EQ(m.wire, kHeartbeat);
+}
+
 // The splitter's results for input fed in two pieces cut at every byte are those of the whole.
 TEST(InputSplitter, InputCutAnywhereSplitsTheSame) {
   std::string piped = kHeartbeat;

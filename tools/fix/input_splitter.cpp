@@ -15,6 +15,9 @@ using orvo::fix::Result;
 namespace {
 
 constexpr std::string_view kStart = "8=FIX";
+// A BodyLength or data length beyond this is taken as a fault at once rather than waited for:
+// no real message is so long, and a stream would otherwise be held in memory to its end.
+constexpr std::size_t kMaxMessageSize = 16 * 1024 * 1024;
 
 bool is_blank(char c) {
   return c == '\n' || c == '\r' || c == ' ' || c == '\t';
@@ -115,7 +118,8 @@ InputSplitter::Pipe InputSplitter::convert_pipe_line(std::string_view rest, std:
     if (i < rest.size() && rest[i] == '=') {
       value_start = ++i;
       const int length_tag = tag > 0 ? dictionary.length_tag_of(tag) : 0;
-      if (length_tag != 0 && length_tag == previous_tag && previous_value >= 0) {
+      if (length_tag != 0 && length_tag == previous_tag && previous_value >= 0 &&
+          static_cast<std::size_t>(previous_value) <= kMaxMessageSize) {
         const std::size_t length = static_cast<std::size_t>(previous_value);
         if (rest.size() - i < length && !finished_) return Pipe::need_more;
         i += std::min(length, rest.size() - i);
@@ -160,11 +164,11 @@ bool InputSplitter::next(InputMessage& out) {
     std::size_t consumed = 0;
     if (convert_pipe_line(rest, out.wire, consumed) == Pipe::need_more) return false;
     position_ += consumed;
-    out.error = orvo::fix::check_frame(out.wire, size);
+    out.error = orvo::fix::check_frame(out.wire, size, kMaxMessageSize);
     if (out.error && size != out.wire.size()) out.error = Result{Error::trailing_bytes, size, 0};
     return true;
   }
-  out.error = orvo::fix::check_frame(rest, size);
+  out.error = orvo::fix::check_frame(rest, size, kMaxMessageSize);
   if (out.error.error == Error::incomplete && !finished_) return false;
   if (!out.error) {
     skipping_ = true;
