@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -183,6 +184,38 @@ TEST_F(Kit, PostedWorkRunsInOrderWithDeliveries) {
   session->send(UniversalMessage(nullptr, "8"));
   ASSERT_TRUE(session->flush(0));
   EXPECT_THAT(log_.take(), ElementsAre("task 1", "message D", "task 2", "message 8"));
+}
+
+// A listener may let go of an open token from its callback, which the open in progress waits
+// for: neither the release nor a cancel waits for the open, and the session still ends.
+TEST_F(Kit, ATokenLetGoFromACallbackDoesNotWaitForTheOpen) {
+  class TokenDropper : public ISessionStatusListener {
+   public:
+    void onSessionStatus(ITransportSession* /*session*/, const ISessionStatus& status) override {
+      if (status.getStatusCode() != 1) return;
+      IOpenToken* held = nullptr;
+      for (int i = 0; i < 5000 && (held = token.exchange(nullptr)) == nullptr; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (held == nullptr) return;
+      if (cancel) held->cancel();
+      held->release();
+    }
+    std::atomic<IOpenToken*> token{nullptr};
+    bool cancel = false;
+  };
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancel, then release" : "release");
+    TokenDropper dropper;
+    dropper.cancel = cancel;
+    dropper.token = provider_.beginOpen(params_, nullptr, &dropper);
+    bool ended = false;  // well before the open's 5 s timeout, which a blocked worker would meet
+    for (int i = 0; i < 2000 && !ended; ++i) {
+      ended = provider_.getSessionCount() == 0;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(ended);
+  }
 }
 
 TEST_F(Kit, CommonParameterChecks) {

@@ -291,6 +291,37 @@ void closeFromACallbackThenOpenAgain(const Context& context) {
   require(session->isLoggedOn(), "not logged on after opening again");
 }
 
+// Lets go of an open token from a status callback of the open in progress, which waits for it.
+class TokenDropper : public ISessionStatusListener {
+ public:
+  void onSessionStatus(ITransportSession* /*session*/, const ISessionStatus& /*status*/) override {
+    IOpenToken* held = nullptr;
+    for (int i = 0; i < 5000 && (held = token.exchange(nullptr)) == nullptr && !given; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (held == nullptr) return;
+    given = true;
+    if (cancel) held->cancel();
+    held->release();
+  }
+  std::atomic<IOpenToken*> token{nullptr};
+  std::atomic<bool> given{false};
+  bool cancel = false;
+};
+
+void tokenLetGoFromACallback(const Context& context) {
+  const std::unique_ptr<ITransportProvider> provider = context.newProvider();
+  provider->setDefaultTimeout(30000);  // a blocked open would wait this long
+  for (const bool cancel : {false, true}) {
+    TokenDropper dropper;
+    dropper.cancel = cancel;
+    dropper.token = provider->beginOpen(context.params(), nullptr, &dropper);
+    require(eventually([&] { return provider->getSessionCount() == 0; }),
+            std::string("an open token ") + (cancel ? "cancelled and " : "") +
+                "released from a callback of its open blocks the open");
+  }
+}
+
 }  // namespace
 
 std::vector<Check> listenerChecks() {
@@ -305,6 +336,8 @@ std::vector<Check> listenerChecks() {
       {"a close from a callback ends, and the session opens again",
        closeFromACallbackThenOpenAgain},
       {"the last release may come from the session's own callback", lastReleaseFromACallback},
+      {"an open token may be cancelled and released from its open's callbacks",
+       tokenLetGoFromACallback},
       {"sessions release each other's last references from callbacks",
        sessionsReleaseEachOtherFromCallbacks},
       {"sessions remove each other's listeners from callbacks", sessionsRemoveEachOthersListeners},

@@ -5,8 +5,10 @@
 // Ownership: the token takes over one reference to the session it is given and releases it when
 // the token is destroyed (or at cancel()); waitForSession hands out new references. A failure to
 // open is kept and thrown as a new copy by each waitForSession.
-// Threads: every operation from any thread. Destroying the token, and cancel(), wait for an open
-// in progress to end.
+// Threads: every operation from any thread. Off a delivery thread, destroying the token and
+// cancel() wait for an open in progress to end. On a delivery thread (a listener's callback,
+// which the open may be waiting for) they wait for nothing: the opening thread finishes on its
+// own, then closes and releases the session.
 //
 // Example:
 //   IOpenToken* beginOpen(const ConParams& params, IMessageListener* m,
@@ -24,6 +26,7 @@
 #include <mutex>
 
 #include "orvo/exceptions.h"
+#include "orvo/kit/delivery_thread.h"
 #include "orvo/thread.h"
 #include "orvo/transport.h"
 
@@ -32,48 +35,62 @@ namespace orvo::kit {
 class OpenToken final : public IOpenToken {
  public:
   /// Takes over the caller's reference to session and starts opening it.
-  explicit OpenToken(ITransportSession* session)
-      : session_(session), opener_(std::make_unique<Opener>(*this)) {
-    if (!opener_->start()) opener_->openHere();  // without a thread, the open happens now
+  explicit OpenToken(ITransportSession* session) : state_(std::make_shared<State>(session)) {
+    auto opener = std::make_unique<Opener>(state_);
+    if (opener->start()) {
+      opener_ = std::move(opener);
+    } else {
+      Opener::open(*state_);  // without a thread, the open happens now
+    }
   }
   OpenToken(const OpenToken&) = delete;
   OpenToken& operator=(const OpenToken&) = delete;
 
   ~OpenToken() override {
+    if (opener_ != nullptr && onDeliveryThread()) {
+      const std::lock_guard<std::mutex> lock(state_->mutex);
+      if (!state_->done) {
+        state_->orphan = opener_.release();  // ends itself, and the session with it
+        return;
+      }
+    }
     opener_.reset();  // waits for the open to end
-    if (session_ != nullptr) session_->release();
-    delete failure_;
   }
 
   /// A new reference to the open session; null when timeoutMilliseconds (0xFFFFFFFF: without
   /// limit) ran out first. Throws a copy of the failure to open, or IllegalRequestException*
   /// after cancel().
   ITransportSession* waitForSession(unsigned long timeoutMilliseconds) override {
-    std::unique_lock<std::mutex> lock(mutex_);
-    const auto ended = [this] { return done_ || cancelled_; };
+    State& state = *state_;
+    std::unique_lock<std::mutex> lock(state.mutex);
+    const auto ended = [&] { return state.done || state.cancelled; };
     if (timeoutMilliseconds >= 0xFFFFFFFFul) {
-      changed_.wait(lock, ended);
-    } else if (!changed_.wait_for(lock, std::chrono::milliseconds(timeoutMilliseconds), ended)) {
+      state.changed.wait(lock, ended);
+    } else if (!state.changed.wait_for(lock, std::chrono::milliseconds(timeoutMilliseconds),
+                                       ended)) {
       return nullptr;
     }
-    if (cancelled_) throw new IllegalRequestException("the open was cancelled");
-    if (failure_ != nullptr) throw failure_->clone();
-    session_->addRef();
-    return session_;
+    if (state.cancelled) throw new IllegalRequestException("the open was cancelled");
+    if (state.failure != nullptr) throw state.failure->clone();
+    state.session->addRef();
+    return state.session;
   }
 
   /// Abandons the open once it has ended; a session opened meanwhile is closed and released.
   void cancel() override {
-    opener_->join(0xFFFFFFFFul);  // an open cannot be cut short; let it end
+    const bool waiting = !onDeliveryThread();
+    if (waiting && opener_ != nullptr) opener_->join(0xFFFFFFFFul);  // an open cannot be cut short
     ITransportSession* session = nullptr;
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (cancelled_) return;
-      cancelled_ = true;
-      session = session_;
-      session_ = nullptr;
+      const std::lock_guard<std::mutex> lock(state_->mutex);
+      if (state_->cancelled) return;
+      state_->cancelled = true;
+      if (state_->done) {  // else the opener closes the session when the open has ended
+        session = state_->session;
+        state_->session = nullptr;
+      }
     }
-    changed_.notify_all();
+    state_->changed.notify_all();
     if (session != nullptr) {
       session->close();
       session->release();
@@ -81,18 +98,40 @@ class OpenToken final : public IOpenToken {
   }
 
  private:
+  class Opener;
+
+  // What the token and its opening thread share; the last of them releases the session.
+  struct State {
+    explicit State(ITransportSession* opened) : session(opened) {}
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() {
+      if (session != nullptr) session->release();
+      delete failure;
+    }
+
+    std::mutex mutex;  // guards everything below
+    std::condition_variable changed;
+    ITransportSession* session;           // one reference, or null after cancel()
+    GenericException* failure = nullptr;  // owned; why the open failed
+    bool done = false;
+    bool cancelled = false;
+    Opener* orphan = nullptr;  // the opener, once the token is gone before the open ended
+  };
+
   class Opener final : public CThread {
    public:
-    explicit Opener(OpenToken& token) : token_(token) {}
+    explicit Opener(std::shared_ptr<State> state) : state_(std::move(state)) {}
     Opener(const Opener&) = delete;
     Opener& operator=(const Opener&) = delete;
-    ~Opener() override { join(0xFFFFFFFFul); }
+    ~Opener() override { join(0xFFFFFFFFul); }  // returns at once on its own thread
 
-    void openHere() {
+    // Opens the session and records how it went; true when the opener was orphaned meanwhile.
+    static bool open(State& state) {
       ITransportSession* session = nullptr;
       {
-        const std::lock_guard<std::mutex> lock(token_.mutex_);
-        session = token_.session_;
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        session = state.session;
       }
       GenericException* failure = nullptr;
       try {
@@ -103,31 +142,36 @@ class OpenToken final : public IOpenToken {
         // NOLINTNEXTLINE(bugprone-throw-keyword-missing): kept, and thrown as copies later
         failure = new CommunicationException("the open failed", -1);
       }
+      bool orphaned = false;
+      bool closeNow = false;
       {
-        const std::lock_guard<std::mutex> lock(token_.mutex_);
-        token_.failure_ = failure;
-        token_.done_ = true;
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        state.failure = failure;
+        state.done = true;
+        orphaned = state.orphan != nullptr;
+        closeNow = state.cancelled && state.session != nullptr;
+        if (closeNow) state.session = nullptr;
       }
-      token_.changed_.notify_all();
+      state.changed.notify_all();
+      if (closeNow) {  // cancelled on a delivery thread while the open ran
+        session->close();
+        session->release();
+      }
+      return orphaned;
     }
 
    protected:
     int run() override {
-      openHere();
+      if (open(*state_)) delete this;  // the token is gone: end here, and the state with it
       return 0;
     }
 
    private:
-    OpenToken& token_;
+    std::shared_ptr<State> state_;
   };
 
-  std::mutex mutex_;  // guards everything below but opener_
-  std::condition_variable changed_;
-  ITransportSession* session_;           // one reference, or null after cancel()
-  GenericException* failure_ = nullptr;  // owned; why the open failed
-  bool done_ = false;
-  bool cancelled_ = false;
-  std::unique_ptr<Opener> opener_;
+  std::shared_ptr<State> state_;
+  std::unique_ptr<Opener> opener_;  // null when the open ran in the constructor, or orphaned
 };
 
 }  // namespace orvo::kit
