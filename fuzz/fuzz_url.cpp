@@ -22,6 +22,9 @@ void checkParsed(const ConParams& p, const std::string& url, bool secure) {
   if (p.getUseHttp()) check(p.getPort() >= 1);
   if (!p.getUseHttp()) check(p.getScript() == nullptr && p.getApp() == nullptr);
   check((p.getScript() == nullptr) == (p.getApp() == nullptr));
+  // Credentials are refused, never stored in the host or port; no port exceeds 65535.
+  check(std::strchr(p.getHost(), '@') == nullptr && p.getPort() <= 65535);
+  if (p.getUseHttp()) check(std::strpbrk(p.getHost(), "?#/") == nullptr);
 }
 
 void checkReset(const ConParams& p) {

@@ -366,8 +366,15 @@ void ConParams::setUrl(const char* url, bool secure, StdHashTable* params) {
   MallocText app = parts->hasPath ? copyOf(parts->app) : nullptr;
   // The table is checked and copied first too (params may be the record's own table): a
   // foreign entry or exhausted memory leaves the record as it was, never without its table.
+  // The record's own table is refilled in place when it holds the same names.
   orvo::detail::ParamTablePtr clone;
-  if (params != nullptr) clone = orvo::detail::cloneParamTable(params);
+  orvo::detail::StagedParamValues staged;
+  bool inPlace = false;
+  if (params != nullptr) {
+    inPlace = m_optionalParameters != nullptr && params != m_optionalParameters &&
+              staged.prepare(*m_optionalParameters, *params);
+    if (!inPlace) clone = orvo::detail::cloneParamTable(params);
+  }
 
   // Nothing below can fail.
   resetUrlFields();
@@ -381,6 +388,10 @@ void ConParams::setUrl(const char* url, bool secure, StdHashTable* params) {
   m_host = host.release();
   m_script = script.release();
   m_app = app.release();
+  if (inPlace) {
+    staged.commit(*m_optionalParameters);
+    return;
+  }
   if (!clone) {
     clearOptionalParameters();
     return;

@@ -26,6 +26,35 @@ void putParamValue(StdHashTable& table, const char* name, MallocText value) {
   std::free(replaced);
 }
 
+bool StagedParamValues::prepare(StdHashTable& target, StdHashTable& source) {
+  const int count = source.size();
+  if (count > kMaxValues || count != target.size()) return false;
+  int staged = 0;
+  for (void* at = source.firstElement(); at != nullptr; at = source.nextElement()) {
+    // Read through the cursor first, so that a foreign entry throws "Type mismatch".
+    const char* const value = static_cast<const char*>(source.getPointer());
+    const char* const name = source.getName();
+    if (target.getType(name) != DATATYPE_POINTER) {
+      for (int i = 0; i < staged; ++i) values_[i].reset();
+      return false;
+    }
+    names_[staged] = name;
+    values_[staged] = MallocText(dupText(value));
+    ++staged;
+  }
+  count_ = staged;
+  return true;
+}
+
+void StagedParamValues::commit(StdHashTable& target) noexcept {
+  for (int i = 0; i < count_; ++i) {
+    void* const replaced = target.getPointer(names_[i]);
+    target.put(names_[i], static_cast<void*>(values_[i].release()));
+    std::free(replaced);
+  }
+  count_ = 0;
+}
+
 ParamTablePtr cloneParamTable(StdHashTable* source) {
   ParamTablePtr clone(new StdHashTable);
   if (source == nullptr) return clone;

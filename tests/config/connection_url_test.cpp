@@ -225,6 +225,28 @@ TEST(SetUrl, ANonPointerParameterThrowsAndLeavesTheRecordAsItWas) {
   EXPECT_STREQ(p.getOptionalParameter(name, fallback), "Y");
 }
 
+// Given the names it already holds, the record's table is refilled in place, with copies of
+// its own; a foreign entry still changes nothing.
+TEST(SetUrl, RefillsATableOfTheSameNames) {
+  ConParams p;
+  StdHashTable* first = makeParams({{"A", "1"}, {"B", "2"}});
+  p.setUrl("T:h:1", false, first);
+  destroyParams(first);
+  StdHashTable* const table = p.getOptionalParameters();
+  StdHashTable* second = makeParams({{"A", "x"}, {"B", "y"}});
+  p.setUrl("T:h:2", false, second);
+  destroyParams(second);
+  EXPECT_EQ(p.getOptionalParameters(), table);
+  EXPECT_EQ(readParams(*table), (Pairs{{"A", "x"}, {"B", "y"}}));
+
+  StdHashTable* foreign = makeParams({{"A", "z"}});
+  foreign->put("B", "text");
+  EXPECT_THROW(p.setUrl("T:other:3", false, foreign), GenericException*);
+  destroyParams(foreign);
+  EXPECT_EQ(p.getPort(), 2);
+  EXPECT_EQ(readParams(*p.getOptionalParameters()), (Pairs{{"A", "x"}, {"B", "y"}}));
+}
+
 // Inputs taken from the record itself behave as copies (issue 4).
 TEST(SetUrl, AcceptsTextsAndTablesOfItsOwnRecord) {
   ConParams p;
