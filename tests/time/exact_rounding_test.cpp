@@ -12,9 +12,11 @@
 
 #include "orvo/platform/win32_names.h"
 #include "orvo/utctime.h"
+#include "time/calendar_record.h"
 
 namespace {
 
+using orvo_test::makeTime;
 using plinth::date::OleTimeToWindowsTime;
 using plinth::date::WindowsTimeToOleTime;
 
@@ -91,19 +93,6 @@ bool isNearestDouble(double value, std::uint64_t count) {
   const int high = compare(target, Big(above).times(kMsPerDay));
   const bool even = b.significand % 2 == 0;
   return (low < 0 || (low == 0 && even)) && (high < 0 || (high == 0 && even));
-}
-
-SYSTEMTIME makeTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-                    int ms = 0) {
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(year);
-  st.wMonth = static_cast<WORD>(month);
-  st.wDay = static_cast<WORD>(day);
-  st.wHour = static_cast<WORD>(hour);
-  st.wMinute = static_cast<WORD>(minute);
-  st.wSecond = static_cast<WORD>(second);
-  st.wMilliseconds = static_cast<WORD>(ms);
-  return st;
 }
 
 unsigned msOfDay(const SYSTEMTIME& st) {

@@ -7,24 +7,13 @@
 
 #include "orvo/platform/win32_names.h"
 #include "orvo/utctime.h"
+#include "time/calendar_record.h"
 
 namespace {
 
+using orvo_test::makeTime;
 using plinth::date::OleTimeToWindowsTime;
 using plinth::date::WindowsTimeToOleTime;
-
-SYSTEMTIME makeTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-                    int ms = 0) {
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(year);
-  st.wMonth = static_cast<WORD>(month);
-  st.wDay = static_cast<WORD>(day);
-  st.wHour = static_cast<WORD>(hour);
-  st.wMinute = static_cast<WORD>(minute);
-  st.wSecond = static_cast<WORD>(second);
-  st.wMilliseconds = static_cast<WORD>(ms);
-  return st;
-}
 
 std::string show(const SYSTEMTIME& st) {
   char text[64];
