@@ -92,6 +92,9 @@ expect 2 "not a regular file" --pkcs12 id.p12 --pass-file pass.txt --in /dev/zer
   -passout 'pass:s3cret pass'
 "$sign" --pkcs12 legacy.p12 --pass-file pass.txt --in data.txt --out legacy.sig ||
   fail "the older PKCS #12 form was refused"
+# Without OpenSSL's legacy provider the message names it instead of blaming the password.
+OPENSSL_MODULES=$dir/no-modules expect 1 "legacy provider" --pkcs12 legacy.p12 \
+  --pass-file pass.txt --in data.txt
 if [ -n "$limit_memory" ]; then
   # 300 MB of data under a 200 MB address space: out of memory, said, and status 1.
   head -c 300000000 /dev/zero >big.txt
