@@ -241,7 +241,12 @@ TEST(SetUrl, RefillsATableOfTheSameNames) {
 
   StdHashTable* foreign = makeParams({{"A", "z"}});
   foreign->put("B", "text");
-  EXPECT_THROW(p.setUrl("T:other:3", false, foreign), GenericException*);
+  try {
+    p.setUrl("T:other:3", false, foreign);
+    ADD_FAILURE() << "expected a type mismatch";
+  } catch (GenericException* e) {
+    delete e;
+  }
   destroyParams(foreign);
   EXPECT_EQ(p.getPort(), 2);
   EXPECT_EQ(readParams(*p.getOptionalParameters()), (Pairs{{"A", "x"}, {"B", "y"}}));
