@@ -36,6 +36,7 @@ class FakeSession final : public orvo::kit::SessionBase {
 
   std::atomic<bool> failConnect{false};
   std::atomic<bool> refuseLogon{false};
+  std::atomic<bool> loseDuringLogon{false};
   std::atomic<int> disconnects{0};
 
  protected:
@@ -44,6 +45,7 @@ class FakeSession final : public orvo::kit::SessionBase {
   }
   void authenticate(const char* /*pin*/) override {
     if (refuseLogon) throw new AuthenticationException("wrong password", 7);
+    if (loseDuringLogon) lose("reset during the logon");
   }
   void disconnect() noexcept override { ++disconnects; }
 };
@@ -169,6 +171,16 @@ TEST_F(Kit, ALostConnectionClosesTheSessionWhichOpensAgain) {
   session->open();
   session->close();
   EXPECT_EQ(fake->disconnects.load(), 1);
+}
+
+TEST_F(Kit, ALogonOvertakenByTheEndOfTheSessionFails) {
+  const orvo::Ref<ITransportSession> session = create();
+  session->open();
+  provider_.last->loseDuringLogon = true;
+  EXPECT_THAT(thrownMessage<SessionInactiveException>([&] { session->logon(nullptr); }),
+              HasSubstr("closed during the logon"));
+  EXPECT_FALSE(session->isLoggedOn());
+  EXPECT_FALSE(session->isOpen());
 }
 
 TEST_F(Kit, PostedWorkRunsInOrderWithDeliveries) {

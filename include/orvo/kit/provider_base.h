@@ -137,7 +137,7 @@ class ProviderBase : public ITransportProvider {
     const std::lock_guard<std::mutex> lock(registry_->mutex);
     for (SessionBase* session : registry_->sessions) {
       // A session whose last reference is gone is being destroyed: not handed out again.
-      if (std::strcmp(session->getSessionId(), sessionId) == 0 && session->tryAddRef()) {
+      if (session->hasSessionId(sessionId) && session->tryAddRef()) {
         return session;
       }
     }

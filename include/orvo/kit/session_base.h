@@ -132,6 +132,9 @@ class SessionBase : public ITransportSession {
     return registry_->provider;
   }
   const char* getSessionId() const final { return sessionId_.c_str(); }
+  /// Whether the session's identifier is id; not virtual, so a registry may ask while the
+  /// session is being destroyed.
+  bool hasSessionId(const char* id) const noexcept { return id != nullptr && sessionId_ == id; }
   const ConParams& getConParams() const override { return params_; }
 
   // ---- listeners
@@ -246,7 +249,12 @@ class SessionBase : public ITransportSession {
       throw;
     }
     {
+      // A close from a callback, or a lost connection, may have ended the session meanwhile.
       const std::lock_guard<std::mutex> lock(mutex_);
+      if (state_ != State::kOpen) {
+        throw new SessionInactiveException(
+            ("the " + transportName() + " session was closed during the logon").c_str());
+      }
       loggedOn_ = true;
     }
     report(kLoggedIn);
@@ -425,7 +433,8 @@ class SessionBase : public ITransportSession {
 
   /// The transport's connection ended by itself: reports kError with why (when given) and
   /// kDisconnected, and lets the worker end. disconnect() is not called; the next open() calls
-  /// connect() again.
+  /// connect() again. Only an open session can lose its connection: during connect(), report a
+  /// failure by throwing from it.
   void connectionLost(GenericException* why) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
