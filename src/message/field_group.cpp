@@ -40,6 +40,15 @@ bool restBefore(std::string_view a, std::string_view b) noexcept {
   return a.substr(std::min(a.size(), kKeyBytes)) < b.substr(std::min(b.size(), kKeyBytes));
 }
 
+// The first of the n sorted entries at first that is not below target, or first + n. An entry
+// is its key above its slot, so the entries of a key start at the first one not below the key
+// shifted up. A plain binary search: its branches follow a caller's usual pattern of reads.
+[[gnu::always_inline]] inline const Seq::Entry* firstNotBelow(const Seq::Entry* first,
+                                                              std::size_t n,
+                                                              Seq::Entry target) noexcept {
+  return std::lower_bound(first, first + n, target);
+}
+
 std::string_view nameOf(const UniversalField& field) noexcept {
   return field.UniversalField::getName();
 }
@@ -177,23 +186,11 @@ const UniversalField* UniversalFieldGroup::find(const char* name) const {
 }
 
 std::size_t UniversalFieldGroup::locateKey(std::uint64_t key, bool& found) const noexcept {
-  // Halving the range by a mask: no branch on the comparisons to mispredict. An
-  // entry is its key above its slot, so the entries of key start at the first one >= target.
   const Seq::Entry* const first = fields_.entries();
-  const Seq::Entry* base = first;
-  std::size_t n = fields_.size();
-  if (n == 0) {
-    found = false;
-    return 0;
-  }
-  const Seq::Entry target = key << Seq::kSlotBits;
-  while (n > 1) {
-    const std::size_t half = n / 2;
-    base += half & (std::size_t{0} - static_cast<std::size_t>(base[half - 1] < target));
-    n -= half;
-  }
-  found = (*base >> Seq::kSlotBits) == key;
-  return static_cast<std::size_t>(base - first) + (*base < target ? 1 : 0);
+  const Seq::Entry* const end = first + fields_.size();
+  const Seq::Entry* at = firstNotBelow(first, fields_.size(), key << Seq::kSlotBits);
+  found = at != end && (*at >> Seq::kSlotBits) == key;
+  return static_cast<std::size_t>(at - first);
 }
 
 std::size_t UniversalFieldGroup::locate(std::string_view name, bool& found) const noexcept {
@@ -227,25 +224,15 @@ UniversalField* UniversalFieldGroup::findField(const char* name) const noexcept 
   for (; n < kKeyBytes && name[n] != '\0'; ++n) {
     key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[n])) << (8 * (4 - n));
   }
-  bool found = false;
   if (n == kKeyBytes) {
+    bool found = false;
     const std::size_t at = locate(nameView(name), found);
     return found ? fields_.at(at) : nullptr;
   }
-  // The search of locateKey, kept to the entry it ends on: when that is not the name's, no
-  // entry is (it stops before the end only on an entry >= the name's).
-  const Seq::Entry* base = fields_.entries();
-  std::size_t count = fields_.size();
-  if (count == 0) return nullptr;
-  const Seq::Entry target = key << Seq::kSlotBits;
-  while (count > 1) {
-    const std::size_t half = count / 2;
-    base += half & (std::size_t{0} - static_cast<std::size_t>(base[half - 1] < target));
-    count -= half;
-  }
-  const Seq::Entry entry = *base;
-  if ((entry >> Seq::kSlotBits) != key) return nullptr;
-  return fields_.slotAt(static_cast<std::uint32_t>(entry & Seq::kSlotMask));
+  const std::size_t count = fields_.size();
+  const Seq::Entry* at = firstNotBelow(fields_.entries(), count, key << Seq::kSlotBits);
+  if (at == fields_.entries() + count || (*at >> Seq::kSlotBits) != key) return nullptr;
+  return fields_.slotAt(static_cast<std::uint32_t>(*at & Seq::kSlotMask));
 }
 
 template <class Fill>

@@ -20,7 +20,7 @@ constexpr std::string_view kMessageEnd = "</message>\n";
 
 void UniversalField::appendLine(orvo::detail::TextSink& out) const {
   out.put("field: ");
-  out.put(name_.c_str());
+  out.put({name_.c_str(), name_.size()});
   out.put(" = ");
   // The value text is what getValueString gives, written straight into the text.
   constexpr std::size_t kNumberRoom = 72;  // any int and long long; most doubles

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace orvo::detail {
@@ -32,7 +33,7 @@ class FieldName {
   }
 
   const char* c_str() const noexcept { return onHeap() ? heap() : bytes_; }
-  std::size_t size() const noexcept { return std::strlen(c_str()); }
+  std::size_t size() const noexcept { return onHeap() ? std::strlen(heap()) : inlineSize(); }
 
   // Replaces the name with the n bytes at text (no NUL among them), which may point into this
   // name. Throws std::bad_alloc and then leaves the name as it was.
@@ -54,6 +55,20 @@ class FieldName {
     char* p = nullptr;
     std::memcpy(&p, bytes_, sizeof p);
     return p;
+  }
+  // Where the first zero byte is: bytes 0 to 7 as one word, then the rest (byte 11 is zero).
+  std::size_t inlineSize() const noexcept {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes_, sizeof word);
+    const std::uint64_t zeros = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+    if (zeros != 0) return static_cast<std::size_t>(__builtin_ctzll(zeros)) / 8;
+    std::size_t n = sizeof word;
+#else
+    std::size_t n = 0;
+#endif
+    while (bytes_[n] != '\0') ++n;
+    return n;
   }
   void copyLong(const char* text);
   void releaseLong() noexcept;
