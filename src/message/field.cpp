@@ -89,10 +89,27 @@ UniversalField& UniversalField::operator=(const UniversalField& other) {
   return *this;
 }
 
-// Only the malloc blocks need a hand; the list and the name release themselves.
+// Only storage of the current kind exists (free() clears the rest before a kind changes), so the
+// kind says what to release and the members of other kinds are left unread: most fields are then
+// let go after reading their first bytes only. The name releases itself.
 UniversalField::~UniversalField() {
-  if (ownsHeap(text_)) std::free(text_);
-  if (ownsHeap(binary_)) std::free(binary_);
+  switch (type_) {
+    case TYPE_STRING:
+    case TYPE_DOUBLE:  // the block of a long number text
+      if (ownsHeap(text_)) std::free(text_);
+      break;
+    case TYPE_BINARY:
+      if (ownsHeap(binary_)) std::free(binary_);
+      break;
+    case TYPE_LIST:
+      list_.reset();
+      return;
+    case TYPE_NULL:
+    case TYPE_INT:
+    case TYPE_LONG:
+      break;
+  }
+  static_cast<void>(list_.release());  // null: tells the compiler so, instead of testing it
 }
 
 IField::ValueType UniversalField::getDataType() const {

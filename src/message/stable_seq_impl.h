@@ -23,9 +23,10 @@ StableSeq<T>::~StableSeq() {
   release();
 }
 
+// Flattened, like the copy: the objects' destructors then inline into the loops.
 template <class T>
-void StableSeq<T>::release() noexcept {
-  for (std::uint32_t i = 0; i < baseCount_; ++i) base_[i].T::~T();
+[[gnu::flatten]] void StableSeq<T>::release() noexcept {
+  for (T *p = base_, *end = base_ + baseCount_; p != end; ++p) p->T::~T();
   for (std::uint32_t b = 0; b < blockCount_; ++b) {
     T* block = blocks()[b];
     for (std::size_t i = 0; i < kBlock; ++i) block[i].T::~T();

@@ -67,6 +67,8 @@ TEST(OutOfMemory, LeavesMessagesGroupsAndListsAsTheyWere) {
         name.c_str(), [&] { m.setValueLong(name.c_str(), i); }, renderMessage);
   }
   expectAllOrNothing(
+      "long name", [&] { m.setValueInt("a name too long to be held inline", 1); }, renderMessage);
+  expectAllOrNothing(
       "assignment", [&] { m = other; }, renderMessage);
 
   UniversalField field("58", "x");
