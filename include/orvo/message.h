@@ -1,36 +1,39 @@
-// The message model: named, typed fields, groups of fields keyed by name, lists of groups, and
-// messages, with their line-oriented text rendering.
-//
-// UniversalField holds one value: an int, a long long, a double, a text, binary bytes or a
-// UniversalFieldGroupList. Any field reads as text or as a number; the field converts on demand.
-// UniversalFieldGroup keeps at most one field per name, in byte order of the names ("100" before
-// "35" before "9" before "SID"). UniversalFieldGroupList keeps groups in the order they were put.
-// UniversalMessage is a group that also answers for the message type ("35") and the session
-// identifier ("SID").
-//
-// Ownership: setters copy what they are given, deeply; the caller keeps what it passed. Getters
-// return pointers into the object; callers never free them. A field's values stay valid until
-// that field's value changes (its name until setName); the number text of getValueString until
-// the next getValueString of the same field. Fields of a group and groups of a list stay valid
-// until the group or list is assigned to or destroyed; adding others never moves them.
-// Null pointers: a null text or list handed to a field's setValue changes nothing; a null name
-// reads as absent (null, 0, 0.0) and writes nothing.
-// Threads: one thread at a time per object. Even the const reads move the built-in cursors and
-// rewrite a field's number text, so two readers of one message conflict.
-// Errors: nothing here reports an error except UniversalFieldGroupList::put, which throws a new
-// AssertExceptionKV (the catcher deletes it) for a group of a foreign implementation. Exhausted
-// memory throws std::bad_alloc and leaves the object as it was.
-//
-// Example:
-//   UniversalFieldGroupList parties;
-//   UniversalFieldGroup party;
-//   party.setValue("448", "ACC1");
-//   parties.put(&party);
-//   UniversalMessage order("S1", "D");
-//   order.setValueInt("38", 1000);
-//   order.setValue("453", &parties);
-//   int quantity = order.getValueInt("38");  // 1000; 0 had it been absent
-//   order.printState(std::cout);             // "<message>\n<group>\nfield: 35 = D\n..."
+/// @file
+/// The message model: named, typed fields, groups of fields keyed by name, lists of groups, and
+/// messages, with their line-oriented text rendering.
+///
+/// UniversalField holds one value: an int, a long long, a double, a text, binary bytes or a
+/// UniversalFieldGroupList. Any field reads as text or as a number; the field converts on demand.
+/// UniversalFieldGroup keeps at most one field per name, in byte order of the names ("100" before
+/// "35" before "9" before "SID"). UniversalFieldGroupList keeps groups in the order they were put.
+/// UniversalMessage is a group that also answers for the message type ("35") and the session
+/// identifier ("SID").
+///
+/// Ownership: setters copy what they are given, deeply; the caller keeps what it passed. Getters
+/// return pointers into the object; callers never free them. A field's values stay valid until
+/// that field's value changes (its name until setName); the number text of getValueString until
+/// the next getValueString of the same field. Fields of a group and groups of a list stay valid
+/// until the group or list is assigned to or destroyed; adding others never moves them.
+/// Null pointers: a null text or list handed to a field's setValue changes nothing; a null name
+/// reads as absent (null, 0, 0.0) and writes nothing.
+/// Threads: one thread at a time per object. Even the const reads move the built-in cursors and
+/// rewrite a field's number text, so two readers of one message conflict.
+/// Errors: nothing here reports an error except UniversalFieldGroupList::put, which throws a new
+/// AssertExceptionKV (the catcher deletes it) for a group of a foreign implementation. Exhausted
+/// memory throws std::bad_alloc and leaves the object as it was.
+///
+/// Example:
+/// @code
+///   UniversalFieldGroupList parties;
+///   UniversalFieldGroup party;
+///   party.setValue("448", "ACC1");
+///   parties.put(&party);
+///   UniversalMessage order("S1", "D");
+///   order.setValueInt("38", 1000);
+///   order.setValue("453", &parties);
+///   int quantity = order.getValueInt("38");  // 1000; 0 had it been absent
+///   order.printState(std::cout);             // "<message>\n<group>\nfield: 35 = D\n..."
+/// @endcode
 #pragma once
 
 #include <cstddef>
@@ -51,10 +54,10 @@ class IFieldGroupList;
 class UniversalFieldGroup;
 class UniversalFieldGroupList;
 
-// One named value.
+/// One named value.
 class ORVO_API IField {
  public:
-  // The kind of a field's value; the numbers are part of the interface.
+  /// The kind of a field's value; the numbers are part of the interface.
   enum ValueType {
     TYPE_NULL = 0,
     TYPE_INT = 1,
@@ -88,7 +91,7 @@ class ORVO_API IField {
   virtual const void* getValueBinary(int& size) const = 0;
 };
 
-// A set of fields keyed by name, walked in name order with a built-in cursor.
+/// A set of fields keyed by name, walked in name order with a built-in cursor.
 class ORVO_API IFieldGroup {
  public:
   IFieldGroup() = default;
@@ -115,7 +118,7 @@ class ORVO_API IFieldGroup {
   virtual unsigned int size() const = 0;
 };
 
-// An ordered sequence of field groups with a built-in cursor.
+/// An ordered sequence of field groups with a built-in cursor.
 class ORVO_API IFieldGroupList {
  public:
   IFieldGroupList() = default;
@@ -129,12 +132,12 @@ class ORVO_API IFieldGroupList {
   virtual int size() const = 0;
 };
 
-// The field. Names of up to 11 bytes, and texts and binary blocks of up to 63, are kept inside
-// the field itself, so a typical field costs no allocation beyond its share of its group's.
+/// The field. Names of up to 11 bytes, and texts and binary blocks of up to 63, are kept inside
+/// the field itself, so a typical field costs no allocation beyond its share of its group's.
 class ORVO_API UniversalField : public IField {
  public:
   UniversalField();
-  UniversalField(const char* name);  // a null name gives an empty name
+  UniversalField(const char* name);  ///< a null name gives an empty name
   UniversalField(const char* name, const char* value);
   UniversalField(const char* name, int value);
   UniversalField(const char* name, long long value);
@@ -145,36 +148,36 @@ class ORVO_API UniversalField : public IField {
 
   ~UniversalField() override;
   ValueType getDataType() const override;
-  void setName(const char* name) override;  // a null name changes nothing
+  void setName(const char* name) override;  ///< a null name changes nothing
   const char* getName() const override;
   bool isNullValue() const override;
-  // A list of another IFieldGroupList implementation is copied group by group through put.
+  /// A list of another IFieldGroupList implementation is copied group by group through put.
   void setValue(const IFieldGroupList* list) override;
   void setValue(const char* text) override;
-  // Null for a null or binary field; a number's text is the whole "%.60f" text for any double.
+  /// Null for a null or binary field; a number's text is the whole "%.60f" text for any double.
   const char* getValueString() const override;
   void setValueLong(long long value) override;
-  // Texts parse like atoll; numbers that do not fit saturate (NaN reads as 0).
+  /// Texts parse like atoll; numbers that do not fit saturate (NaN reads as 0).
   long long getValueLong() const override;
   void setValueInt(int value) override;
-  // Texts and doubles that do not fit saturate at INT_MIN or INT_MAX (NaN reads as 0); a long
-  // long gives its low 32 bits.
+  /// Texts and doubles that do not fit saturate at INT_MIN or INT_MAX (NaN reads as 0); a long
+  /// long gives its low 32 bits.
   int getValueInt() const override;
   void setValueDouble(double value) override;
   double getValueDouble() const override;
   const IFieldGroupList* getValueList() const override;
-  // A negative size or null data with a positive size stores an empty value.
+  /// A negative size or null data with a positive size stores an empty value.
   void setValueBinary(const void* data, int size) override;
   const void* getValueBinary(int& size) const override;
 
-  // "field: <name> = <value text>\n"; a null or binary field shows an empty value text.
+  /// "field: <name> = <value text>\n"; a null or binary field shows an empty value text.
   std::string toString() const;
 
  protected:
-  // Releases the storage of the current value; the type is left for the caller to set.
+  /// Releases the storage of the current value; the type is left for the caller to set.
   void free() noexcept;
-  // Makes this field a deep copy of source, the value set through the virtual setters (the name
-  // is skipped when source is this field).
+  /// Makes this field a deep copy of source, the value set through the virtual setters (the name
+  /// is skipped when source is this field).
   void copy(const UniversalField& source);
 
  private:
@@ -191,19 +194,19 @@ class ORVO_API UniversalField : public IField {
 
   orvo::detail::FieldName name_;
   ValueType type_ = TYPE_NULL;
-  // The text: either textBuffer_ (short texts) or a malloc block. For a double whose text does
-  // not fit textBuffer_, the malloc block getValueString writes the whole text into; else null.
+  /// The text: either textBuffer_ (short texts) or a malloc block. For a double whose text does
+  /// not fit textBuffer_, the malloc block getValueString writes the whole text into; else null.
   mutable char* text_ = nullptr;
   int intValue_ = 0;
   long long longValue_ = 0;
   double doubleValue_ = 0.0;
   std::unique_ptr<UniversalFieldGroupList> list_;
   int binarySize_ = 0;
-  char* binary_ = nullptr;  // textBuffer_ (up to 64 bytes) or a malloc block
+  char* binary_ = nullptr;  ///< textBuffer_ (up to 64 bytes) or a malloc block
   mutable char textBuffer_[kBufferSize];
 };
 
-// The field group.
+/// The field group.
 class ORVO_API UniversalFieldGroup : public IFieldGroup {
  public:
   UniversalFieldGroup();
@@ -211,14 +214,14 @@ class ORVO_API UniversalFieldGroup : public IFieldGroup {
   UniversalFieldGroup& operator=(const UniversalFieldGroup& other);
 
   ~UniversalFieldGroup() override;
-  // Adds a field holding a copy of list (a null field for a null list) when name is free.
+  /// Adds a field holding a copy of list (a null field for a null list) when name is free.
   void setValue(const char* name, const IFieldGroupList* list) override;
-  // Adds or replaces: the only setter that changes an existing field. A null text makes the
-  // field null.
+  /// Adds or replaces: the only setter that changes an existing field. A null text makes the
+  /// field null.
   void setValue(const char* name, const char* text) override;
   const char* getValueString(const char* name) const override;
   const IFieldGroupList* getValueList(const char* name) const override;
-  // The number setters, setValueBinary and putField add a field only when the name is free.
+  /// The number setters, setValueBinary and putField add a field only when the name is free.
   void setValueLong(const char* name, long long value) override;
   long long getValueLong(const char* name) const override;
   void setValueInt(const char* name, int value) override;
@@ -227,16 +230,16 @@ class ORVO_API UniversalFieldGroup : public IFieldGroup {
   double getValueDouble(const char* name) const override;
   void setValueBinary(const char* name, const void* data, int size) override;
   const void* getValueBinary(const char* name, int& size) const override;
-  // A field of another IField implementation is copied through its interface.
+  /// A field of another IField implementation is copied through its interface.
   void putField(const IField* field) override;
   const IField* getField(const char* name) const override;
   const IField* getFirst() const override;
-  // Stays at the end position (null) after the last field until getFirst.
+  /// Stays at the end position (null) after the last field until getFirst.
   const IField* getNext() const override;
   unsigned int size() const override;
 
-  // "<group>\n", the fields in name order (lists nested), "</group>\n". Null and binary fields
-  // are left out. Leaves this group's cursor alone and each rendered list's at its end.
+  /// "<group>\n", the fields in name order (lists nested), "</group>\n". Null and binary fields
+  /// are left out. Leaves this group's cursor alone and each rendered list's at its end.
   std::string toString() const;
 
  protected:
@@ -247,24 +250,24 @@ class ORVO_API UniversalFieldGroup : public IFieldGroup {
   static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
 
   ORVO_NO_EXPORT void appendTo(orvo::detail::TextSink& out) const;
-  // Where name is or would go; found tells which.
+  /// Where name is or would go; found tells which.
   ORVO_NO_EXPORT std::size_t locate(std::string_view name, bool& found) const noexcept;
-  // The same by search key, for names shorter than a key.
+  /// The same by search key, for names shorter than a key.
   ORVO_NO_EXPORT std::size_t locateKey(std::uint64_t key, bool& found) const noexcept;
   ORVO_NO_EXPORT UniversalField* findField(const char* name) const noexcept;
   ORVO_NO_EXPORT inline UniversalField* findInline(const char* name) const noexcept;
-  // A new null field named name at position index, filled by fill before it joins the group.
+  /// A new null field named name at position index, filled by fill before it joins the group.
   template <class Fill>
   ORVO_NO_EXPORT void insertAt(std::size_t index, std::string_view name, Fill&& fill);
   template <class Fill>
   ORVO_NO_EXPORT void addIfAbsent(const char* name, Fill&& fill);
 
-  mutable std::size_t cursor_ = kEnd;               // index of the field under the cursor, or kEnd
-  orvo::detail::StableSeq<UniversalField> fields_;  // sorted by name
+  mutable std::size_t cursor_ = kEnd;  ///< index of the field under the cursor, or kEnd
+  orvo::detail::StableSeq<UniversalField> fields_;  ///< sorted by name
   unsigned int count_ = 0;
 };
 
-// The group list.
+/// The group list.
 class ORVO_API UniversalFieldGroupList : public IFieldGroupList {
  public:
   UniversalFieldGroupList();
@@ -272,33 +275,33 @@ class ORVO_API UniversalFieldGroupList : public IFieldGroupList {
   UniversalFieldGroupList& operator=(const UniversalFieldGroupList& other);
 
   ~UniversalFieldGroupList() override;
-  // Appends a deep copy of a UniversalFieldGroup, or of a UniversalMessage's group; a null
-  // group does nothing. Throws new AssertExceptionKV for any other implementation.
+  /// Appends a deep copy of a UniversalFieldGroup, or of a UniversalMessage's group; a null
+  /// group does nothing. Throws new AssertExceptionKV for any other implementation.
   void put(const IFieldGroup* group) override;
   const IFieldGroup* getFirst() const override;
-  // From the end position (null) moves on to the first group again.
+  /// From the end position (null) moves on to the first group again.
   const IFieldGroup* getNext() const override;
   int size() const override;
 
  private:
   static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
 
-  mutable std::size_t cursor_ = kEnd;  // index of the group under the cursor, or kEnd
-  orvo::detail::StableSeq<UniversalFieldGroup> groups_;  // in the order put
+  mutable std::size_t cursor_ = kEnd;  ///< index of the group under the cursor, or kEnd
+  orvo::detail::StableSeq<UniversalFieldGroup> groups_;  ///< in the order put
   int count_ = 0;
 };
 
-// Thrown by pointer from UniversalFieldGroupList::put; the catcher deletes it.
+/// Thrown by pointer from UniversalFieldGroupList::put; the catcher deletes it.
 class ORVO_API AssertExceptionKV {};
 
-// A message: a field group with the message type in field "35" and the session identifier in
-// field "SID".
+/// A message: a field group with the message type in field "35" and the session identifier in
+/// field "SID".
 class ORVO_API IMessage : public IFieldGroup {
  public:
-  static const char* const TAG_SID;       // "SID"
-  static const char* const TAG_RID;       // "RID"
-  static const char* const TAG_PING;      // "U21"
-  static const char* const TAG_IMESSAGE;  // "IMessage"
+  static const char* const TAG_SID;       ///< "SID"
+  static const char* const TAG_RID;       ///< "RID"
+  static const char* const TAG_PING;      ///< "U21"
+  static const char* const TAG_IMESSAGE;  ///< "IMessage"
 
   IMessage() = default;
   IMessage(const IMessage&) = default;
@@ -309,17 +312,17 @@ class ORVO_API IMessage : public IFieldGroup {
   virtual const char* getMsgType() const = 0;
   virtual bool setSessionId(const char* sessionId) = 0;
   virtual bool setMsgType(const char* msgType) = 0;
-  // Writes the text rendering to out and flushes it.
+  /// Writes the text rendering to out and flushes it.
   virtual void printState(std::ostream& out) const = 0;
 };
 
-// The message. Every group operation passes straight to the message's group.
+/// The message. Every group operation passes straight to the message's group.
 class ORVO_API UniversalMessage : public IMessage {
  public:
-  static const char* const TAG_MSGTYPE;  // "35"
+  static const char* const TAG_MSGTYPE;  ///< "35"
 
   UniversalMessage();
-  // Sets the session identifier and the message type that are not null.
+  /// Sets the session identifier and the message type that are not null.
   UniversalMessage(const char* sessionId, const char* msgType);
   UniversalMessage(const UniversalFieldGroup& group);
   UniversalMessage(const UniversalMessage& other);
@@ -345,12 +348,12 @@ class ORVO_API UniversalMessage : public IMessage {
   unsigned int size() const override;
   const char* getSessionId() const override;
   const char* getMsgType() const override;
-  bool setSessionId(const char* sessionId) override;  // a null text leaves a null "SID" field
+  bool setSessionId(const char* sessionId) override;  ///< a null text leaves a null "SID" field
   bool setMsgType(const char* msgType) override;
   void printState(std::ostream& out) const override;
 
   const UniversalFieldGroup& getGroup() const;
-  // "<message>\n", the group's rendering, "</message>\n".
+  /// "<message>\n", the group's rendering, "</message>\n".
   std::string toString() const;
 
  private:

@@ -1,6 +1,7 @@
-// The whole exported interface of orvo, and the platform stand-ins it uses.
-//
-// Family headers can be included one by one; this header includes them all.
+/// @file
+/// The whole exported interface of orvo, and the platform stand-ins it uses.
+///
+/// Family headers can be included one by one; this header includes them all.
 #pragma once
 
 #include "orvo/export.h"

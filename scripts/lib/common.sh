@@ -34,6 +34,8 @@ ORVO_TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchm
 ORVO_TEST_PACKAGES+=(x11proto-dev libcurl4-openssl-dev libboost-dev)
 # abidw and abidiff, for the ABI check against abi/liborvo.abi; dpkg-shlibdeps for the packages.
 ORVO_TEST_PACKAGES+=(abigail-tools dpkg-dev)
+# The API reference, checked for warnings.
+ORVO_TEST_PACKAGES+=(doxygen)
 
 # orvo_configure DIR [cmake args...]
 orvo_configure() {

@@ -1,14 +1,18 @@
-// Owners for what the library hands to callers to release: malloc texts (CLocalWrapper::loadString,
-// and the time values' format() in their subclasses) and the timestamps of CUTCTimestamp::create.
-//
-// Ownership: orvo::Text frees its text with free(); orvo::TimestampPtr destroys its timestamp
-// with CUTCTimestamp::release. Both are std::unique_ptr: moved, never copied.
-//
-// Example:
-//   orvo::Text text = orvo::adoptText(CLocalWrapper::loadString(7012, nullptr));
-//   std::puts(text.get());
-//   std::string copy = orvo::takeText(CLocalWrapper::loadString(7013, nullptr));  // freed
-//   orvo::TimestampPtr now = orvo::makeTimestamp(&systemTime);
+/// @file
+/// Owners for what the library hands to callers to release: malloc texts
+/// (CLocalWrapper::loadString, and the time values' format() in their subclasses) and the
+/// timestamps of CUTCTimestamp::create.
+///
+/// Ownership: orvo::Text frees its text with free(); orvo::TimestampPtr destroys its timestamp
+/// with CUTCTimestamp::release. Both are std::unique_ptr: moved, never copied.
+///
+/// Example:
+/// @code
+///   orvo::Text text = orvo::adoptText(CLocalWrapper::loadString(7012, nullptr));
+///   std::puts(text.get());
+///   std::string copy = orvo::takeText(CLocalWrapper::loadString(7013, nullptr));  // freed
+///   orvo::TimestampPtr now = orvo::makeTimestamp(&systemTime);
+/// @endcode
 #pragma once
 
 #include <cstdlib>

@@ -1,20 +1,23 @@
-// orvo::Ref<T>: holds one reference to a reference-counted object (a transport session or an open
-// token) and releases it when it goes.
-//
-// Ownership: Ref::adopt takes over the reference an object arrived with (the count of 1 from
-// createSession, openSession, beginOpen, findSession or waitForSession); Ref::share takes a new
-// one with addRef. Copies addRef, moves transfer, destruction and reset() release; detach()
-// hands the reference back to the caller. Standard containers hold Refs as they hold values;
-// they compare and hash by the object's address.
-// Threads: one Ref is used by one thread at a time, like any value; Refs to the same object on
-// different threads are fine (addRef and release are thread-safe).
-//
-// Example:
-//   orvo::Ref<ITransportSession> session =
-//       orvo::Ref<ITransportSession>::adopt(provider->openSession(params, &messages, &statuses));
-//   session->logon(nullptr);
-//   std::vector<orvo::Ref<ITransportSession>> open{session};  // a second reference
-//   // both released when session and open go
+/// @file
+/// orvo::Ref<T>: holds one reference to a reference-counted object (a transport session or an open
+/// token) and releases it when it goes.
+///
+/// Ownership: Ref::adopt takes over the reference an object arrived with (the count of 1 from
+/// createSession, openSession, beginOpen, findSession or waitForSession); Ref::share takes a new
+/// one with addRef. Copies addRef, moves transfer, destruction and reset() release; detach()
+/// hands the reference back to the caller. Standard containers hold Refs as they hold values;
+/// they compare and hash by the object's address.
+/// Threads: one Ref is used by one thread at a time, like any value; Refs to the same object on
+/// different threads are fine (addRef and release are thread-safe).
+///
+/// Example:
+/// @code
+///   orvo::Ref<ITransportSession> session =
+///       orvo::Ref<ITransportSession>::adopt(provider->openSession(params, &messages, &statuses));
+///   session->logon(nullptr);
+///   std::vector<orvo::Ref<ITransportSession>> open{session};  // a second reference
+///   // both released when session and open go
+/// @endcode
 #pragma once
 
 #include <cstddef>
@@ -109,9 +112,11 @@ Ref<T> adopt(T* object) noexcept {
 
 }  // namespace orvo
 
+/// @cond STD_SPECIALISATIONS
 template <class T>
 struct std::hash<orvo::Ref<T>> {
   std::size_t operator()(const orvo::Ref<T>& ref) const noexcept {
     return std::hash<T*>()(ref.get());
   }
 };
+/// @endcond

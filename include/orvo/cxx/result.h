@@ -1,26 +1,33 @@
-// Running a library call and receiving what it throws as a value, so that nobody deletes by hand.
-//
-// The library throws in four forms: a pointer to a new GenericException (nearly everything), a
-// pointer to a new AssertExceptionKV (UniversalFieldGroupList::put), the integer 1 (certificate
-// signing) and std::runtime_error by value (IMDEngine::setDigest). orvo::attempt(call) runs call
-// and returns an orvo::Result holding either call's value or an orvo::Failure that owns what was
-// thrown; orvo::catchException(call) returns just the GenericException, owned, or null. Anything
-// else (std::bad_alloc, say) passes through.
-//
-// Ownership: a Failure owns the exception object it holds and deletes it; releaseException()
-// hands a GenericException over as a std::unique_ptr. A Result owns its value.
-// Threads: values like any other; one thread at a time per object.
-//
-// Example:
-//   orvo::Result<void> logon = orvo::attempt([&] { session->logon(nullptr); });
-//   if (!logon) std::printf("refused: %s\n", logon.failure().message().c_str());
-//
-//   if (std::unique_ptr<GenericException> e = orvo::catchException([&] { params.setUrl(url, false,
-//   nullptr); }))
-//     std::printf("bad URL: %s\n", e->getMessage());
-//
-//   auto reply = orvo::attempt([&] { return std::unique_ptr<IMessage>(session->request(q, 0)); });
-//   IMessage& answer = *reply.value();  // throws orvo::CallFailed when the request failed
+/// @file
+/// Running a library call and receiving what it throws as a value, so that nobody deletes by hand.
+///
+/// The library throws in four forms: a pointer to a new GenericException (nearly everything), a
+/// pointer to a new AssertExceptionKV (UniversalFieldGroupList::put), the integer 1 (certificate
+/// signing) and std::runtime_error by value (IMDEngine::setDigest). orvo::attempt(call) runs call
+/// and returns an orvo::Result holding either call's value or an orvo::Failure that owns what was
+/// thrown; orvo::catchException(call) returns just the GenericException, owned, or null. Anything
+/// else (std::bad_alloc, say) passes through.
+///
+/// Ownership: a Failure owns the exception object it holds and deletes it; releaseException()
+/// hands a GenericException over as a std::unique_ptr. A Result owns its value.
+/// Threads: values like any other; one thread at a time per object.
+///
+/// Example:
+/// @code
+///   orvo::Result<void> logon = orvo::attempt([&] { session->logon(nullptr); });
+///   if (!logon) std::printf("refused: %s\n", logon.failure().message().c_str());
+/// @endcode
+///
+/// @code
+///   if (std::unique_ptr<GenericException> e = orvo::catchException([&] { params.setUrl(url, false,
+///   nullptr); }))
+///     std::printf("bad URL: %s\n", e->getMessage());
+/// @endcode
+///
+/// @code
+///   auto reply = orvo::attempt([&] { return std::unique_ptr<IMessage>(session->request(q, 0)); });
+///   IMessage& answer = *reply.value();  // throws orvo::CallFailed when the request failed
+/// @endcode
 #pragma once
 
 #include <memory>
@@ -39,10 +46,10 @@ namespace orvo {
 class Failure {
  public:
   enum class Kind {
-    kException,     // a GenericException (or derived) pointer
-    kAssertion,     // an AssertExceptionKV pointer
-    kCode,          // an int (certificate signing throws 1)
-    kRuntimeError,  // a std::runtime_error (the digest engine)
+    kException,     ///< a GenericException (or derived) pointer
+    kAssertion,     ///< an AssertExceptionKV pointer
+    kCode,          ///< an int (certificate signing throws 1)
+    kRuntimeError,  ///< a std::runtime_error (the digest engine)
   };
 
   static Failure fromException(GenericException* exception) noexcept {
@@ -112,7 +119,7 @@ class CallFailed : public std::runtime_error {
   const Failure& failure() const noexcept { return *failure_; }
 
  private:
-  std::shared_ptr<const Failure> failure_;  // shared: exceptions are copied when thrown
+  std::shared_ptr<const Failure> failure_;  ///< shared: exceptions are copied when thrown
 };
 
 /// A call's value, or what it threw.
@@ -160,7 +167,7 @@ class Result {
     if (!ok()) throw CallFailed(std::get<1>(state_));
   }
 
-  std::variant<Stored, std::shared_ptr<Failure>> state_;  // shared with a CallFailed thrown
+  std::variant<Stored, std::shared_ptr<Failure>> state_;  ///< shared with a CallFailed thrown
 };
 
 /// Runs call() and returns its value, or the Failure for what it threw in one of the library's

@@ -1,38 +1,41 @@
-// The message level: any IFieldGroup (a UniversalMessage, typically) to FIX wire bytes, and wire
-// bytes to a UniversalMessage.
-//
-// Fields are named by their decimal tags ("35", "55"); names that are not decimal tags ("SID",
-// "RID") stay local and are not encoded. Encoding writes 8, 9 and 35 first, the rest of the
-// dictionary's standard header in its order, the body fields in ascending tag order, a list field
-// as a repeating group (its count, then each entry's fields in the dictionary's member order,
-// delimiter first), the trailer in the dictionary's order and 10 last. 9 and 10 are computed;
-// fields named "9" and "10" are ignored. A double is written in its shortest decimal form that
-// reads back as the same double ("1.2525"), integers in decimal, texts as they are, a binary
-// value (and any field the dictionary types as data) as a data field after its length field,
-// whose value is computed.
-//
-// Decoding checks the framing strictly (see check_frame), reads the fields (see FieldReader),
-// rebuilds repeating groups, nested ones too, from the dictionary's layout of the message type
-// (for a type it does not know, from any message's group with that count tag) and checks that
-// each group has as many entries as its count says. A tag repeated outside a group, or a group's
-// field outside its group, is an error. Values are stored as text, exactly as on the wire (the
-// message model converts a text on read); data fields as binary. 8 and 35 are stored, 9 and 10
-// are not. Unknown tags are kept as text fields.
-//
-// Neither throws for bad input or an unencodable message; both throw std::bad_alloc when memory
-// runs out.
-// Threads: the message is read or written by one thread at a time (its cursors move); the
-// dictionary may be shared.
-//
-// Example:
-//   UniversalMessage order(nullptr, "D");
-//   order.setValue("8", "FIX.4.4");
-//   order.setValue("11", "ORD-1");
-//   std::string wire;
-//   if (orvo::fix::Result r = orvo::fix::encode(order, orvo::fix::Dictionary::fix44(), wire); !r)
-//     std::printf("tag %d: %s\n", r.tag, r.reason());
-//   UniversalMessage back;
-//   orvo::fix::Result d = orvo::fix::decode(wire, orvo::fix::Dictionary::fix44(), back);
+/// @file
+/// The message level: any IFieldGroup (a UniversalMessage, typically) to FIX wire bytes, and wire
+/// bytes to a UniversalMessage.
+///
+/// Fields are named by their decimal tags ("35", "55"); names that are not decimal tags ("SID",
+/// "RID") stay local and are not encoded. Encoding writes 8, 9 and 35 first, the rest of the
+/// dictionary's standard header in its order, the body fields in ascending tag order, a list field
+/// as a repeating group (its count, then each entry's fields in the dictionary's member order,
+/// delimiter first), the trailer in the dictionary's order and 10 last. 9 and 10 are computed;
+/// fields named "9" and "10" are ignored. A double is written in its shortest decimal form that
+/// reads back as the same double ("1.2525"), integers in decimal, texts as they are, a binary
+/// value (and any field the dictionary types as data) as a data field after its length field,
+/// whose value is computed.
+///
+/// Decoding checks the framing strictly (see check_frame), reads the fields (see FieldReader),
+/// rebuilds repeating groups, nested ones too, from the dictionary's layout of the message type
+/// (for a type it does not know, from any message's group with that count tag) and checks that
+/// each group has as many entries as its count says. A tag repeated outside a group, or a group's
+/// field outside its group, is an error. Values are stored as text, exactly as on the wire (the
+/// message model converts a text on read); data fields as binary. 8 and 35 are stored, 9 and 10
+/// are not. Unknown tags are kept as text fields.
+///
+/// Neither throws for bad input or an unencodable message; both throw std::bad_alloc when memory
+/// runs out.
+/// Threads: the message is read or written by one thread at a time (its cursors move); the
+/// dictionary may be shared.
+///
+/// Example:
+/// @code
+///   UniversalMessage order(nullptr, "D");
+///   order.setValue("8", "FIX.4.4");
+///   order.setValue("11", "ORD-1");
+///   std::string wire;
+///   if (orvo::fix::Result r = orvo::fix::encode(order, orvo::fix::Dictionary::fix44(), wire); !r)
+///     std::printf("tag %d: %s\n", r.tag, r.reason());
+///   UniversalMessage back;
+///   orvo::fix::Result d = orvo::fix::decode(wire, orvo::fix::Dictionary::fix44(), back);
+/// @endcode
 #pragma once
 
 #include <string>

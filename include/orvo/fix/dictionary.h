@@ -1,31 +1,38 @@
-// Dictionary: what the codec knows about a FIX dialect. The BeginString, the fields (tag, name,
-// type), the data fields with their length fields (95/96, 212/213, 93/89, ...), the standard
-// header and trailer in wire order, and each message type's layout: its fields and its repeating
-// groups, each group with its count tag, its delimiter (first member), its members in wire order
-// and the groups nested inside it.
-//
-// Where dictionaries come from:
-//   - built in: Dictionary::fix44() (FIX 4.4), fix42() and fixt11() (the same layout under the
-//     FIX.4.2 and FIXT.1.1 BeginStrings, FIXT.1.1 with its ApplVerID header fields);
-//   - a venue's QuickFIX-format XML data dictionary file: Dictionary::load_file (pugixml; not in
-//     the Windows build, where it reports that it is not available);
-//   - code: DictionaryBuilder.
-//
-// Ownership: a Dictionary is immutable; copies share the same tables and are cheap. Layouts and
-// field records returned by reference or pointer live as long as any copy of their dictionary.
-// Threads: any number of threads may read a dictionary at once (the built-ins included, which
-// are made on first use). A DictionaryBuilder is used by one thread at a time.
-//
-// Example:
-//   orvo::fix::DictionaryBuilder b("FIX.4.4");
-//   b.field(453, "NoPartyIDs", orvo::fix::FieldType::num_in_group)
-//       .field(448, "PartyID", orvo::fix::FieldType::string);
-//   b.message("D", "NewOrderSingle").member(11, true).group(453).member(448).end_group().end();
-//   orvo::fix::DictionaryResult made = b.build();
-//   if (!made) std::fprintf(stderr, "%s\n", made.error.c_str());
-//
-//   orvo::fix::DictionaryResult venue = orvo::fix::Dictionary::load_file("FIX44.xml");
-//   if (!venue) std::fprintf(stderr, "line %zu: %s\n", venue.line, venue.error.c_str());
+/// @file
+/// Dictionary: what the codec knows about a FIX dialect. The BeginString, the fields (tag, name,
+/// type), the data fields with their length fields (95/96, 212/213, 93/89, ...), the standard
+/// header and trailer in wire order, and each message type's layout: its fields and its repeating
+/// groups, each group with its count tag, its delimiter (first member), its members in wire order
+/// and the groups nested inside it.
+///
+/// Where dictionaries come from:
+/// @code
+///   - built in: Dictionary::fix44() (FIX 4.4), fix42() and fixt11() (the same layout under the
+///     FIX.4.2 and FIXT.1.1 BeginStrings, FIXT.1.1 with its ApplVerID header fields);
+///   - a venue's QuickFIX-format XML data dictionary file: Dictionary::load_file (pugixml; not in
+///     the Windows build, where it reports that it is not available);
+///   - code: DictionaryBuilder.
+/// @endcode
+///
+/// Ownership: a Dictionary is immutable; copies share the same tables and are cheap. Layouts and
+/// field records returned by reference or pointer live as long as any copy of their dictionary.
+/// Threads: any number of threads may read a dictionary at once (the built-ins included, which
+/// are made on first use). A DictionaryBuilder is used by one thread at a time.
+///
+/// Example:
+/// @code
+///   orvo::fix::DictionaryBuilder b("FIX.4.4");
+///   b.field(453, "NoPartyIDs", orvo::fix::FieldType::num_in_group)
+///       .field(448, "PartyID", orvo::fix::FieldType::string);
+///   b.message("D", "NewOrderSingle").member(11, true).group(453).member(448).end_group().end();
+///   orvo::fix::DictionaryResult made = b.build();
+///   if (!made) std::fprintf(stderr, "%s\n", made.error.c_str());
+/// @endcode
+///
+/// @code
+///   orvo::fix::DictionaryResult venue = orvo::fix::Dictionary::load_file("FIX44.xml");
+///   if (!venue) std::fprintf(stderr, "line %zu: %s\n", venue.line, venue.error.c_str());
+/// @endcode
 #pragma once
 
 #include <cstddef>
@@ -134,8 +141,8 @@ class ORVO_FIX_API Layout {
   friend struct detail::DictionaryData;
   friend struct detail::BuilderState;
   std::vector<Member> members_;
-  std::vector<std::pair<int, std::size_t>> index_;  // tag -> position in members_, by tag
-  std::vector<int> nested_only_;                    // sorted
+  std::vector<std::pair<int, std::size_t>> index_;  ///< tag -> position in members_, by tag
+  std::vector<int> nested_only_;                    ///< sorted
   int count_tag_ = 0;
   std::string msg_type_;
   std::string name_;

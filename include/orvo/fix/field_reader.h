@@ -1,20 +1,23 @@
-// The field level: the fields of a FIX message as (tag, value bytes) in wire order, read without
-// building any object or allocating.
-//
-// A data field (RawData 96, XmlData 213, Signature 89, ...) is read by the length field just
-// before it, so its value may hold SOH and '=' bytes; which fields are data fields, and their
-// length fields, comes from the dictionary.
-//
-// Ownership: the reader keeps views into the bytes and the dictionary it was given; both must
-// outlive it and the FieldViews it hands out.
-// Threads: one thread at a time per reader; readers of the same bytes are independent.
-//
-// Example:
-//   orvo::fix::FieldReader reader(wire);
-//   for (orvo::fix::FieldView f; reader.next(f);) std::printf("%d=%.*s|", f.tag,
-//                                                  int(f.value.size()), f.value.data());
-//   if (!reader.result()) std::printf("byte %zu: %s\n", reader.result().offset,
-//                                     reader.result().reason());
+/// @file
+/// The field level: the fields of a FIX message as (tag, value bytes) in wire order, read without
+/// building any object or allocating.
+///
+/// A data field (RawData 96, XmlData 213, Signature 89, ...) is read by the length field just
+/// before it, so its value may hold SOH and '=' bytes; which fields are data fields, and their
+/// length fields, comes from the dictionary.
+///
+/// Ownership: the reader keeps views into the bytes and the dictionary it was given; both must
+/// outlive it and the FieldViews it hands out.
+/// Threads: one thread at a time per reader; readers of the same bytes are independent.
+///
+/// Example:
+/// @code
+///   orvo::fix::FieldReader reader(wire);
+///   for (orvo::fix::FieldView f; reader.next(f);) std::printf("%d=%.*s|", f.tag,
+///                                                  int(f.value.size()), f.value.data());
+///   if (!reader.result()) std::printf("byte %zu: %s\n", reader.result().offset,
+///                                     reader.result().reason());
+/// @endcode
 #pragma once
 
 #include <cstddef>
@@ -61,7 +64,7 @@ class ORVO_FIX_API FieldReader {
   std::size_t position_ = 0;
   Result result_;
   int last_tag_ = 0;
-  std::size_t last_length_ = 0;  // the value of the previous field when it was a length field
+  std::size_t last_length_ = 0;  ///< the value of the previous field when it was a length field
   bool last_was_length_ = false;
 };
 

@@ -1,11 +1,14 @@
-// The FIX codec library, liborvo_fix: every family at once.
-//   <orvo/fix/error.h>        Error, Result: what failed and where
-//   <orvo/fix/dictionary.h>   Dictionary, DictionaryBuilder, Layout: fields, header, groups
-//   <orvo/fix/field_reader.h> FieldReader, FieldView: fields in wire order, no allocation
-//   <orvo/fix/wire_writer.h>  WireWriter: fields to wire bytes with 9 and 10 computed
-//   <orvo/fix/framer.h>       check_frame, Framer: whole messages out of a byte stream
-//   <orvo/fix/codec.h>        encode, decode: IFieldGroup and UniversalMessage to and from wire
-//   <orvo/fix/timestamp.h>    UTCTimestamp texts at ms, us and ns
+/// @file
+/// The FIX codec library, liborvo_fix: every family at once.
+/// @code
+///   <orvo/fix/error.h>        Error, Result: what failed and where
+///   <orvo/fix/dictionary.h>   Dictionary, DictionaryBuilder, Layout: fields, header, groups
+///   <orvo/fix/field_reader.h> FieldReader, FieldView: fields in wire order, no allocation
+///   <orvo/fix/wire_writer.h>  WireWriter: fields to wire bytes with 9 and 10 computed
+///   <orvo/fix/framer.h>       check_frame, Framer: whole messages out of a byte stream
+///   <orvo/fix/codec.h>        encode, decode: IFieldGroup and UniversalMessage to and from wire
+///   <orvo/fix/timestamp.h>    UTCTimestamp texts at ms, us and ns
+/// @endcode
 #pragma once
 
 #include "orvo/fix/codec.h"

@@ -1,29 +1,32 @@
-// Framing: finding whole FIX messages in a byte stream.
-//
-// check_frame checks the framing of one message at the start of some bytes: 8=FIX... first,
-// 9= second holding the exact count of bytes from after its SOH to before "10=", 35= third, and
-// 10= last with three digits that are the sum of every byte before it, modulo 256.
-//
-// Framer takes the bytes of a stream in chunks as they arrive (a message may be split over any
-// number of chunks, a chunk may hold several messages) and hands out each whole message. Bytes
-// that do not start a message, or a message that fails its framing, stop it with an error; it
-// never guesses inside a value. The caller decides: resync() skips to the next field boundary
-// that starts a message (SOH followed by "8=FIX"), or the caller drops the stream, as a session
-// layer usually does.
-//
-// Ownership: the framer copies what it is fed. A message view stays valid until the next call
-// of feed, next or resync.
-// Threads: one thread at a time per framer.
-//
-// Example:
-//   orvo::fix::Framer framer;
-//   framer.feed(chunk);
-//   for (;;) {
-//     orvo::fix::FrameEvent e = framer.next();
-//     if (e.status == orvo::fix::FrameStatus::message) handle(e.bytes);
-//     else if (e.status == orvo::fix::FrameStatus::need_more) break;
-//     else { report(e.stream_offset + e.error.offset, e.error.reason()); framer.resync(); }
-//   }
+/// @file
+/// Framing: finding whole FIX messages in a byte stream.
+///
+/// check_frame checks the framing of one message at the start of some bytes: 8=FIX... first,
+/// 9= second holding the exact count of bytes from after its SOH to before "10=", 35= third, and
+/// 10= last with three digits that are the sum of every byte before it, modulo 256.
+///
+/// Framer takes the bytes of a stream in chunks as they arrive (a message may be split over any
+/// number of chunks, a chunk may hold several messages) and hands out each whole message. Bytes
+/// that do not start a message, or a message that fails its framing, stop it with an error; it
+/// never guesses inside a value. The caller decides: resync() skips to the next field boundary
+/// that starts a message (SOH followed by "8=FIX"), or the caller drops the stream, as a session
+/// layer usually does.
+///
+/// Ownership: the framer copies what it is fed. A message view stays valid until the next call
+/// of feed, next or resync.
+/// Threads: one thread at a time per framer.
+///
+/// Example:
+/// @code
+///   orvo::fix::Framer framer;
+///   framer.feed(chunk);
+///   for (;;) {
+///     orvo::fix::FrameEvent e = framer.next();
+///     if (e.status == orvo::fix::FrameStatus::message) handle(e.bytes);
+///     else if (e.status == orvo::fix::FrameStatus::need_more) break;
+///     else { report(e.stream_offset + e.error.offset, e.error.reason()); framer.resync(); }
+///   }
+/// @endcode
 #pragma once
 
 #include <cstddef>
@@ -87,13 +90,13 @@ class ORVO_FIX_API Framer {
   void compact();
 
   std::string buffer_;
-  std::size_t start_ = 0;       // first byte not yet handed out
-  std::uint64_t consumed_ = 0;  // stream offset of buffer_[start_]
+  std::size_t start_ = 0;       ///< first byte not yet handed out
+  std::uint64_t consumed_ = 0;  ///< stream offset of buffer_[start_]
   std::size_t max_message_size_;
-  std::size_t pending_ = 0;  // size of the message handed out last, dropped at the next call
-  Result error_;             // while stopped
+  std::size_t pending_ = 0;  ///< size of the message handed out last, dropped at the next call
+  Result error_;             ///< while stopped
   bool resyncing_ = false;
-  bool resync_skip_ = false;  // the first byte held is the one that failed
+  bool resync_skip_ = false;  ///< the first byte held is the one that failed
 };
 
 }  // namespace orvo::fix

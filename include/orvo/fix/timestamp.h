@@ -1,17 +1,20 @@
-// FIX UTCTimestamp texts: "YYYYMMDD-HH:MM:SS" with no fraction or a fraction of 3, 6 or 9
-// digits (milliseconds, microseconds, nanoseconds), to and from a nanosecond time point, and to
-// and from the core's CUTCTimestamp, which keeps milliseconds.
-//
-// Time points count nanoseconds since 1970-01-01 00:00:00 UTC without leap seconds, so they
-// reach from the year 1678 to 2261; texts outside that span do not read. A leap second (":60")
-// reads as the first instant of the next minute.
-// Threads: every function is safe on any thread. Nothing throws but std::bad_alloc.
-//
-// Example:
-//   orvo::fix::UtcTime t;
-//   if (orvo::fix::parse_timestamp("20240229-23:59:58.123456", t))
-//     std::string text = orvo::fix::format_timestamp(t, orvo::fix::TimePrecision::milliseconds);
-//     // "20240229-23:59:58.123"
+/// @file
+/// FIX UTCTimestamp texts: "YYYYMMDD-HH:MM:SS" with no fraction or a fraction of 3, 6 or 9
+/// digits (milliseconds, microseconds, nanoseconds), to and from a nanosecond time point, and to
+/// and from the core's CUTCTimestamp, which keeps milliseconds.
+///
+/// Time points count nanoseconds since 1970-01-01 00:00:00 UTC without leap seconds, so they
+/// reach from the year 1678 to 2261; texts outside that span do not read. A leap second (":60")
+/// reads as the first instant of the next minute.
+/// Threads: every function is safe on any thread. Nothing throws but std::bad_alloc.
+///
+/// Example:
+/// @code
+///   orvo::fix::UtcTime t;
+///   if (orvo::fix::parse_timestamp("20240229-23:59:58.123456", t))
+///     std::string text = orvo::fix::format_timestamp(t, orvo::fix::TimePrecision::milliseconds);
+///     // "20240229-23:59:58.123"
+/// @endcode
 #pragma once
 
 #include <chrono>

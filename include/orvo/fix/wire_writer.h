@@ -1,18 +1,21 @@
-// The field level, writing: a FIX message field by field, with BodyLength (9) and CheckSum (10)
-// computed. Nothing is reordered: fields go on the wire in the order they are added.
-//
-// Ownership: the writer appends to a std::string the caller owns, which must outlive it.
-// Threads: one thread at a time per writer.
-//
-// Example:
-//   std::string wire;
-//   orvo::fix::WireWriter w(wire);
-//   w.begin("FIX.4.4");
-//   w.add(35, "0");
-//   w.add(49, "CLIENT");
-//   w.add_int(34, 12);
-//   if (orvo::fix::Result r = w.finish(); !r) std::puts(r.reason());
-//   // wire: "8=FIX.4.4\x01" "9=20\x01" "35=0\x01" ... "10=123\x01"
+/// @file
+/// The field level, writing: a FIX message field by field, with BodyLength (9) and CheckSum (10)
+/// computed. Nothing is reordered: fields go on the wire in the order they are added.
+///
+/// Ownership: the writer appends to a std::string the caller owns, which must outlive it.
+/// Threads: one thread at a time per writer.
+///
+/// Example:
+/// @code
+///   std::string wire;
+///   orvo::fix::WireWriter w(wire);
+///   w.begin("FIX.4.4");
+///   w.add(35, "0");
+///   w.add(49, "CLIENT");
+///   w.add_int(34, 12);
+///   if (orvo::fix::Result r = w.finish(); !r) std::puts(r.reason());
+///   // wire: "8=FIX.4.4\x01" "9=20\x01" "35=0\x01" ... "10=123\x01"
+/// @endcode
 #pragma once
 
 #include <cstddef>
@@ -36,7 +39,7 @@ class ORVO_FIX_API WireWriter {
   bool add(int tag, std::string_view value);
   /// Adds an integer field in decimal.
   bool add_int(int tag, long long value);
-  /// Adds a data field with its length field first: length_tag=<size>, data_tag=<bytes>. The
+  /// Adds a data field with its length field first: `length_tag=<size>`, `data_tag=<bytes>`. The
   /// bytes may hold SOH; they may not be empty.
   bool add_data(int length_tag, int data_tag, std::string_view bytes);
   /// Adds a field's bytes without any check but the tag's (the field level's escape hatch, for
@@ -55,8 +58,8 @@ class ORVO_FIX_API WireWriter {
   bool fail(Error error, int tag);
 
   std::string* out_;
-  std::size_t start_ = 0;       // where the message begins in out
-  std::size_t body_start_ = 0;  // just after 8=...<SOH>
+  std::size_t start_ = 0;       ///< where the message begins in out
+  std::size_t body_start_ = 0;  ///< just after 8=...<SOH>
   bool open_ = false;
   Result result_;
 };

@@ -1,19 +1,22 @@
-// Which threads deliver to listeners: the mark that keeps sessions from waiting for each other.
-//
-// A session's worker marks itself with a DeliveryThreadScope while it runs. Operations that would
-// wait for another session's delivery (a listener's removal, a close, a session's destruction)
-// ask onDeliveryThread() first and, on any session's worker, only ask for what they need instead
-// of waiting. The mark lives in liborvo, so it is shared by every transport module of a process:
-// two sessions of different providers calling into each other from their callbacks cannot block
-// each other either.
-//
-// Threads: the mark is per thread; both calls are safe from any thread.
-//
-// Example (a worker of one's own):
-//   int run() override {
-//     const orvo::kit::DeliveryThreadScope delivering;
-//     ...  // call listeners
-//   }
+/// @file
+/// Which threads deliver to listeners: the mark that keeps sessions from waiting for each other.
+///
+/// A session's worker marks itself with a DeliveryThreadScope while it runs. Operations that would
+/// wait for another session's delivery (a listener's removal, a close, a session's destruction)
+/// ask onDeliveryThread() first and, on any session's worker, only ask for what they need instead
+/// of waiting. The mark lives in liborvo, so it is shared by every transport module of a process:
+/// two sessions of different providers calling into each other from their callbacks cannot block
+/// each other either.
+///
+/// Threads: the mark is per thread; both calls are safe from any thread.
+///
+/// Example (a worker of one's own):
+/// @code
+///   int run() override {
+///     const orvo::kit::DeliveryThreadScope delivering;
+///     ...  // call listeners
+///   }
+/// @endcode
 #pragma once
 
 #include "orvo/export.h"

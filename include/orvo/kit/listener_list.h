@@ -1,23 +1,26 @@
-// orvo::kit::ListenerList: a session's registered listeners of one kind, with the removal rule.
-//
-// A listener is registered once however often it is added. forEach calls each listener that is
-// registered when its turn comes, one at a time: a listener removed by an earlier callback of the
-// same delivery is skipped. When remove() returns, a callback of that listener in progress on
-// another thread has ended and the listener is not called again, so the caller may destroy it.
-// On a delivery thread (orvo::kit::onDeliveryThread()) remove() does not wait: a listener may
-// remove itself or another listener of its own session, and a listener of one session may remove
-// one of another session while that session's listener does the same, without either blocking.
-// There, only "not called again" holds.
-//
-// Ownership: the list holds plain pointers; the listeners belong to the client.
-// Threads: add() and remove() from any thread; forEach() from one delivering thread at a time.
-// Something a listener throws has nobody to go to: it is discarded (a GenericException pointer
-// deleted) and the next listener still gets its call.
-//
-// Example:
-//   orvo::kit::ListenerList<IMessageListener> messages;
-//   messages.add(listener);
-//   messages.forEach([&](IMessageListener* l) { l->onMessage(session, message); });
+/// @file
+/// orvo::kit::ListenerList: a session's registered listeners of one kind, with the removal rule.
+///
+/// A listener is registered once however often it is added. forEach calls each listener that is
+/// registered when its turn comes, one at a time: a listener removed by an earlier callback of the
+/// same delivery is skipped. When remove() returns, a callback of that listener in progress on
+/// another thread has ended and the listener is not called again, so the caller may destroy it.
+/// On a delivery thread (orvo::kit::onDeliveryThread()) remove() does not wait: a listener may
+/// remove itself or another listener of its own session, and a listener of one session may remove
+/// one of another session while that session's listener does the same, without either blocking.
+/// There, only "not called again" holds.
+///
+/// Ownership: the list holds plain pointers; the listeners belong to the client.
+/// Threads: add() and remove() from any thread; forEach() from one delivering thread at a time.
+/// Something a listener throws has nobody to go to: it is discarded (a GenericException pointer
+/// deleted) and the next listener still gets its call.
+///
+/// Example:
+/// @code
+///   orvo::kit::ListenerList<IMessageListener> messages;
+///   messages.add(listener);
+///   messages.forEach([&](IMessageListener* l) { l->onMessage(session, message); });
+/// @endcode
 #pragma once
 
 #include <algorithm>
@@ -100,7 +103,7 @@ class ListenerList {
   mutable std::mutex mutex_;
   std::condition_variable ended_;
   std::vector<Listener*> listeners_;
-  Listener* calling_ = nullptr;  // the listener whose callback is in progress
+  Listener* calling_ = nullptr;  ///< the listener whose callback is in progress
 };
 
 }  // namespace orvo::kit

@@ -1,23 +1,26 @@
-// orvo::kit::OpenToken: an IOpenToken that opens a session on a thread of its own.
-//
-// ProviderBase::beginOpen hands one out; any provider may use it for its own beginOpen.
-//
-// Ownership: the token takes over one reference to the session it is given and releases it when
-// the token is destroyed (or at cancel()); waitForSession hands out new references. A failure to
-// open is kept and thrown as a new copy by each waitForSession.
-// Threads: every operation from any thread. Off a delivery thread, destroying the token and
-// cancel() wait for an open in progress to end. On a delivery thread (a listener's callback,
-// which the open may be waiting for) they wait for nothing: the opening thread finishes on its
-// own, then closes and releases the session.
-//
-// Example:
-//   IOpenToken* beginOpen(const ConParams& params, IMessageListener* m,
-//                         ISessionStatusListener* s) override {
-//     ITransportSession* session = createSession(params);
-//     session->addMessageListener(m);
-//     session->addStatusListener(s);
-//     return new orvo::kit::OpenToken(session);
-//   }
+/// @file
+/// orvo::kit::OpenToken: an IOpenToken that opens a session on a thread of its own.
+///
+/// ProviderBase::beginOpen hands one out; any provider may use it for its own beginOpen.
+///
+/// Ownership: the token takes over one reference to the session it is given and releases it when
+/// the token is destroyed (or at cancel()); waitForSession hands out new references. A failure to
+/// open is kept and thrown as a new copy by each waitForSession.
+/// Threads: every operation from any thread. Off a delivery thread, destroying the token and
+/// cancel() wait for an open in progress to end. On a delivery thread (a listener's callback,
+/// which the open may be waiting for) they wait for nothing: the opening thread finishes on its
+/// own, then closes and releases the session.
+///
+/// Example:
+/// @code
+///   IOpenToken* beginOpen(const ConParams& params, IMessageListener* m,
+///                         ISessionStatusListener* s) override {
+///     ITransportSession* session = createSession(params);
+///     session->addMessageListener(m);
+///     session->addStatusListener(s);
+///     return new orvo::kit::OpenToken(session);
+///   }
+/// @endcode
 #pragma once
 
 #include <chrono>
@@ -100,7 +103,7 @@ class OpenToken final : public IOpenToken {
  private:
   class Opener;
 
-  // What the token and its opening thread share; the last of them releases the session.
+  /// What the token and its opening thread share; the last of them releases the session.
   struct State {
     explicit State(ITransportSession* opened) : session(opened) {}
     State(const State&) = delete;
@@ -110,13 +113,13 @@ class OpenToken final : public IOpenToken {
       delete failure;
     }
 
-    std::mutex mutex;  // guards everything below
+    std::mutex mutex;  ///< guards everything below
     std::condition_variable changed;
-    ITransportSession* session;           // one reference, or null after cancel()
-    GenericException* failure = nullptr;  // owned; why the open failed
+    ITransportSession* session;           ///< one reference, or null after cancel()
+    GenericException* failure = nullptr;  ///< owned; why the open failed
     bool done = false;
     bool cancelled = false;
-    Opener* orphan = nullptr;  // the opener, once the token is gone before the open ended
+    Opener* orphan = nullptr;  ///< the opener, once the token is gone before the open ended
   };
 
   class Opener final : public CThread {
@@ -126,7 +129,7 @@ class OpenToken final : public IOpenToken {
     Opener& operator=(const Opener&) = delete;
     ~Opener() override { join(0xFFFFFFFFul); }  // returns at once on its own thread
 
-    // Opens the session and records how it went; true when the opener was orphaned meanwhile.
+    /// Opens the session and records how it went; true when the opener was orphaned meanwhile.
     static bool open(State& state) {
       ITransportSession* session = nullptr;
       {
@@ -171,7 +174,7 @@ class OpenToken final : public IOpenToken {
   };
 
   std::shared_ptr<State> state_;
-  std::unique_ptr<Opener> opener_;  // null when the open ran in the constructor, or orphaned
+  std::unique_ptr<Opener> opener_;  ///< null when the open ran in the constructor, or orphaned
 };
 
 }  // namespace orvo::kit

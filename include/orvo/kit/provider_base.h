@@ -1,35 +1,44 @@
-// orvo::kit::ProviderBase: the part of a transport provider that every transport shares.
-//
-// A provider author derives from ProviderBase, passes its identity to the constructor, and
-// writes makeSession(), which makes the transport's own session (derived from
-// orvo::kit::SessionBase) with the registry(). The base answers everything else:
-// - identity: name, description, version, the interface version, one protocol (CONNECT_TCP),
-//   the capabilities given, default port 0;
-// - acceptsUrl() (the URL parsed into ConParams, then checkParams()) and checkParams(): the
-//   provider's name, compared without regard to ASCII case; a host; HTTP refused unless
-//   getProtocol() offers CONNECT_HTTP; secure connections refused without CAPABILITY_SECURE.
-//   A refusal names what is wrong and never quotes a password;
-// - createSession, openSession and beginOpen (an orvo::kit::OpenToken), the list of live
-//   sessions behind getSessionCount, findSession and closeAllSessions, the default timeout,
-//   and shutdown();
-// - queryTradingSessions throws IllegalRequestException* unless overridden.
-// Override any of these to serve more; call checkCommonParams() from an own checkParams().
-//
-// Ownership: the provider and its sessions share a SessionRegistry, so sessions may outlive the
-// provider. The destructor shuts the provider down: it closes the sessions still open, which
-// then answer getProvider() null. When sessions use members of the derived provider, call
-// shutdown() from the derived destructor, before those members go.
-// Threads: every operation may be called from any thread.
-//
-// Example:
-//   class EchoProvider final : public orvo::kit::ProviderBase {
-//    public:
-//     EchoProvider() : ProviderBase("echo", "Messages come back", 10000, 0) {}
-//    protected:
-//     orvo::kit::SessionBase* makeSession(const ConParams& params, long number) override {
-//       return new EchoSession(registry(), params, "ECHO-" + std::to_string(number));
-//     }
-//   };
+/// @file
+/// orvo::kit::ProviderBase: the part of a transport provider that every transport shares.
+///
+/// A provider author derives from ProviderBase, passes its identity to the constructor, and
+/// writes makeSession(), which makes the transport's own session (derived from
+/// orvo::kit::SessionBase) with the registry(). The base answers everything else:
+/// - identity: name, description, version, the interface version, one protocol (CONNECT_TCP),
+/// @code
+///   the capabilities given, default port 0;
+/// @endcode
+/// - acceptsUrl() (the URL parsed into ConParams, then checkParams()) and checkParams(): the
+/// @code
+///   provider's name, compared without regard to ASCII case; a host; HTTP refused unless
+///   getProtocol() offers CONNECT_HTTP; secure connections refused without CAPABILITY_SECURE.
+///   A refusal names what is wrong and never quotes a password;
+/// @endcode
+/// - createSession, openSession and beginOpen (an orvo::kit::OpenToken), the list of live
+/// @code
+///   sessions behind getSessionCount, findSession and closeAllSessions, the default timeout,
+///   and shutdown();
+/// @endcode
+/// - queryTradingSessions throws IllegalRequestException* unless overridden.
+/// Override any of these to serve more; call checkCommonParams() from an own checkParams().
+///
+/// Ownership: the provider and its sessions share a SessionRegistry, so sessions may outlive the
+/// provider. The destructor shuts the provider down: it closes the sessions still open, which
+/// then answer getProvider() null. When sessions use members of the derived provider, call
+/// shutdown() from the derived destructor, before those members go.
+/// Threads: every operation may be called from any thread.
+///
+/// Example:
+/// @code
+///   class EchoProvider final : public orvo::kit::ProviderBase {
+///    public:
+///     EchoProvider() : ProviderBase("echo", "Messages come back", 10000, 0) {}
+///    protected:
+///     orvo::kit::SessionBase* makeSession(const ConParams& params, long number) override {
+///       return new EchoSession(registry(), params, "ECHO-" + std::to_string(number));
+///     }
+///   };
+/// @endcode
 #pragma once
 
 #include <cstring>

@@ -1,49 +1,60 @@
-// orvo::kit::SessionBase: the part of a transport session that every transport shares.
-//
-// A provider author derives a session from SessionBase and writes what is the transport's own:
-// send(), and the hooks connect(), disconnect(), authenticate() and deauthenticate() that open(),
-// close(), logon() and logoff() call between the statuses of the standard sequence
-// (orvo/kit/status_steps.h). The base owns the rest:
-// - a delivery worker (a CThread) that calls the listeners one at a time, in the order things
-//   were queued with deliver(), report() and post(); flush() waits for what is queued;
-// - the listener lists, with the removal rule of orvo/kit/listener_list.h;
-// - the reference count: the last release() closes the session and destroys it, also when it
-//   comes from a listener's callback on the session's own worker (the session then ends once
-//   that callback and the closing statuses are done) or on another session's worker;
-// - default answers for what a transport does not offer: request, ping, subscriptions and
-//   trading sessions throw IllegalRequestException* saying so;
-// - the latest status, the heartbeat interval (negative refused), the timeout, and the sent and
-//   received counters, which restart at each open.
-//
-// Deadlock freedom: on any delivery thread (any session's worker, orvo/kit/delivery_thread.h)
-// nothing of SessionBase waits for a worker: a listener removal does not wait for a callback in
-// progress, close() asks for the end without waiting, and a last release() hands the destruction
-// to the session's own worker. So sessions may remove each other's listeners and release each
-// other's last references from their callbacks. The operations that wait for the worker (open,
-// logon, logoff, flush, and request where offered) throw IllegalRequestException* on the
-// session's own worker.
-//
-// Ownership: the session keeps a copy of its ConParams; messages given to deliver() belong to
-// the queue. The session and its provider share a SessionRegistry, so a session may outlive its
-// provider (getProvider() then answers null).
-// Threads: every public operation may be called from any thread. Hooks run on the thread of the
-// operation that calls them, without the base's locks held; disconnect() and deauthenticate()
-// may run on the delivery worker (a close from a callback, or the last release there) and must
-// not wait for it. onIdle() runs on the worker. A derived destructor may run on the worker, after
-// close(); it must not wait for the worker either.
-//
-// Example:
-//   class EchoSession final : public orvo::kit::SessionBase {
-//    public:
-//     using SessionBase::SessionBase;
-//     void send(const IMessage& message) override {
-//       std::unique_ptr<UniversalMessage> copy = stampedCopy(message);
-//       requireLoggedOn();
-//       countSent();
-//       countReceived();
-//       deliver(std::move(copy));  // back to the message listeners, from the worker
-//     }
-//   };
+/// @file
+/// orvo::kit::SessionBase: the part of a transport session that every transport shares.
+///
+/// A provider author derives a session from SessionBase and writes what is the transport's own:
+/// send(), and the hooks connect(), disconnect(), authenticate() and deauthenticate() that open(),
+/// close(), logon() and logoff() call between the statuses of the standard sequence
+/// (orvo/kit/status_steps.h). The base owns the rest:
+/// - a delivery worker (a CThread) that calls the listeners one at a time, in the order things
+/// @code
+///   were queued with deliver(), report() and post(); flush() waits for what is queued;
+/// @endcode
+/// - the listener lists, with the removal rule of orvo/kit/listener_list.h;
+/// - the reference count: the last release() closes the session and destroys it, also when it
+/// @code
+///   comes from a listener's callback on the session's own worker (the session then ends once
+///   that callback and the closing statuses are done) or on another session's worker;
+/// @endcode
+/// - default answers for what a transport does not offer: request, ping, subscriptions and
+/// @code
+///   trading sessions throw IllegalRequestException* saying so;
+/// @endcode
+/// - the latest status, the heartbeat interval (negative refused), the timeout, and the sent and
+/// @code
+///   received counters, which restart at each open.
+/// @endcode
+///
+/// Deadlock freedom: on any delivery thread (any session's worker, orvo/kit/delivery_thread.h)
+/// nothing of SessionBase waits for a worker: a listener removal does not wait for a callback in
+/// progress, close() asks for the end without waiting, and a last release() hands the destruction
+/// to the session's own worker. So sessions may remove each other's listeners and release each
+/// other's last references from their callbacks. The operations that wait for the worker (open,
+/// logon, logoff, flush, and request where offered) throw IllegalRequestException* on the
+/// session's own worker.
+///
+/// Ownership: the session keeps a copy of its ConParams; messages given to deliver() belong to
+/// the queue. The session and its provider share a SessionRegistry, so a session may outlive its
+/// provider (getProvider() then answers null).
+/// Threads: every public operation may be called from any thread. Hooks run on the thread of the
+/// operation that calls them, without the base's locks held; disconnect() and deauthenticate()
+/// may run on the delivery worker (a close from a callback, or the last release there) and must
+/// not wait for it. onIdle() runs on the worker. A derived destructor may run on the worker, after
+/// close(); it must not wait for the worker either.
+///
+/// Example:
+/// @code
+///   class EchoSession final : public orvo::kit::SessionBase {
+///    public:
+///     using SessionBase::SessionBase;
+///     void send(const IMessage& message) override {
+///       std::unique_ptr<UniversalMessage> copy = stampedCopy(message);
+///       requireLoggedOn();
+///       countSent();
+///       countReceived();
+///       deliver(std::move(copy));  // back to the message listeners, from the worker
+///     }
+///   };
+/// @endcode
 #pragma once
 
 #include <algorithm>
@@ -77,12 +88,12 @@ struct SessionRegistry {
       : provider(owner), name(std::move(providerName)) {}
 
   std::mutex mutex;
-  ITransportProvider* provider;         // null once the provider is gone
-  const std::string name;               // the provider's name, for messages
-  std::vector<SessionBase*> sessions;   // each session until its destructor ends
-  long lastSessionNumber = 0;           // numbers handed to ProviderBase::makeSession
-  unsigned long defaultTimeout = 5000;  // milliseconds, for new sessions
-  bool shutDown = false;                // no new sessions
+  ITransportProvider* provider;         ///< null once the provider is gone
+  const std::string name;               ///< the provider's name, for messages
+  std::vector<SessionBase*> sessions;   ///< each session until its destructor ends
+  long lastSessionNumber = 0;           ///< numbers handed to ProviderBase::makeSession
+  unsigned long defaultTimeout = 5000;  ///< milliseconds, for new sessions
+  bool shutDown = false;                ///< no new sessions
 };
 
 class SessionBase : public ITransportSession {
@@ -108,7 +119,7 @@ class SessionBase : public ITransportSession {
   SessionBase(const SessionBase&) = delete;
   SessionBase& operator=(const SessionBase&) = delete;
 
-  // ---- reference counting
+  /// ---- reference counting
   long addRef() override { return count_.fetch_add(1, std::memory_order_seq_cst) + 1; }
   /// The last release closes the session and destroys it (see the header comment); the
   /// pointer is then no longer usable.
@@ -126,7 +137,7 @@ class SessionBase : public ITransportSession {
     return false;
   }
 
-  // ---- identity
+  /// ---- identity
   ITransportProvider* getProvider() override {
     const std::lock_guard<std::mutex> lock(registry_->mutex);
     return registry_->provider;
@@ -137,7 +148,7 @@ class SessionBase : public ITransportSession {
   bool hasSessionId(const char* id) const noexcept { return id != nullptr && sessionId_ == id; }
   const ConParams& getConParams() const override { return params_; }
 
-  // ---- listeners
+  /// ---- listeners
   void addMessageListener(IMessageListener* listener) override { messages_.add(listener); }
   void removeMessageListener(IMessageListener* listener) override { messages_.remove(listener); }
   void addStatusListener(ISessionStatusListener* listener) override { statuses_.add(listener); }
@@ -145,7 +156,7 @@ class SessionBase : public ITransportSession {
     statuses_.remove(listener);
   }
 
-  // ---- the standard sequence
+  /// ---- the standard sequence
   /// Starts the worker, reports kConnecting, calls connect(), reports kConnected and waits until
   /// both are delivered. When connect() throws, reports kError with the failure and
   /// kDisconnected, and passes the exception on.
@@ -288,7 +299,7 @@ class SessionBase : public ITransportSession {
     return status_.getStatusCode();
   }
 
-  // ---- messages
+  /// ---- messages
   /// Not offered unless a transport overrides it.
   IMessage* request(const IMessage& /*message*/, unsigned long /*timeoutMilliseconds*/) override {
     refuse("has no request/reply");
@@ -363,7 +374,7 @@ class SessionBase : public ITransportSession {
     sessions.erase(std::remove(sessions.begin(), sessions.end(), this), sessions.end());
   }
 
-  // ---- hooks
+  /// ---- hooks
   /// Connects; throw a CommunicationException* when the server cannot be reached.
   virtual void connect() {}
   /// Disconnects; must not throw. May run on the worker.
@@ -376,8 +387,8 @@ class SessionBase : public ITransportSession {
   /// On the worker, after getHeartbeatInterval() seconds without deliveries while logged on.
   virtual void onIdle() {}
 
-  // ---- delivery (from any thread; dropped while the worker does not run, before open and
-  // after close)
+  /// ---- delivery (from any thread; dropped while the worker does not run, before open and
+  /// after close)
   /// Queues message for the message listeners.
   void deliver(std::unique_ptr<IMessage> message) {
     Delivery delivery;
@@ -447,7 +458,7 @@ class SessionBase : public ITransportSession {
     requestStop();
   }
 
-  // ---- helpers for the transport's own operations
+  /// ---- helpers for the transport's own operations
   /// Throws IllegalRequestException* on the session's own worker, where operation would wait
   /// for itself.
   void refuseOnWorker(const char* operation) const {
@@ -539,7 +550,7 @@ class SessionBase : public ITransportSession {
     }
     wake_.notify_all();
   }
-  // Off the worker: waits for a worker asked to stop to drain its queue and end.
+  /// Off the worker: waits for a worker asked to stop to drain its queue and end.
   void joinWorker() {
     if (!worker_->onWorker()) worker_->join(0xFFFFFFFFul);
   }
@@ -569,8 +580,8 @@ class SessionBase : public ITransportSession {
     joinWorker();
   }
 
-  // The last reference is gone. On a delivery thread, while the worker runs, the worker ends
-  // the session after the callback in progress and the closing statuses; elsewhere it ends here.
+  /// The last reference is gone. On a delivery thread, while the worker runs, the worker ends
+  /// the session after the callback in progress and the closing statuses; elsewhere it ends here.
   void destroy() {
     if (onDeliveryThread()) {
       bool running = false;
@@ -595,8 +606,8 @@ class SessionBase : public ITransportSession {
     delete this;
   }
 
-  // The worker's loop: delivers until asked to stop with nothing left, then ends (and ends the
-  // session when its last reference went meanwhile).
+  /// The worker's loop: delivers until asked to stop with nothing left, then ends (and ends the
+  /// session when its last reference went meanwhile).
   int work() {
     using Clock = std::chrono::steady_clock;
     const DeliveryThreadScope delivering;
@@ -669,24 +680,24 @@ class SessionBase : public ITransportSession {
   ListenerList<IMessageListener> messages_;
   ListenerList<ISessionStatusListener> statuses_;
 
-  std::mutex lifecycleMutex_;          // one open, logon, logoff or waiting close at a time
-  mutable std::mutex mutex_;           // guards everything below
-  std::condition_variable wake_;       // the worker waits for work
-  std::condition_variable delivered_;  // waiters for a delivery marker
+  std::mutex lifecycleMutex_;          ///< one open, logon, logoff or waiting close at a time
+  mutable std::mutex mutex_;           ///< guards everything below
+  std::condition_variable wake_;       ///< the worker waits for work
+  std::condition_variable delivered_;  ///< waiters for a delivery marker
   State state_ = State::kClosed;
   bool loggedOn_ = false;
   GenericSessionStatus status_;
   std::deque<Delivery> queue_;
   long pendingMessages_ = 0;
-  bool workerRunning_ = false;   // from open until the worker ends; deliveries queue meanwhile
-  bool stopRequested_ = false;   // the worker ends once the queue is empty
-  bool destroyPending_ = false;  // ... and then destroys the session
+  bool workerRunning_ = false;   ///< from open until the worker ends; deliveries queue meanwhile
+  bool stopRequested_ = false;   ///< the worker ends once the queue is empty
+  bool destroyPending_ = false;  ///< ... and then destroys the session
   long sent_ = 0;
   long received_ = 0;
   long heartbeatSeconds_ = 0;
   unsigned long timeout_ = 5000;
 
-  std::unique_ptr<Worker> worker_;  // last: destroyed first, while the rest still exists
+  std::unique_ptr<Worker> worker_;  ///< last: destroyed first, while the rest still exists
 };
 
 }  // namespace orvo::kit

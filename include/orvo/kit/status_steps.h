@@ -1,19 +1,24 @@
-// The standard status sequence of a transport session, and a helper that fills its records.
-//
-// Every session reports the same steps, each as a GenericSessionStatus record:
-//   open:   kConnecting, then kConnected         logon:  kLoggingIn, then kLoggedIn
-//   logoff: kDisconnecting, then kReady          close:  kDisconnected
-//   a failure: kError, holding a clone of the exception that caused it
-// standardMessageCode() gives each step's message code; fillStatus() writes a complete record.
-//
-// Threads: fillStatus reads the process-wide message table (GenericSessionStatus::
-// getStatusMessage), which the client fills once before sessions run.
-//
-// Example:
-//   GenericSessionStatus status;
-//   orvo::kit::fillStatus(status, orvo::kit::kConnecting,
-//                         orvo::kit::standardMessageCode(orvo::kit::kConnecting), params, 0,
-//                         nullptr);
+/// @file
+/// The standard status sequence of a transport session, and a helper that fills its records.
+///
+/// Every session reports the same steps, each as a GenericSessionStatus record:
+/// @code
+///   open:   kConnecting, then kConnected         logon:  kLoggingIn, then kLoggedIn
+///   logoff: kDisconnecting, then kReady          close:  kDisconnected
+///   a failure: kError, holding a clone of the exception that caused it
+/// @endcode
+/// standardMessageCode() gives each step's message code; fillStatus() writes a complete record.
+///
+/// Threads: fillStatus reads the process-wide message table (GenericSessionStatus::
+/// getStatusMessage), which the client fills once before sessions run.
+///
+/// Example:
+/// @code
+///   GenericSessionStatus status;
+///   orvo::kit::fillStatus(status, orvo::kit::kConnecting,
+///                         orvo::kit::standardMessageCode(orvo::kit::kConnecting), params, 0,
+///                         nullptr);
+/// @endcode
 #pragma once
 
 #include "orvo/connection.h"
@@ -31,7 +36,7 @@ enum StatusCode : int {
   kLoggedIn = 6,
   kConnected = 11,
   kLoggingIn = 12,
-  kError = 15,  // has no name of its own: its records are named "Error"
+  kError = 15,  ///< has no name of its own: its records are named "Error"
 };
 
 /// The message code the standard sequence reports with statusCode (MSGCODE_NONE for others).

@@ -1,9 +1,10 @@
-// A field's name (internal; not for direct use).
-//
-// FieldName owns a NUL-terminated text in 12 bytes aligned to 4, which on 64-bit targets fills the
-// space before the field's type without padding. Names of up to 11 bytes, nearly every tag, are
-// held inline; a longer one lives in a block of its own whose address the first bytes keep, the
-// last byte flagging it (an inline name's last byte is always its terminating NUL or padding).
+/// @file
+/// A field's name (internal; not for direct use).
+///
+/// FieldName owns a NUL-terminated text in 12 bytes aligned to 4, which on 64-bit targets fills the
+/// space before the field's type without padding. Names of up to 11 bytes, nearly every tag, are
+/// held inline; a longer one lives in a block of its own whose address the first bytes keep, the
+/// last byte flagging it (an inline name's last byte is always its terminating NUL or padding).
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,7 @@ namespace orvo::detail {
 
 class FieldName {
  public:
-  static constexpr std::size_t kInline = 11;  // longest name held inline
+  static constexpr std::size_t kInline = 11;  ///< longest name held inline
 
   FieldName() noexcept : bytes_{} {}
   FieldName(const FieldName& other) {
@@ -35,8 +36,8 @@ class FieldName {
   const char* c_str() const noexcept { return onHeap() ? heap() : bytes_; }
   std::size_t size() const noexcept { return onHeap() ? std::strlen(heap()) : inlineSize(); }
 
-  // Replaces the name with the n bytes at text (no NUL among them), which may point into this
-  // name. Throws std::bad_alloc and then leaves the name as it was.
+  /// Replaces the name with the n bytes at text (no NUL among them), which may point into this
+  /// name. Throws std::bad_alloc and then leaves the name as it was.
   void assign(const char* text, std::size_t n);
   void swap(FieldName& other) noexcept {
     char held[sizeof bytes_];

@@ -16,7 +16,7 @@
 ///
 /// Example:
 /// @code
-///   HCERTSTORE store = PFXImportCertStore(&blob, password, 0);  // with
+///   HCERTSTORE store = PFXImportCertStore(&blob, password, 0);  ///< with
 ///   <orvo/platform/win32_names.h> if (store == nullptr && GetLastError() ==
 ///   ERROR_INVALID_PASSWORD) { /* ask again */ }
 /// @endcode
