@@ -1,5 +1,6 @@
 #include "config/connection_url.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "config/ascii_case.h"
@@ -76,10 +77,16 @@ std::optional<ConnectionUrl> parseConnectionUrl(std::string_view url, bool secur
   }
 
   // Credentials belong in the record's own fields, never in its host or port. For HTTP the
-  // server's authority ends at its path, query or fragment; a path may hold an '@'.
-  const std::string_view authority =
-      parts.http ? server.substr(0, server.find_first_of("/?#")) : server;
-  if (authority.find('@') != npos) {
+  // server's authority ends at its first '/', '?' or '#' (a path may hold an '@'); otherwise it
+  // is the whole server part.
+  const auto authorityEndOf = [&parts](std::string_view text) {
+    if (!parts.http) return text.size();
+    std::string_view::size_type end = 0;
+    while (end < text.size() && text[end] != '/' && text[end] != '?' && text[end] != '#') ++end;
+    return end;
+  };
+  const auto at = server.find('@');
+  if (at != npos && at < authorityEndOf(server.substr(0, at + 1))) {
     *problem =
         "Connection URL holds credentials before its host; set them with setUid and setUpwd "
         "or setHttpUid and setHttpPwd";
@@ -89,7 +96,7 @@ std::optional<ConnectionUrl> parseConnectionUrl(std::string_view url, bool secur
   if (!server.empty() && server.front() == '[') {
     // A bracketed IPv6 literal is the host, without its brackets; a port follows "]:".
     const auto close = server.find(']');
-    if (close == npos || close > authority.size()) {
+    if (close == npos || close > authorityEndOf(server)) {
       *problem = "Connection URL has an unclosed '[' in its host";
       return std::nullopt;
     }
@@ -121,7 +128,7 @@ std::optional<ConnectionUrl> parseConnectionUrl(std::string_view url, bool secur
         server = server.substr(0, pathStart);
       }
       // The host ends at a query or fragment too.
-      server = server.substr(0, server.find_first_of("?#"));
+      server = server.substr(0, std::min(server.find('?'), server.find('#')));
     }
   }
   if (parts.port > kMaxPort) {

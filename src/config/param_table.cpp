@@ -1,6 +1,7 @@
 #include "config/param_table.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace orvo::detail {
 
@@ -29,27 +30,30 @@ void putParamValue(StdHashTable& table, const char* name, MallocText value) {
 bool StagedParamValues::prepare(StdHashTable& target, StdHashTable& source) {
   const int count = source.size();
   if (count > kMaxValues || count != target.size()) return false;
+  // Both tables walk in the order of their names, so the same names meet in step.
+  void* mine = target.firstElement();
   int staged = 0;
   for (void* at = source.firstElement(); at != nullptr; at = source.nextElement()) {
     // Read through the cursor first, so that a foreign entry throws "Type mismatch".
     const char* const value = static_cast<const char*>(source.getPointer());
-    const char* const name = source.getName();
-    if (target.getType(name) != DATATYPE_POINTER) {
+    if (mine == nullptr || target.getType() != DATATYPE_POINTER ||
+        std::strcmp(source.getName(), target.getName()) != 0) {
       for (int i = 0; i < staged; ++i) values_[i].reset();
       return false;
     }
-    names_[staged] = name;
-    values_[staged] = MallocText(dupText(value));
-    ++staged;
+    values_[staged++] = MallocText(dupText(value));
+    mine = target.nextElement();
   }
   count_ = staged;
   return true;
 }
 
 void StagedParamValues::commit(StdHashTable& target) noexcept {
-  for (int i = 0; i < count_; ++i) {
-    void* const replaced = target.getPointer(names_[i]);
-    target.put(names_[i], static_cast<void*>(values_[i].release()));
+  int i = 0;
+  for (void* at = target.firstElement(); at != nullptr && i < count_;
+       at = target.nextElement(), ++i) {
+    void* const replaced = target.getPointer();
+    target.put(target.getName(), static_cast<void*>(values_[i].release()));
     std::free(replaced);
   }
   count_ = 0;

@@ -31,7 +31,7 @@ class StagedParamValues {
  public:
   // Copies source's values when target holds the same names (pointer entries, at most a few);
   // false, copying nothing, otherwise. Throws source's GenericException* "Type mismatch" for an
-  // entry that is not a pointer, and std::bad_alloc, keeping nothing. Walks source's cursor.
+  // entry that is not a pointer, and std::bad_alloc, keeping nothing. Walks both tables' cursors.
   bool prepare(StdHashTable& target, StdHashTable& source);
   // Puts the copies into target, freeing the values they replace. Only after prepare succeeded
   // with this target, and while neither table has changed since.
@@ -39,7 +39,6 @@ class StagedParamValues {
 
  private:
   static constexpr int kMaxValues = 16;
-  const char* names_[kMaxValues] = {};
   MallocText values_[kMaxValues];
   int count_ = 0;
 };
