@@ -3,8 +3,8 @@
 // DataDictionary)), encoding the same messages (QuickFIX: toString), and framing a stream of
 // 10,000 mixed messages beside a plain memchr scan of the same bytes. Both sides use the same
 // FIX 4.4 dictionary file. Decoding reports allocations per message beside those of a copy of
-// the decoded message and of building it field by field with the setters: what its own storage
-// needs.
+// the decoded message and of building it with the setters as a program would: what its own
+// storage needs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -132,6 +132,26 @@ void check(benchmark::State& state, bool ok, const char* what) {
   if (!ok) state.SkipWithError(what);
 }
 
+// Sets source's fields on target one by one: each group filled and put into a new list, the
+// list set on target.
+void rebuild(const IFieldGroup& source, IFieldGroup& target) {
+  for (const IField* f = source.getFirst(); f != nullptr; f = source.getNext()) {
+    if (f->getDataType() != IField::TYPE_LIST) {
+      target.setValue(f->getName(), f->getValueString());
+      continue;
+    }
+    const IFieldGroupList* list = f->getValueList();
+    UniversalFieldGroupList copy;
+    const IFieldGroup* g = list->getFirst();
+    for (int i = 0; i < list->size() && g != nullptr; ++i, g = list->getNext()) {
+      UniversalFieldGroup entry;
+      rebuild(*g, entry);
+      copy.put(&entry);
+    }
+    target.setValue(f->getName(), &copy);
+  }
+}
+
 void decodeOrvo(benchmark::State& state, int which) {
   const std::string& w = wire_of(which);
   UniversalMessage m;
@@ -146,11 +166,11 @@ void decodeOrvo(benchmark::State& state, int which) {
     benchmark::DoNotOptimize(&copy);
   }
   state.counters["storage allocs"] = static_cast<double>(orvo_bench::allocationCount() - before);
-  // The same fields put into a new message one by one, as any builder of it would.
+  // The same message built with the setters the way a program builds one.
   const std::size_t before_put = orvo_bench::allocationCount();
   {
     UniversalMessage fresh;
-    for (const IField* f = m.getFirst(); f != nullptr; f = m.getNext()) fresh.putField(f);
+    rebuild(m, fresh);
     benchmark::DoNotOptimize(&fresh);
   }
   state.counters["setter allocs"] = static_cast<double>(orvo_bench::allocationCount() - before_put);

@@ -14,19 +14,6 @@ namespace orvo::fix {
 
 namespace {
 
-const detail::DictionaryData& tables(const Dictionary& d) {
-  static const detail::DictionaryData empty;
-  const detail::DictionaryData* data = detail::DictionaryAccess::data(d);
-  return data != nullptr ? *data : empty;
-}
-
-// Whether a field belongs in layout: as a member, or as the length field of a member data field.
-bool accepts(const Layout& layout, const detail::DictionaryData& d, int tag) noexcept {
-  if (layout.find(tag) != nullptr) return true;
-  const FieldInfo* f = d.field(tag);
-  return f != nullptr && f->data_tag != 0 && layout.find(f->data_tag) != nullptr;
-}
-
 class Decoder {
  public:
   Decoder(std::string_view body, std::size_t pos, const detail::DictionaryData& d)
@@ -44,10 +31,11 @@ class Decoder {
     int tag = 0;
     std::string_view value;
     Error e = detail::scan_tag(bytes_, pos_, tag);
-    const FieldInfo* info = e == Error::none ? d_.field(tag) : nullptr;
+    tag_end_ = pos_ - 1;  // the '=' when the tag read
+    const int length_tag = e == Error::none ? d_.length_tag_of(tag) : 0;
     if (e == Error::none) {
-      if (info != nullptr && info->length_tag != 0) {
-        if (last_tag_ != info->length_tag) {
+      if (length_tag != 0) {
+        if (last_tag_ != length_tag) {
           e = Error::missing_data_length;
         } else {
           std::size_t length = 0;
@@ -63,7 +51,7 @@ class Decoder {
       e = Error::misplaced_tag;
     }
     // A text is held as a C string: a NUL inside would cut it short unseen.
-    if (e == Error::none && (info == nullptr || info->length_tag == 0) &&
+    if (e == Error::none && length_tag == 0 &&
         std::memchr(value.data(), '\0', value.size()) != nullptr) {
       e = Error::text_contains_nul;
     }
@@ -76,9 +64,11 @@ class Decoder {
     tag_ = tag;
     value_ = value;
     offset_ = start;
-    binary_ = info != nullptr && info->length_tag != 0;
-    const auto r = std::to_chars(name_, name_ + sizeof name_ - 1, tag);
-    *r.ptr = '\0';
+    binary_ = length_tag != 0;
+    // The name is the tag's own digits as the wire has them (scan_tag allows no leading zero).
+    const std::size_t digits = static_cast<std::size_t>(tag_end_ - start);
+    std::memcpy(name_, bytes_.data() + start, digits);
+    name_[digits] = '\0';
     have_ = true;
     return true;
   }
@@ -94,9 +84,9 @@ class Decoder {
   }
 
   // Adds the current field to group as text (binary for a data field). False for a repeat.
+  // count is group's field count, kept by the caller to spare a call per field.
   template <class Group>
-  bool store(Group& group) {
-    const unsigned before = group.size();
+  bool store(Group& group, unsigned& count) {
     if (binary_) {
       group.setValueBinary(name_, value_.data(), static_cast<int>(value_.size()));
     } else if (value_.size() < sizeof small_) {
@@ -108,13 +98,16 @@ class Decoder {
       text_.assign(value_.data(), value_.size());
       group.setValue(name_, text_.c_str());
     }
-    return group.size() != before || fail(Error::repeated_tag);
+    // A repeated name replaces instead of adding.
+    if (group.size() == count) return fail(Error::repeated_tag);
+    ++count;
+    return true;
   }
 
   // The current field is the count of group layout g; reads the entries into group under its
   // name. False on a fault.
   template <class Group>
-  bool read_group(Group& group, const Layout& g) {
+  bool read_group(Group& group, unsigned& group_count, const Layout& g) {
     std::size_t count = 0;
     if (!detail::parse_count(value_, count)) return fail(Error::bad_group_count);
     const std::size_t count_offset = offset_;
@@ -124,9 +117,9 @@ class Decoder {
     consume();
     {
       const UniversalFieldGroupList none;
-      const unsigned before = group.size();
       group.setValue(count_name, &none);
-      if (group.size() == before) return fail(Error::repeated_tag);
+      if (group.size() == group_count) return fail(Error::repeated_tag);
+      ++group_count;
     }
     // The list inside the group is built in place rather than copied in whole at the end.
     auto* list = const_cast<UniversalFieldGroupList*>(
@@ -142,14 +135,15 @@ class Decoder {
       const IFieldGroup* last = entries == 1 ? list->getFirst() : list->getNext();
       auto& entry =
           *const_cast<UniversalFieldGroup*>(static_cast<const UniversalFieldGroup*>(last));
-      if (!store(entry)) return false;
+      unsigned fields = 0;
+      if (!store(entry, fields)) return false;
       consume();
-      while (peek() && tag_ != delimiter && accepts(g, d_, tag_)) {
+      while (peek() && tag_ != delimiter && d_.accepts(g, tag_)) {
         const Member* m = g.find(tag_);
         if (m != nullptr && m->group != nullptr) {
-          if (!read_group(entry, *m->group)) return false;
+          if (!read_group(entry, fields, *m->group)) return false;
         } else {
-          if (!store(entry)) return false;
+          if (!store(entry, fields)) return false;
           consume();
         }
       }
@@ -176,6 +170,7 @@ class Decoder {
   int last_tag_ = 0;
   std::string_view last_value_;
   char name_[12] = {};
+  std::size_t tag_end_ = 0;
   char small_[256];
   std::string text_;
 };
@@ -196,7 +191,7 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
   if (!framing) return framing;
   if (size != wire.size()) return Result{Error::trailing_bytes, size, 0};
 
-  const detail::DictionaryData& d = tables(dictionary);
+  const detail::DictionaryData& d = detail::DictionaryAccess::tables(dictionary);
   const std::string_view begin_string = value_at(wire, 0);
   if (!d.begin_string.empty() && begin_string != d.begin_string) {
     return Result{Error::bad_begin_string, 0, 8};
@@ -222,6 +217,7 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
   text.assign(type.data(), type.size());
   out.setValue("35", text.c_str());
   Decoder in(body, pos, d);
+  unsigned top_count = out.size();  // 8 and 35
 
   const Layout* layout = dictionary.message(text);
   const Layout& header = dictionary.header();
@@ -242,7 +238,7 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
       if (group != nullptr) loose_groups.push_back(group);
     }
     if (group != nullptr) {
-      if (!in.read_group(out, *group)) return in.error();
+      if (!in.read_group(out, top_count, *group)) return in.error();
       continue;
     }
     // A group's field outside its group cannot be told from the group on the way back.
@@ -251,7 +247,7 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
       in.fail(Error::misplaced_group_field);
       return in.error();
     }
-    if (!in.store(out)) return in.error();
+    if (!in.store(out, top_count)) return in.error();
     in.consume();
   }
   if (in.failed()) return in.error();
@@ -263,7 +259,7 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
       const auto r = std::from_chars(name, name + std::strlen(name), tag);
       if (r.ec != std::errc() || *r.ptr != '\0') continue;
       for (const Layout* g : loose_groups) {
-        if (accepts(*g, d, tag) || g->is_nested_only(tag)) {
+        if (d.accepts(*g, tag) || g->is_nested_only(tag)) {
           return Result{Error::misplaced_group_field, 0, tag};
         }
       }

@@ -93,6 +93,11 @@ Layout::Layout() = default;
 Layout::~Layout() = default;
 
 const Member* Layout::find(int tag) const noexcept {
+  if (!direct_.empty()) {
+    if (tag < 0 || static_cast<std::size_t>(tag) >= direct_.size()) return nullptr;
+    const std::int16_t at = direct_[static_cast<std::size_t>(tag)];
+    return at < 0 ? nullptr : &members_[static_cast<std::size_t>(at)];
+  }
   const auto at =
       std::lower_bound(index_.begin(), index_.end(), tag,
                        [](const std::pair<int, std::size_t>& e, int t) { return e.first < t; });
@@ -127,6 +132,16 @@ void DictionaryData::index(Layout& layout) {
     layout.index_.emplace_back(layout.members_[i].tag, i);
   }
   std::sort(layout.index_.begin(), layout.index_.end());
+  // Layouts of the usual tags are looked up by a table: decoding asks one per field.
+  constexpr int kDirectLimit = 4096;
+  layout.direct_.clear();
+  const int top = layout.index_.empty() ? 0 : layout.index_.back().first;
+  if (top < kDirectLimit && layout.members_.size() < 32768) {
+    layout.direct_.assign(static_cast<std::size_t>(top) + 1, -1);
+    for (const auto& [tag, at] : layout.index_) {
+      layout.direct_[static_cast<std::size_t>(tag)] = static_cast<std::int16_t>(at);
+    }
+  }
   // Every tag inside the groups, at any depth, that is not a direct member.
   std::vector<int> nested;
   std::vector<const Layout*> pending;
@@ -144,6 +159,10 @@ void DictionaryData::index(Layout& layout) {
   std::sort(nested.begin(), nested.end());
   nested.erase(std::unique(nested.begin(), nested.end()), nested.end());
   layout.nested_only_ = std::move(nested);
+}
+
+const DictionaryData& DictionaryAccess::tables(const Dictionary& d) noexcept {
+  return d.data_ ? *d.data_ : empty_data();
 }
 
 }  // namespace detail

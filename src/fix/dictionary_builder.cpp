@@ -159,8 +159,10 @@ Dictionary BuilderState::build() const {
   max_tag = std::max(max_tag, 35);
   data->facts.assign(static_cast<std::size_t>(max_tag) + 1, DictionaryData::TagFacts());
   for (const auto& [tag, f] : fields) {
-    data->facts[static_cast<std::size_t>(tag)].field =
-        static_cast<std::int32_t>(data->fields.size());
+    auto& facts = data->facts[static_cast<std::size_t>(tag)];
+    facts.field = static_cast<std::int32_t>(data->fields.size());
+    facts.length_tag = f.length_tag;
+    facts.data_tag = f.data_tag;
     data->fields.push_back(f);
   }
   for (const auto& [name, tag] : by_name) data->tag_by_name.emplace_back(name, tag);

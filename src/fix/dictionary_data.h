@@ -18,9 +18,11 @@ struct DictionaryData {
   std::vector<FieldInfo> fields;  // by tag
   // What the codec asks of a tag on every field, in one place: by tag.
   struct TagFacts {
-    std::int32_t field = -1;    // index into fields
-    std::int16_t header = -1;   // position in the header layout
-    std::int16_t trailer = -1;  // position in the trailer layout
+    std::int32_t field = -1;      // index into fields
+    std::int16_t header = -1;     // position in the header layout
+    std::int16_t trailer = -1;    // position in the trailer layout
+    std::int32_t length_tag = 0;  // for a data field
+    std::int32_t data_tag = 0;    // for a length field
   };
   std::vector<TagFacts> facts;
   std::vector<std::pair<std::string, int>> tag_by_name;  // by name
@@ -43,6 +45,22 @@ struct DictionaryData {
                : nullptr;
   }
 
+  // Whether a field belongs in layout: as a member, or as the length field of a member data
+  // field.
+  bool accepts(const Layout& layout, int tag) const noexcept {
+    if (layout.find(tag) != nullptr) return true;
+    const int data = data_tag_of(tag);
+    return data != 0 && layout.find(data) != nullptr;
+  }
+  int length_tag_of(int tag) const noexcept {
+    const TagFacts* f = facts_of(tag);
+    return f != nullptr ? f->length_tag : 0;
+  }
+  int data_tag_of(int tag) const noexcept {
+    const TagFacts* f = facts_of(tag);
+    return f != nullptr ? f->data_tag : 0;
+  }
+
   // The layout parts that the builder fills in.
   static Layout& make_layout(DictionaryData& data);
   static void set_members(Layout& layout, std::vector<Member> members, int count_tag,
@@ -52,7 +70,8 @@ struct DictionaryData {
 
 // The codec's own way to the tables, without a call per lookup.
 struct DictionaryAccess {
-  static const DictionaryData* data(const Dictionary& d) noexcept { return d.data_.get(); }
+  // The tables of d; the empty dictionary's are empty ones.
+  static const DictionaryData& tables(const Dictionary& d) noexcept;
 };
 
 // A member while a dictionary is being built: the members of a group are held by value.

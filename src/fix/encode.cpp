@@ -6,20 +6,14 @@
 #include <string_view>
 
 #include "fix/dictionary_data.h"
+#include "fix/field_scan.h"
 #include "fix/small_vector.h"
 #include "fix/wire_append.h"
 #include "orvo/fix/codec.h"
-#include "orvo/fix/wire_writer.h"
 
 namespace orvo::fix {
 
 namespace {
-
-const detail::DictionaryData& tables(const Dictionary& d) {
-  static const detail::DictionaryData empty;
-  const detail::DictionaryData* data = detail::DictionaryAccess::data(d);
-  return data != nullptr ? *data : empty;
-}
 
 // A field with a tag for a name. The name is the tag's decimal text, so it goes on the wire as
 // it is.
@@ -83,7 +77,7 @@ const Entry* find(const Entries& entries, int tag) noexcept {
 class Encoder {
  public:
   Encoder(std::string& out, const Dictionary& dictionary)
-      : out_(out), writer_(out), dictionary_(dictionary), d_(tables(dictionary)) {}
+      : out_(out), dictionary_(dictionary), d_(detail::DictionaryAccess::tables(dictionary)) {}
 
   Result run(const IFieldGroup& message) {
     Entries top;
@@ -103,8 +97,12 @@ class Encoder {
     type_.assign(type_text.data(), type_text.size());
     layout_ = dictionary_.message(type_);
 
-    writer_.begin(begin_string);
-    if (!writer_.add(35, type_)) return abandon();
+    if (begin_string.find('\x01') != std::string_view::npos) {
+      return fail(Error::text_contains_soh, 8);
+    }
+    if (type_.find('\x01') != std::string::npos) return fail(Error::text_contains_soh, 35);
+    if (type_.empty()) return fail(Error::empty_value, 35);
+    body_.add("35", type_);
     const std::size_t header_size = dictionary_.header().members().size();
     const std::size_t trailer_size = dictionary_.trailer().members().size();
     detail::SmallVector<const Entry*, 64> header;
@@ -125,16 +123,30 @@ class Encoder {
       }
     }
     for (const Entry* e : header) {
-      if (e != nullptr && !write(*e, top, nullptr)) return abandon();
+      if (e != nullptr && !write(*e, top, nullptr)) return error_;
     }
     for (const Entry& e : body) {
-      if (!write(e, top, nullptr)) return abandon();
+      if (!write(e, top, nullptr)) return error_;
     }
     for (const Entry* e : trailer) {
-      if (e != nullptr && !write(*e, top, nullptr)) return abandon();
+      if (e != nullptr && !write(*e, top, nullptr)) return error_;
     }
-    const Result r = writer_.finish();
-    return error_ ? r : error_;
+    // Nothing reaches out before the message is whole: 8 and 9 in front of the body, then 10
+    // for the sum of it all.
+    const std::size_t start = out_.size();
+    out_.append("8=", 2);
+    out_.append(begin_string.data(), begin_string.size());
+    out_.append(
+        "\x01"
+        "9=",
+        3);
+    char length[24];
+    const auto r = std::to_chars(length, length + sizeof length, body_.size());
+    out_.append(length, static_cast<std::size_t>(r.ptr - length));
+    out_.push_back('\x01');
+    body_.append_to(out_);
+    detail::append_checksum(out_, detail::checksum(out_.data() + start, out_.size() - start));
+    return error_;
   }
 
  private:
@@ -145,11 +157,6 @@ class Encoder {
   bool failed(Error e, int tag) {
     fail(e, tag);
     return false;
-  }
-  Result abandon() {
-    if (error_ && !writer_.result()) error_ = writer_.result();
-    writer_.cancel();
-    return error_;
   }
 
   // The group layout for a list under tag: in a group's entry, or at the top of the message.
@@ -200,9 +207,8 @@ class Encoder {
   }
 
   bool put(const Entry& e, std::string_view value) {
-    if (!writer_.result()) return failed_writer();
     if (value.empty()) return failed(Error::empty_value, e.tag);
-    detail::append_field(out_, std::string_view(e.name, e.digits), value);
+    body_.add(std::string_view(e.name, e.digits), value);
     return true;
   }
 
@@ -211,14 +217,16 @@ class Encoder {
     const IField& f = *e.field;
     const IField::ValueType type = f.getDataType();
     if (type == IField::TYPE_NULL) return true;
-    const FieldInfo* info = d_.field(e.tag);
-    if (info != nullptr && info->data_tag != 0) {
+    const auto* facts = d_.facts_of(e.tag);
+    const int data_tag = facts != nullptr ? facts->data_tag : 0;
+    const int length_tag = facts != nullptr ? facts->length_tag : 0;
+    if (data_tag != 0) {
       // A length field goes with its data field, computed.
-      const Entry* data = find(siblings, info->data_tag);
+      const Entry* data = find(siblings, data_tag);
       if (data != nullptr && !data->field->isNullValue()) return true;
     }
     if (type == IField::TYPE_LIST) return write_group(e, in);
-    if (info != nullptr && info->length_tag != 0) {
+    if (length_tag != 0) {
       std::string_view bytes;
       if (type == IField::TYPE_BINARY) {
         int size = 0;
@@ -227,7 +235,15 @@ class Encoder {
       } else if (!text_of(e.tag, f, type, bytes)) {
         return false;
       }
-      return writer_.add_data(info->length_tag, e.tag, bytes) || failed_writer();
+      if (bytes.empty()) return failed(Error::empty_value, e.tag);
+      char length[24];
+      char tag[12];
+      auto r = std::to_chars(length, length + sizeof length, bytes.size());
+      const std::string_view length_text(length, static_cast<std::size_t>(r.ptr - length));
+      r = std::to_chars(tag, tag + sizeof tag, length_tag);
+      body_.add(std::string_view(tag, static_cast<std::size_t>(r.ptr - tag)), length_text);
+      body_.add(std::string_view(e.name, e.digits), bytes);
+      return true;
     }
     if (type == IField::TYPE_BINARY) return failed(Error::not_a_data_field, e.tag);
     std::string_view text;
@@ -236,11 +252,6 @@ class Encoder {
       return failed(Error::text_contains_soh, e.tag);
     }
     return put(e, text);
-  }
-
-  bool failed_writer() {
-    if (error_) error_ = writer_.result();
-    return false;
   }
 
   bool write_group(const Entry& e, const Layout* in) {
@@ -274,10 +285,9 @@ class Encoder {
       } else {
         // Only a member data field's length field may stand beside the members, and only with
         // its data field.
-        const FieldInfo* info = d_.field(e.tag);
-        const Member* data =
-            info != nullptr && info->data_tag != 0 ? g.find(info->data_tag) : nullptr;
-        if (data == nullptr || find(fields, info->data_tag) == nullptr) {
+        const int data_tag = d_.data_tag_of(e.tag);
+        const Member* data = data_tag != 0 ? g.find(data_tag) : nullptr;
+        if (data == nullptr || find(fields, data_tag) == nullptr) {
           return failed(Error::field_not_in_group, e.tag);
         }
         placed.order = 2 * static_cast<std::size_t>(data - first);
@@ -299,7 +309,7 @@ class Encoder {
   }
 
   std::string& out_;
-  WireWriter writer_;
+  detail::BodyBuffer body_;
   const Dictionary& dictionary_;
   const detail::DictionaryData& d_;
   const Layout* layout_ = nullptr;

@@ -81,15 +81,7 @@ Result WireWriter::finish() {
   const auto r = std::to_chars(length + 2, length + sizeof length - 1, body);
   *r.ptr = detail::kSoh;
   out_->insert(body_start_, length, static_cast<std::size_t>(r.ptr + 1 - length));
-  const unsigned sum = detail::checksum(out_->data() + start_, out_->size() - start_);
-  const char tail[] = {'1',
-                       '0',
-                       '=',
-                       static_cast<char>('0' + sum / 100),
-                       static_cast<char>('0' + sum / 10 % 10),
-                       static_cast<char>('0' + sum % 10),
-                       detail::kSoh};
-  out_->append(tail, sizeof tail);
+  detail::append_checksum(*out_, detail::checksum(out_->data() + start_, out_->size() - start_));
   return result_;
 }
 

@@ -36,6 +36,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -142,7 +143,8 @@ class ORVO_FIX_API Layout {
   friend struct detail::BuilderState;
   std::vector<Member> members_;
   std::vector<std::pair<int, std::size_t>> index_;  ///< tag -> position in members_, by tag
-  std::vector<int> nested_only_;                    ///< sorted
+  std::vector<std::int16_t> direct_;  ///< tag -> position, -1 for none; empty for large tags
+  std::vector<int> nested_only_;      ///< sorted
   int count_tag_ = 0;
   std::string msg_type_;
   std::string name_;
