@@ -6,6 +6,8 @@
 //   orvo_fix_simulator [--port N] [--sender ID] [--target ID]... [--begin-string FIX.4.4]
 //                      [--user NAME] [--password-env VAR] [--store DIR] [--log DIR]
 //                      [--order-log FILE] [--drop-after N] [--until-eof]
+//                      [--tls-cert FILE --tls-key FILE]
+// With --tls-cert and --tls-key it accepts TLS only, serving that certificate (PEM) and key.
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,7 @@
 #include <quickfix/FileStore.h>
 #include <quickfix/MessageStore.h>
 #include <quickfix/SessionSettings.h>
+#include <quickfix/ThreadedSSLSocketAcceptor.h>
 #include <quickfix/ThreadedSocketAcceptor.h>
 
 #include "exchange.h"
@@ -59,7 +62,8 @@ int usage(const char* why) {
   std::cerr << "orvo_fix_simulator: " << why << "\n"
             << "usage: orvo_fix_simulator [--port N] [--sender ID] [--target ID]... "
                "[--begin-string S] [--user NAME] [--password-env VAR] [--store DIR] [--log DIR] "
-               "[--order-log FILE] [--drop-after N] [--until-eof]\n";
+               "[--order-log FILE] [--drop-after N] [--until-eof] "
+               "[--tls-cert FILE --tls-key FILE]\n";
   return 2;
 }
 
@@ -72,6 +76,8 @@ int main(int argc, char** argv) {
   std::string beginString = "FIX.4.4";
   std::string storeDirectory;
   std::string logDirectory;
+  std::string tlsCertificate;
+  std::string tlsKey;
   bool untilEof = false;
   orvo_sim::ExchangeOptions options;
   for (int i = 1; i < argc; ++i) {
@@ -106,9 +112,16 @@ int main(int argc, char** argv) {
       options.orderLog = v;
     } else if (arg == "--drop-after") {
       options.dropAfter = std::atol(v);
+    } else if (arg == "--tls-cert") {
+      tlsCertificate = v;
+    } else if (arg == "--tls-key") {
+      tlsKey = v;
     } else {
       return usage(("unknown option " + arg).c_str());
     }
+  }
+  if (tlsCertificate.empty() != tlsKey.empty()) {
+    return usage("--tls-cert and --tls-key go together");
   }
   if (targets.empty()) targets.push_back("CLIENT");
   options.stateDirectory = storeDirectory;
@@ -119,6 +132,10 @@ int main(int argc, char** argv) {
             "UseDataDictionary=N\nResetOnDisconnect=N\nResetOnLogout=N\n";
   if (!storeDirectory.empty()) config << "FileStorePath=" << storeDirectory << "\n";
   if (!logDirectory.empty()) config << "FileLogPath=" << logDirectory << "\n";
+  if (!tlsCertificate.empty()) {
+    config << "ServerCertificateFile=" << tlsCertificate << "\nServerCertificateKeyFile=" << tlsKey
+           << "\n";
+  }
   for (const std::string& target : targets) {
     config << "[SESSION]\nBeginString=" << beginString << "\nSenderCompID=" << sender
            << "\nTargetCompID=" << target << "\n";
@@ -138,12 +155,18 @@ int main(int argc, char** argv) {
       store.reset(new FIX::FileStoreFactory(settings));
     }
     std::unique_ptr<FIX::FileLogFactory> log;
-    std::unique_ptr<FIX::ThreadedSocketAcceptor> acceptor;
-    if (logDirectory.empty()) {
-      acceptor.reset(new FIX::ThreadedSocketAcceptor(exchange, *store, settings));
-    } else {
-      log.reset(new FIX::FileLogFactory(settings));
+    if (!logDirectory.empty()) log.reset(new FIX::FileLogFactory(settings));
+    // The threaded TLS acceptor: a connection that hangs in its handshake holds only its own
+    // thread.
+    std::unique_ptr<FIX::Acceptor> acceptor;
+    if (tlsCertificate.empty() && log) {
       acceptor.reset(new FIX::ThreadedSocketAcceptor(exchange, *store, settings, *log));
+    } else if (tlsCertificate.empty()) {
+      acceptor.reset(new FIX::ThreadedSocketAcceptor(exchange, *store, settings));
+    } else if (log) {
+      acceptor.reset(new FIX::ThreadedSSLSocketAcceptor(exchange, *store, settings, *log));
+    } else {
+      acceptor.reset(new FIX::ThreadedSSLSocketAcceptor(exchange, *store, settings));
     }
     acceptor->start();
     const int bound = port != 0 ? port : listeningPort();
