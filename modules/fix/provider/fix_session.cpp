@@ -764,6 +764,13 @@ void FixSession::onConnected(std::unique_ptr<link::Link> connection,
       framer_.reset();
       closeAfterWrite_ = false;
       reportLocked(kit::kConnected, ISessionStatus::MSGCODE_CONNECTED);
+      if (link_->info().secure) {
+        // Which TLS, and whether the server's certificate was checked: with CHECK_SSL_ERROR "N"
+        // this record is where the client learns that it was not.
+        const std::string secured = link_->info().summary();
+        status_.setStatusMessage(secured.c_str());
+        pending_.back().status->setStatusMessage(secured.c_str());
+      }
       ++connects_;
       logOn = wantLoggedOn_;
     }
