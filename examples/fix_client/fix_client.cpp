@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,7 +29,8 @@ using Clock = std::chrono::steady_clock;
 const char* const kUsage =
     "usage: orvo_fix_client --url FIX:HOST:PORT --sender ID --target ID [--orders N] "
     "[--window W] [--user NAME --password-env VAR] [--store DIR] [--heartbeat S] "
-    "[--timeout MS] [--reconnect] [--quiet]\n";
+    "[--timeout MS] [--reconnect] [--quiet] [--secure [--ca-file FILE] [--no-verify]] "
+    "[--proxy HTTP|SOCKS5:HOST:PORT [--proxy-user NAME --proxy-password-env VAR]]\n";
 
 struct Options {
   std::string url;
@@ -43,7 +45,30 @@ struct Options {
   long timeoutMs = 10000;
   bool reconnect = false;
   bool quiet = false;
+  bool secure = false;
+  std::string caFile;
+  bool noVerify = false;
+  std::string proxyType;
+  std::string proxyHost;
+  int proxyPort = 0;
+  std::string proxyUser;
+  std::string proxyPasswordVariable;
 };
+
+// "TYPE:HOST:PORT"; the host may hold colons (an IPv6 address), the port is after the last one.
+bool parseProxy(const std::string& value, Options& options) {
+  const std::size_t first = value.find(':');
+  const std::size_t last = value.rfind(':');
+  if (first == std::string::npos || last == first) return false;
+  options.proxyType = value.substr(0, first);
+  options.proxyHost = value.substr(first + 1, last - first - 1);
+  const std::string port = value.substr(last + 1);
+  char* end = nullptr;
+  const long number = std::strtol(port.c_str(), &end, 10);
+  if (port.empty() || *end != '\0' || number < 1 || number > 65535) return false;
+  options.proxyPort = static_cast<int>(number);
+  return !options.proxyType.empty() && !options.proxyHost.empty();
+}
 
 bool parse(int argc, char** argv, Options& options, std::string& error) {
   for (int i = 1; i < argc; ++i) {
@@ -54,6 +79,14 @@ bool parse(int argc, char** argv, Options& options, std::string& error) {
     }
     if (arg == "--reconnect") {
       options.reconnect = true;
+      continue;
+    }
+    if (arg == "--secure") {
+      options.secure = true;
+      continue;
+    }
+    if (arg == "--no-verify") {
+      options.noVerify = true;
       continue;
     }
     if (i + 1 >= argc) {
@@ -90,6 +123,17 @@ bool parse(int argc, char** argv, Options& options, std::string& error) {
       options.heartbeat = value;
     } else if (arg == "--timeout") {
       if (!number(options.timeoutMs, 1)) return false;
+    } else if (arg == "--ca-file") {
+      options.caFile = value;
+    } else if (arg == "--proxy") {
+      if (!parseProxy(value, options)) {
+        error = "--proxy needs TYPE:HOST:PORT, not " + value;
+        return false;
+      }
+    } else if (arg == "--proxy-user") {
+      options.proxyUser = value;
+    } else if (arg == "--proxy-password-env") {
+      options.proxyPasswordVariable = value;
     } else {
       error = "unknown option " + arg;
       return false;
@@ -97,6 +141,15 @@ bool parse(int argc, char** argv, Options& options, std::string& error) {
   }
   if (options.url.empty() || options.sender.empty() || options.target.empty()) {
     error = "--url, --sender and --target are required";
+    return false;
+  }
+  if (!options.secure && (options.noVerify || !options.caFile.empty())) {
+    error = "--ca-file and --no-verify need --secure";
+    return false;
+  }
+  if (options.proxyHost.empty() &&
+      (!options.proxyUser.empty() || !options.proxyPasswordVariable.empty())) {
+    error = "--proxy-user and --proxy-password-env need --proxy";
     return false;
   }
   return true;
@@ -203,12 +256,15 @@ int main(int argc, char** argv) {
     std::cerr << "orvo_fix_client: " << error << "\n" << kUsage;
     return 2;
   }
+  // Passwords come from the environment, never from the command line.
   const char* password = nullptr;
-  if (!options.passwordVariable.empty()) {
-    password = std::getenv(options.passwordVariable.c_str());
-    if (password == nullptr) {
-      std::cerr << "orvo_fix_client: the environment variable " << options.passwordVariable
-                << " is not set\n";
+  const char* proxyPassword = nullptr;
+  for (auto [variable, value] : {std::make_pair(&options.passwordVariable, &password),
+                                 std::make_pair(&options.proxyPasswordVariable, &proxyPassword)}) {
+    if (variable->empty()) continue;
+    *value = std::getenv(variable->c_str());
+    if (*value == nullptr) {
+      std::cerr << "orvo_fix_client: the environment variable " << *variable << " is not set\n";
       return 2;
     }
   }
@@ -227,7 +283,19 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     ConParams params;
-    params.setUrl(options.url.c_str(), false, nullptr);
+    params.setUrl(options.url.c_str(), options.secure, nullptr);
+    if (!options.caFile.empty()) params.setCAInfoFilePath(options.caFile.c_str());
+    if (options.noVerify) {
+      params.setOptionalParameter(COptionalParametersConst::CHECK_SSL_ERROR, "N");
+    }
+    if (!options.proxyHost.empty()) {
+      params.setUseProxy(true);
+      params.setProxyType(options.proxyType.c_str());
+      params.setProxyHost(options.proxyHost.c_str());
+      params.setProxyPort(options.proxyPort);
+      if (!options.proxyUser.empty()) params.setProxyUid(options.proxyUser.c_str());
+      if (proxyPassword != nullptr) params.setProxyPwd(proxyPassword);
+    }
     if (!options.user.empty()) params.setUid(options.user.c_str());
     if (password != nullptr) params.setUpwd(password);
     params.setOptionalParameter("FIX_SENDER_COMP_ID", options.sender.c_str());
