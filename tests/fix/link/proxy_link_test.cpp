@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "child_process.h"
 #include "link/connect.h"
 #include "link_test_support.h"
+#include "local_proxy.h"
 #include "local_servers.h"
 #include "orvo/connection.h"
 #include "orvo/exceptions.h"
@@ -22,53 +20,11 @@ namespace orvo::fix::link {
 namespace {
 
 using std::chrono::milliseconds;
-using testing::ChildProcess;
 using testing::failureOf;
 using testing::messageOf;
 
-enum class Kind { http, socks5 };
-
-// A proxy on a free port of 127.0.0.1, with a user when user is not empty.
-class Proxy {
- public:
-  Proxy(Kind kind, const std::string& dir, const std::string& user, const std::string& password)
-      : kind_(kind), port_(testing::freePort()) {
-    const std::string name =
-        std::string(kind == Kind::http ? "tinyproxy" : "microsocks") + "-" + std::to_string(port_);
-    if (kind == Kind::http) {
-      const std::string config = dir + "/" + name + ".conf";
-      std::ofstream(config) << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 10\n"
-                            << "MaxClients 16\nAllow 127.0.0.1\nLogLevel Info\n"
-                            << (user.empty() ? "" : "BasicAuth " + user + " " + password + "\n");
-      process_.emplace("tinyproxy", std::vector<std::string>{"-d", "-c", config}, port_,
-                       dir + "/" + name + ".log");
-    } else {
-      std::vector<std::string> args{"-i", "127.0.0.1", "-p", std::to_string(port_)};
-      if (!user.empty()) args.insert(args.end(), {"-u", user, "-P", password});
-      process_.emplace("microsocks", args, port_, dir + "/" + name + ".log");
-    }
-  }
-
-  // params reach the server through this proxy, as user with password (none when empty).
-  void route(ConParams& params, const char* user = nullptr, const char* password = nullptr) const {
-    params.setUseProxy(true);
-    params.setProxyType(kind_ == Kind::http ? "HTTP" : "SOCKS5");
-    params.setProxyHost("127.0.0.1");
-    params.setProxyPort(port_);
-    params.setProxyUid(user);
-    params.setProxyPwd(password);
-  }
-
-  std::string hop() const {
-    return std::string(kind_ == Kind::http ? "HTTP" : "SOCKS5") +
-           " proxy 127.0.0.1:" + std::to_string(port_);
-  }
-
- private:
-  Kind kind_;
-  int port_;
-  std::optional<ChildProcess> process_;
-};
+using Kind = testing::LocalProxy::Kind;
+using Proxy = testing::LocalProxy;
 
 class ProxyLinkTest : public ::testing::Test {
  protected:
@@ -83,9 +39,7 @@ class ProxyLinkTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    for (const char* program : {"tinyproxy", "microsocks"}) {
-      if (!ChildProcess::available(program)) GTEST_SKIP() << program << " is not installed";
-    }
+    if (!Proxy::available()) GTEST_SKIP() << "tinyproxy or microsocks is not installed";
   }
 
   static ConParams serverAt(int port) {
@@ -110,11 +64,11 @@ struct Way {
 };
 
 const Way ways[] = {
-    {"HTTP", Kind::http, "", true},
-    {"HTTP with Basic authentication", Kind::http, "trader", true},
-    {"HTTP/1.0", Kind::http, "trader", false},
-    {"SOCKS5", Kind::socks5, "", true},
-    {"SOCKS5 with a user", Kind::socks5, "trader", true},
+    {"HTTP", Proxy::http, "", true},
+    {"HTTP with Basic authentication", Proxy::http, "trader", true},
+    {"HTTP/1.0", Proxy::http, "trader", false},
+    {"SOCKS5", Proxy::socks5, "", true},
+    {"SOCKS5 with a user", Proxy::socks5, "trader", true},
 };
 
 TEST_F(ProxyLinkTest, PlainLinksGoThroughEachKindOfProxy) {
@@ -166,18 +120,18 @@ TEST_F(ProxyLinkTest, RefusalsSayWhichHopFailedAndNeverThePassword) {
     bool authentication;  // AuthenticationException, else CommunicationException
     std::string message;  // after the hop
   } cases[] = {
-      {"HTTP without credentials", Kind::http, "trader", nullptr, nullptr, false, true,
+      {"HTTP without credentials", Proxy::http, "trader", nullptr, nullptr, false, true,
        " requires authentication (407 Proxy Authentication Required): set the proxy user and "
        "password"},
-      {"HTTP with a wrong password", Kind::http, "trader", "trader", "wrong-s3cret", false, true,
+      {"HTTP with a wrong password", Proxy::http, "trader", "trader", "wrong-s3cret", false, true,
        " refused the credentials of proxy user \"trader\" (40"},  // tinyproxy: 401
-      {"HTTP to a closed port", Kind::http, "", nullptr, nullptr, true, false,
+      {"HTTP to a closed port", Proxy::http, "", nullptr, nullptr, true, false,
        " would not open a tunnel to server 127.0.0.1:" + std::to_string(closedPort)},
-      {"SOCKS5 without credentials", Kind::socks5, "trader", nullptr, nullptr, false, true,
+      {"SOCKS5 without credentials", Proxy::socks5, "trader", nullptr, nullptr, false, true,
        " requires authentication: set the proxy user and password"},
-      {"SOCKS5 with a wrong password", Kind::socks5, "trader", "trader", "wrong-s3cret", false,
+      {"SOCKS5 with a wrong password", Proxy::socks5, "trader", "trader", "wrong-s3cret", false,
        true, " refused the credentials of proxy user \"trader\""},
-      {"SOCKS5 to a closed port", Kind::socks5, "", nullptr, nullptr, true, false,
+      {"SOCKS5 to a closed port", Proxy::socks5, "", nullptr, nullptr, true, false,
        " could not connect to server 127.0.0.1:" + std::to_string(closedPort) +
            ": connection refused (SOCKS5 reply 5)"},
   };

@@ -31,6 +31,8 @@ struct StatusSeen {
   int code;
   std::string error;  // the exception's message, when the record holds one
   bool authentication;
+  std::string message;         // the record's status message
+  std::string secureProtocol;  // ISessionStatus::CONNECT_SECURE or CONNECT_NONSECURE
 };
 
 // Records messages and statuses; every wait is bounded.
@@ -45,9 +47,12 @@ class Recorder : public IMessageListener, public ISessionStatusListener {
   void onSessionStatus(ITransportSession* /*session*/, const ISessionStatus& status) override {
     GenericException* error = status.getErrorException();
     const std::lock_guard<std::mutex> lock(mutex_);
-    statuses_.push_back(StatusSeen{status.getStatusCode(),
-                                   error != nullptr ? error->getMessage() : "",
-                                   dynamic_cast<AuthenticationException*>(error) != nullptr});
+    const char* message = status.getStatusMessage();
+    const char* secure = status.getSecureProtocolString();
+    statuses_.push_back(
+        StatusSeen{status.getStatusCode(), error != nullptr ? error->getMessage() : "",
+                   dynamic_cast<AuthenticationException*>(error) != nullptr,
+                   message != nullptr ? message : "", secure != nullptr ? secure : ""});
     changed_.notify_all();
   }
 
