@@ -4,6 +4,7 @@
 // flags for it all.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +26,10 @@ using link::testing::TestPki;
 class SecureRouteTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ =
-        new std::filesystem::path(std::filesystem::temp_directory_path() / "orvo-fix-secure-route");
-    std::filesystem::remove_all(*dir_);
+    // One directory per process: ctest runs the tests of this suite side by side.
+    std::string name = (std::filesystem::temp_directory_path() / "orvo-fix-route-XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    dir_ = new std::filesystem::path(name);
     pki_ = new TestPki(dir_->string());
   }
   static void TearDownTestSuite() {
