@@ -33,11 +33,14 @@ Exchange::Exchange(ExchangeOptions options) : options_(std::move(options)) {
   if (!options_.stateDirectory.empty()) {
     const std::string path = options_.stateDirectory + "/simulator-orders.txt";
     std::ifstream known(path);
+    std::string what;
     std::string id;
-    while (std::getline(known, id)) seen_.insert(id);
+    while (known >> what >> id) {
+      if (what == "new" || what == "resent") seen_.emplace(id, false);
+      if (what == "filled") seen_[id] = true;
+    }
     seenFile_.open(path, std::ios::app);
   }
-  if (!options_.orderLog.empty()) orderLog_.open(options_.orderLog, std::ios::app);
   ticker_ = std::thread([this] { tick(); });
 }
 
@@ -118,33 +121,44 @@ FIX::Message Exchange::report(const FIX::Message& order, const FIX::SessionID& s
 
 void Exchange::newOrder(const FIX::Message& order, const FIX::SessionID& session) {
   const std::string id = field(order, 11);
+  const double price = order.isSetField(44) ? std::atof(field(order, 44).c_str()) : 100.0;
+  const bool fills = !order.isSetField(44) || price >= 1.0;
   bool drop = false;
+  bool acknowledge = true;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const bool possDup = headerFlag(order, 43);
-    if (seen_.count(id) != 0) {
-      logOrder("duplicate", id);
-      return;  // taken before: a resend of an order must not fill twice
+    const auto known = seen_.find(id);
+    if (known != seen_.end()) {
+      // Taken before: a resend of an order must not fill twice. Without PossDupFlag the client
+      // broke the rule.
+      logOrder(possDup ? "resent-again" : "repeated", id);
+      if (known->second || !fills || !possDup) return;
+      acknowledge = false;  // stopped between its reports: only the fill is missing
+    } else {
+      seen_[id] = false;
+      logOrder(possDup ? "resent" : "new", id);
+      ++orders_;
+      drop = options_.dropAfter > 0 && orders_ == options_.dropAfter && !dropped_;
+      if (drop) dropped_ = true;
     }
-    seen_.insert(id);
-    if (seenFile_.is_open()) seenFile_ << id << std::endl;
-    logOrder(possDup ? "resent" : "new", id);
-    ++orders_;
-    drop = options_.dropAfter > 0 && orders_ == options_.dropAfter && !dropped_;
-    if (drop) dropped_ = true;
   }
   FIX::Session* target = FIX::Session::lookupSession(session);
   if (field(order, 55) == "GAP" && target != nullptr) {
     // A message number skipped: the client has to ask for it.
     target->setNextSenderMsgSeqNum(target->getExpectedSenderNum() + 1);
   }
-  const double price = order.isSetField(44) ? std::atof(field(order, 44).c_str()) : 100.0;
-  FIX::Message accepted = report(order, session, "0", "0", 0, 0);
-  FIX::Session::sendToTarget(accepted, session);
-  if (!order.isSetField(44) || price >= 1.0) {
+  if (acknowledge) {
+    FIX::Message accepted = report(order, session, "0", "0", 0, 0);
+    FIX::Session::sendToTarget(accepted, session);
+  }
+  if (fills) {
     const double quantity = std::atof(field(order, 38).c_str());
     FIX::Message filled = report(order, session, "F", "2", quantity, price);
     FIX::Session::sendToTarget(filled, session);
+    std::lock_guard<std::mutex> lock(mutex_);
+    seen_[id] = true;
+    logOrder("filled", id);
   }
   if (drop && target != nullptr) target->disconnect();
 }
@@ -221,8 +235,8 @@ void Exchange::tick() {
 }
 
 void Exchange::logOrder(const char* what, const std::string& clOrdId) {
-  if (!orderLog_.is_open()) return;
-  orderLog_ << what << ' ' << clOrdId << std::endl;
+  // One line per event, flushed: the one record a killed simulator leaves.
+  if (seenFile_.is_open()) seenFile_ << what << ' ' << clOrdId << std::endl;
 }
 
 }  // namespace orvo_sim

@@ -4,10 +4,13 @@
 // with a snapshot and then an increment every 100 ms until it is unsubscribed, and each
 // TradingSessionStatusRequest with the status of its one trading session.
 //
-// Every order's ClOrdID is remembered (in a file when a directory is given, so that a restarted
-// simulator knows them): an order sent again with PossDupFlag that was seen before is not filled
-// twice. The order log, when given, gets one line per order received: "new <ClOrdID>",
-// "resent <ClOrdID>" (PossDup, first seen now) or "duplicate <ClOrdID>".
+// Every order's ClOrdID is remembered, and whether its fill went out: an order sent again with
+// PossDupFlag that was seen before is not filled twice, and one whose fill the simulator did not
+// get to send before it was stopped gets it then. With a state directory this is a file there,
+// simulator-orders.txt, that a restarted simulator reads again: one flushed line per event,
+// "new <ClOrdID>", "resent <ClOrdID>" (PossDup, first seen now), "filled <ClOrdID>",
+// "resent-again <ClOrdID>" (PossDup, seen before) or "repeated <ClOrdID>" (seen before without
+// PossDup: the client's fault).
 //
 // Faults for the tests: the connection dropped after the Nth new order, a gap in the outgoing
 // sequence numbers before the report of an order for symbol "GAP".
@@ -34,7 +37,6 @@ struct ExchangeOptions {
   std::string user;            // the Username 553 a Logon must carry; empty: any
   std::string password;        // the Password 554 a Logon must carry; empty: any
   std::string stateDirectory;  // where the seen ClOrdIDs are kept; empty: in memory
-  std::string orderLog;        // empty: none
   long dropAfter = 0;          // disconnect after this many new orders (once); 0: never
 };
 
@@ -76,9 +78,8 @@ class Exchange : public FIX::Application {
 
   const ExchangeOptions options_;
   std::mutex mutex_;
-  std::set<std::string> seen_;  // ClOrdIDs of the orders taken
+  std::map<std::string, bool> seen_;  // ClOrdIDs of the orders taken: filled yet?
   std::ofstream seenFile_;
-  std::ofstream orderLog_;
   long orders_ = 0;
   long execIds_ = 0;
   bool dropped_ = false;

@@ -5,7 +5,7 @@
 //
 //   orvo_fix_simulator [--port N] [--sender ID] [--target ID]... [--begin-string FIX.4.4]
 //                      [--user NAME] [--password-env VAR] [--store DIR] [--log DIR]
-//                      [--order-log FILE] [--drop-after N] [--until-eof]
+//                      [--drop-after N] [--until-eof]
 //                      [--tls-cert FILE --tls-key FILE]
 // With --tls-cert and --tls-key it accepts TLS only, serving that certificate (PEM) and key.
 #include <csignal>
@@ -62,7 +62,7 @@ int usage(const char* why) {
   std::cerr << "orvo_fix_simulator: " << why << "\n"
             << "usage: orvo_fix_simulator [--port N] [--sender ID] [--target ID]... "
                "[--begin-string S] [--user NAME] [--password-env VAR] [--store DIR] [--log DIR] "
-               "[--order-log FILE] [--drop-after N] [--until-eof] "
+               "[--drop-after N] [--until-eof] "
                "[--tls-cert FILE --tls-key FILE]\n";
   return 2;
 }
@@ -108,8 +108,6 @@ int main(int argc, char** argv) {
       storeDirectory = v;
     } else if (arg == "--log") {
       logDirectory = v;
-    } else if (arg == "--order-log") {
-      options.orderLog = v;
     } else if (arg == "--drop-after") {
       options.dropAfter = std::atol(v);
     } else if (arg == "--tls-cert") {

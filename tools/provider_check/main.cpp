@@ -2,6 +2,7 @@
 // transport module and a URL it serves. One line per check, then "N passed, M failed"; exit
 // status 0 when every check holds, 1 when one fails, 2 for wrong arguments or a module that does
 // not load.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -53,11 +54,13 @@ const char* const kUsage =
     "  --secure             open secure connections\n"
     "  --param NAME=VALUE   an optional parameter of the connection (repeatable)\n"
     "  --timeout SECONDS    the most one check may take before the run fails (default 60)\n"
-    "  --filter TEXT        run only the checks whose name contains TEXT\n";
+    "  --filter TEXT        run only the checks whose name contains TEXT\n"
+    "  --skip TEXT          leave out the checks whose name contains TEXT (repeatable)\n";
 
 struct Options {
   std::string module;
   std::string filter;
+  std::vector<std::string> skipped;
   long timeoutSeconds = 60;
   Context context;
 };
@@ -93,6 +96,8 @@ bool parse(int argc, char** argv, Options& options) {
       if (options.timeoutSeconds <= 0) return false;
     } else if (arg == "--filter" && hasValue) {
       options.filter = argv[++i];
+    } else if (arg == "--skip" && hasValue) {
+      options.skipped.emplace_back(argv[++i]);
     } else if (!arg.empty() && arg[0] == '-') {
       return false;
     } else {
@@ -215,6 +220,12 @@ int main(int argc, char** argv) {
     Watchdog watchdog(options.timeoutSeconds);
     for (const Check& check : checks) {
       if (!options.filter.empty() && std::strstr(check.name, options.filter.c_str()) == nullptr) {
+        continue;
+      }
+      if (std::any_of(options.skipped.begin(), options.skipped.end(), [&](const std::string& text) {
+            return std::strstr(check.name, text.c_str()) != nullptr;
+          })) {
+        std::printf("SKIP  %s: left out by --skip\n", check.name);
         continue;
       }
       watchdog.begin(check.name, passed, failed);

@@ -758,6 +758,9 @@ void FixSession::onConnected(std::unique_ptr<link::Link> connection,
         ++connects_;
       }
     } else {
+      lock.unlock();
+      closeLink();  // what is left of the previous connection
+      lock.lock();
       link_ = std::move(connection);
       ++generation_;
       wire_ = Wire::kUp;
@@ -804,9 +807,10 @@ void FixSession::startRead() {
 void FixSession::onRead(const std::error_code& error, std::size_t bytes, std::uint64_t generation) {
   if (generation != generation_ || !link_) return;
   if (error) {
-    connectionLost(Failure::kCommunication, error == asio::error::eof
-                                                ? "the server closed the connection"
-                                                : "the connection broke: " + error.message());
+    connectionLost(Failure::kCommunication,
+                   error == asio::error::eof ? "the server closed the connection"
+                                             : "the connection broke: " + error.message(),
+                   false);
     deliverPending();
     return;
   }
@@ -840,7 +844,7 @@ void FixSession::afterLayer() {
     dropped.swap(dropped_);
   }
   writeOut();
-  if (dropped) connectionLost(dropped->first, dropped->second);
+  if (dropped) connectionLost(dropped->first, dropped->second, true);
   deliverPending();
 }
 
@@ -871,6 +875,7 @@ void FixSession::writeOut() {
 }
 
 void FixSession::onWritten(const std::error_code& error, std::uint64_t generation) {
+  if (generation != generation_ || !link_) return;  // closeLink() settled that write
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     writing_ = false;
@@ -878,9 +883,9 @@ void FixSession::onWritten(const std::error_code& error, std::uint64_t generatio
     writingCount_ = 0;
   }
   done_.notify_all();
-  if (generation != generation_ || !link_) return;
   if (error) {
-    connectionLost(Failure::kCommunication, "writing to the server failed: " + error.message());
+    connectionLost(Failure::kCommunication, "writing to the server failed: " + error.message(),
+                   false);
     deliverPending();
     return;
   }
@@ -908,7 +913,7 @@ void FixSession::onTick() {
   armTimer();
 }
 
-void FixSession::connectionLost(Failure failure, const std::string& reason) {
+void FixSession::connectionLost(Failure failure, const std::string& reason, bool flushFirst) {
   bool retry = false;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -951,7 +956,7 @@ void FixSession::connectionLost(Failure failure, const std::string& reason) {
     }
   }
   // A Logout the layer queued goes out before the connection closes.
-  if (writing_) {
+  if (flushFirst && writing_) {
     closeAfterWrite_ = true;
     closeAfterWriteSince_ = Clock::now();
   } else {

@@ -120,7 +120,8 @@ class FixSession final : public ITransportSession, private SessionPeer {
   // After a call into the layer on the worker: acts on a disconnect it asked for, writes what it
   // queued and delivers.
   void afterLayer();
-  void connectionLost(Failure failure, const std::string& reason);
+  // flushFirst: what the layer queued last (its Logout) is written before the link closes.
+  void connectionLost(Failure failure, const std::string& reason, bool flushFirst);
   void closeLink();
   void scheduleReconnect();
   void closeOnWorker();

@@ -13,7 +13,6 @@ namespace {
 constexpr int kRequiredTagMissing = 1;
 constexpr int kValueIncorrect = 5;
 constexpr int kCompIdProblem = 9;
-constexpr int kInvalidMsgType = 11;
 
 bool is(const char* value, const char* expected) {
   return value != nullptr && std::strcmp(value, expected) == 0;

@@ -1,0 +1,294 @@
+// Order round trips through the FIX transport module beside a QuickFIX initiator, against the
+// same QuickFIX acceptor (the exchange simulator, started once for the run on 127.0.0.1), and a
+// raw TCP ping-pong of the same message sizes as the floor.
+//
+//   roundtrip/<who>   one NewOrderSingle, then wait for its fill: one iteration per order;
+//                     median_us and p99_us over every order of the run
+//   throughput/<who>  1000 orders with at most 100 outstanding per iteration; orders/s
+// who: orvo (the module), quickfix (its initiator), tcp (the floor, round trips only).
+// allocs/op counts the whole process's heap allocations per order (the simulator is another
+// process).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <orvo/orvo.h>
+#include <orvo/platform/win32_names.h>
+
+#include "alloc_counter.h"
+#include "fix/quickfix_trader.h"
+#include "ratio_reporter.h"
+#include "simulator_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using orvo::fix::transport::test::SimulatorProcess;
+
+SimulatorProcess& simulator() {
+  static SimulatorProcess process({"--target", "BENCH-ORVO", "--target", "BENCH-QF"});
+  return process;
+}
+
+void reportLatency(benchmark::State& state, std::vector<double>& samples) {
+  if (samples.empty()) return;
+  std::sort(samples.begin(), samples.end());
+  state.counters["median_us"] = samples[samples.size() / 2];
+  state.counters["p99_us"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
+}
+
+// ------------------------------------------------------------------ orvo
+
+class Fills : public IMessageListener {
+ public:
+  void onMessage(ITransportSession* /*session*/, const IMessage& message) override {
+    const char* type = message.getMsgType();
+    const char* status = message.getValueString("39");
+    if (type == nullptr || type[0] != '8' || status == nullptr || status[0] != '2') return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++filled_;
+    changed_.notify_all();
+  }
+  // Waits until more than count orders are filled.
+  bool waitAbove(long count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return filled_ > count; });
+  }
+  long filled() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return filled_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  long filled_ = 0;
+};
+
+struct OrvoTrader {
+  OrvoTrader() {
+    HMODULE module = LoadLibraryA(ORVO_FIX_TRANSPORT_MODULE);
+    using AnyFunction = void (*)();
+    auto factory = reinterpret_cast<TransportProviderFactory>(
+        reinterpret_cast<AnyFunction>(GetProcAddress(module, ITransportProvider::FACTORY_ENTRY)));
+    provider.reset(factory(ITransportProvider::INTERFACE_VERSION));
+    ConParams params;
+    params.setUrl(simulator().url().c_str(), false, nullptr);
+    params.setOptionalParameter("FIX_SENDER_COMP_ID", "BENCH-ORVO");
+    params.setOptionalParameter("FIX_TARGET_COMP_ID", "EXCH");
+    params.setOptionalParameter("FIX_RESET_ON_LOGON", "Y");
+    session = provider->openSession(params, &fills, nullptr);
+    session->logon(nullptr);
+  }
+  ~OrvoTrader() {
+    session->release();
+    provider.reset();
+  }
+
+  void send() {
+    static long next = 0;  // ClOrdIDs unique over every trader of the process
+    UniversalMessage order(nullptr, "D");
+    order.setValue("11", ("ORVO-" + std::to_string(++next)).c_str());
+    order.setValue("55", "EUR/USD");
+    order.setValue("54", "1");
+    order.setValue("40", "2");
+    order.setValueInt("38", 1000);
+    order.setValueDouble("44", 1.25);
+    order.setValue("60", "20260101-00:00:00.000");
+    session->send(order);
+  }
+  bool trade(int orders, int window) {
+    const long start = fills.filled();
+    for (int i = 0; i < orders; ++i) {
+      if (i >= window && !fills.waitAbove(start + i - window)) return false;
+      send();
+    }
+    return fills.waitAbove(start + orders - 1);
+  }
+
+  std::unique_ptr<ITransportProvider> provider;
+  ITransportSession* session = nullptr;
+  Fills fills;
+};
+
+// ------------------------------------------------------------------ raw TCP, the floor
+
+// Sizes of what the FIX round trip moves: a NewOrderSingle out, two ExecutionReports back.
+constexpr std::size_t kOrderBytes = 150;
+constexpr std::size_t kReportBytes = 2 * 170;
+
+bool readAll(int socket, char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t got = ::read(socket, data, size);
+    if (got <= 0) return false;
+    data += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool writeAll(int socket, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t done = ::write(socket, data, size);
+    if (done <= 0) return false;
+    data += done;
+    size -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+class PingPong {
+ public:
+  PingPong() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 1);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    server_ = std::thread([this] {
+      const int peer = ::accept(listener_, nullptr, nullptr);
+      noDelay(peer);
+      char request[kOrderBytes];
+      const std::string reply(kReportBytes, 'r');
+      while (readAll(peer, request, sizeof request) && writeAll(peer, reply.data(), reply.size())) {
+      }
+      ::close(peer);
+    });
+    client_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::connect(client_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    noDelay(client_);
+  }
+  ~PingPong() {
+    ::shutdown(client_, SHUT_RDWR);
+    ::close(client_);
+    server_.join();
+    ::close(listener_);
+  }
+  bool roundTrip() {
+    const std::string request(kOrderBytes, 'o');
+    char reply[kReportBytes];
+    return writeAll(client_, request.data(), request.size()) &&
+           readAll(client_, reply, sizeof reply);
+  }
+
+ private:
+  static void noDelay(int socket) {
+    int on = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
+
+  int listener_ = -1;
+  int client_ = -1;
+  std::thread server_;
+};
+
+// ------------------------------------------------------------------ the benchmarks
+
+template <class Trader>
+void roundTrips(benchmark::State& state, Trader& trader) {
+  std::vector<double> samples;
+  samples.reserve(100000);
+  trader.trade(100, 1);  // warm up
+  const std::size_t before = orvo_bench::allocationCount();
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    if (!trader.trade(1, 1)) {
+      state.SkipWithError("a fill did not come");
+      break;
+    }
+    samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  }
+  state.counters["allocs/op"] = static_cast<double>(orvo_bench::allocationCount() - before) /
+                                static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+  reportLatency(state, samples);
+}
+
+template <class Trader>
+void bursts(benchmark::State& state, Trader& trader) {
+  constexpr int kOrders = 1000;
+  trader.trade(kOrders, 100);  // warm up
+  const std::size_t before = orvo_bench::allocationCount();
+  for (auto _ : state) {
+    if (!trader.trade(kOrders, 100)) {
+      state.SkipWithError("a fill did not come");
+      break;
+    }
+  }
+  state.counters["orders/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kOrders,
+                                                  benchmark::Counter::kIsRate);
+  state.counters["allocs/op"] =
+      static_cast<double>(orvo_bench::allocationCount() - before) /
+      static_cast<double>(std::max<std::int64_t>(1, state.iterations()) * kOrders);
+}
+
+void roundTripOrvo(benchmark::State& state) {
+  OrvoTrader trader;
+  roundTrips(state, trader);
+}
+
+void roundTripQuickFix(benchmark::State& state) {
+  orvo_bench::QuickFixTrader trader(simulator().port(), "BENCH-QF");
+  roundTrips(state, trader);
+}
+
+struct TcpTrader {
+  bool trade(int orders, int /*window*/) {
+    for (int i = 0; i < orders; ++i) {
+      if (!pingPong.roundTrip()) return false;
+    }
+    return true;
+  }
+  PingPong pingPong;
+};
+
+void roundTripTcp(benchmark::State& state) {
+  TcpTrader trader;
+  roundTrips(state, trader);
+}
+
+void throughputOrvo(benchmark::State& state) {
+  OrvoTrader trader;
+  bursts(state, trader);
+}
+
+void throughputQuickFix(benchmark::State& state) {
+  orvo_bench::QuickFixTrader trader(simulator().port(), "BENCH-QF");
+  bursts(state, trader);
+}
+
+BENCHMARK(roundTripOrvo)->Name("roundtrip/orvo")->UseRealTime()->MinTime(2.0);
+BENCHMARK(roundTripQuickFix)->Name("roundtrip/quickfix")->UseRealTime()->MinTime(2.0);
+BENCHMARK(roundTripTcp)->Name("roundtrip/tcp")->UseRealTime()->MinTime(2.0);
+BENCHMARK(throughputOrvo)->Name("throughput/orvo")->UseRealTime()->MinTime(2.0);
+BENCHMARK(throughputQuickFix)->Name("throughput/quickfix")->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  GenericSessionStatus::initMessageTable();
+  orvo_bench::RatioReporter reporter("orvo", "quickfix", 1,
+                                     {"median_us", "p99_us", "orders/s", "allocs/op"});
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  reporter.printRatios("tcp");
+  benchmark::Shutdown();
+  GenericSessionStatus::clearMessageTable();
+  return 0;
+}

@@ -1,0 +1,111 @@
+#include "quickfix_trader.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+#include <quickfix/Application.h>
+#include <quickfix/MessageStore.h>
+#include <quickfix/Session.h>
+#include <quickfix/SessionSettings.h>
+#include <quickfix/ThreadedSocketInitiator.h>
+
+namespace orvo_bench {
+
+struct QuickFixTrader::Impl : public FIX::Application {
+  void onCreate(const FIX::SessionID&) override {}
+  void onLogon(const FIX::SessionID& id) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    session = id;
+    loggedOn = true;
+    changed.notify_all();
+  }
+  void onLogout(const FIX::SessionID&) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    loggedOn = false;
+    changed.notify_all();
+  }
+  void toAdmin(FIX::Message&, const FIX::SessionID&) override {}
+  void toApp(FIX::Message&, const FIX::SessionID&) throw(FIX::DoNotSend) override {}
+  void fromAdmin(const FIX::Message&,
+                 const FIX::SessionID&) throw(FIX::FieldNotFound, FIX::IncorrectDataFormat,
+                                              FIX::IncorrectTagValue, FIX::RejectLogon) override {}
+  void fromApp(const FIX::Message& message,
+               const FIX::SessionID&) throw(FIX::FieldNotFound, FIX::IncorrectDataFormat,
+                                            FIX::IncorrectTagValue,
+                                            FIX::UnsupportedMessageType) override {
+    // A fill: an ExecutionReport with OrdStatus 2.
+    if (message.getHeader().getField(35) != "8" || !message.isSetField(39) ||
+        message.getField(39) != "2") {
+      return;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    ++filled;
+    changed.notify_all();
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  FIX::SessionID session;
+  bool loggedOn = false;
+  long filled = 0;
+  std::unique_ptr<FIX::SessionSettings> settings;
+  FIX::MemoryStoreFactory store;
+  std::unique_ptr<FIX::ThreadedSocketInitiator> initiator;
+};
+
+QuickFixTrader::QuickFixTrader(int port, const std::string& sender) : impl_(new Impl) {
+  std::ostringstream config;
+  config << "[DEFAULT]\nConnectionType=initiator\nSocketConnectHost=127.0.0.1\nSocketConnectPort="
+         << port
+         << "\nHeartBtInt=30\nReconnectInterval=1\nStartTime=00:00:00\nEndTime=00:00:00\n"
+            "UseDataDictionary=N\nResetOnLogon=Y\nSocketNodelay=Y\n"
+            "[SESSION]\nBeginString=FIX.4.4\nSenderCompID="
+         << sender << "\nTargetCompID=EXCH\n";
+  std::istringstream text(config.str());
+  impl_->settings.reset(new FIX::SessionSettings(text));
+  impl_->initiator.reset(new FIX::ThreadedSocketInitiator(*impl_, impl_->store, *impl_->settings));
+  impl_->initiator->start();
+  std::unique_lock<std::mutex> lock(impl_->mutex);
+  if (!impl_->changed.wait_for(lock, std::chrono::seconds(10), [&] { return impl_->loggedOn; })) {
+    lock.unlock();
+    impl_->initiator->stop(true);
+    throw std::runtime_error("the QuickFIX initiator did not log on");
+  }
+}
+
+QuickFixTrader::~QuickFixTrader() {
+  impl_->initiator->stop();
+}
+
+bool QuickFixTrader::trade(int orders, int window) {
+  const long target = impl_->filled + orders;
+  for (int i = 0; i < orders; ++i) {
+    {
+      std::unique_lock<std::mutex> lock(impl_->mutex);
+      const long limit = target - orders + i - window;  // fills needed before order i goes
+      if (!impl_->changed.wait_for(lock, std::chrono::seconds(10),
+                                   [&] { return impl_->filled > limit; })) {
+        return false;
+      }
+    }
+    FIX::Message order;
+    order.getHeader().setField(35, "D");
+    static long next = 0;  // ClOrdIDs unique over every trader of the process
+    order.setField(11, "QF-" + std::to_string(++next));
+    order.setField(55, "EUR/USD");
+    order.setField(54, "1");
+    order.setField(40, "2");
+    order.setField(38, "1000");
+    order.setField(44, "1.25");
+    order.setField(60, "20260101-00:00:00.000");
+    FIX::Session::sendToTarget(order, impl_->session);
+  }
+  std::unique_lock<std::mutex> lock(impl_->mutex);
+  return impl_->changed.wait_for(lock, std::chrono::seconds(10),
+                                 [&] { return impl_->filled >= target; });
+}
+
+}  // namespace orvo_bench

@@ -1,0 +1,161 @@
+// Reconnection with nothing lost: a few hundred orders through faults of the QuickFIX acceptor,
+// each run held to one rule. Every order the client sent gets exactly one fill at the client's
+// listener, and the server took each order once (as new, or first seen in a PossDup resend) and
+// never saw one again without PossDupFlag.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "fix_client_fixture.h"
+#include "simulator_process.h"
+
+namespace orvo::fix::transport::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kOrders = 300;
+constexpr int kWindow = 10;
+
+class FixReconnectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GenericSessionStatus::initMessageTable();
+    provider = loadFixProvider();
+    ASSERT_NE(provider, nullptr);
+    directory = std::filesystem::temp_directory_path() /
+                ("orvo-reconnect-" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory / "server");
+    orderLog = (directory / "server" / "simulator-orders.txt").string();
+  }
+  void TearDown() override {
+    provider.reset();
+    if (!HasFailure()) std::filesystem::remove_all(directory);
+    GenericSessionStatus::clearMessageTable();
+  }
+
+  std::vector<std::string> serverArguments() {
+    return {"--target", "C1", "--store", (directory / "server").string()};
+  }
+
+  ConParams params(int port) {
+    ConParams p = fixParams("FIX:127.0.0.1:" + std::to_string(port), "C1");
+    p.setOptionalParameter("FIX_RECONNECT", "Y");
+    p.setOptionalParameter("FIX_RECONNECT_MIN_MS", "50");
+    p.setOptionalParameter("FIX_RECONNECT_MAX_MS", "400");
+    p.setOptionalParameter("FIX_HEARTBEAT_INTERVAL", "1");
+    p.setOptionalParameter("FIX_LOGON_TIMEOUT", "1000");
+    p.setOptionalParameter("FIX_STORE_DIR", (directory / "client").string().c_str());
+    p.setOptionalParameter("FIX_LOG_DIR", directory.string().c_str());
+    return p;
+  }
+
+  // Sends the orders with at most kWindow unfilled; fault runs once `after` orders are filled.
+  void trade(ITransportSession& session, int after, const std::function<void()>& fault) {
+    bool faulted = false;
+    for (int i = 1; i <= kOrders; ++i) {
+      ASSERT_TRUE(recorder.waitFor(
+          [&](const std::vector<UniversalMessage>& m) {
+            return static_cast<int>(Recorder::countLocked(m, "8", "39", "2")) > i - 1 - kWindow;
+          },
+          20s))
+          << "no fill for a while before order " << i;
+      if (!faulted && static_cast<int>(recorder.count("8", "39", "2")) >= after) {
+        faulted = true;
+        fault();
+      }
+      session.send(newOrder("N" + std::to_string(i)));
+    }
+    ASSERT_TRUE(recorder.waitFor(
+        [&](const std::vector<UniversalMessage>& m) {
+          return static_cast<int>(Recorder::countLocked(m, "8", "39", "2")) >= kOrders;
+        },
+        30s))
+        << recorder.count("8", "39", "2") << " fills";
+    EXPECT_TRUE(faulted);
+  }
+
+  void expectNothingLost() {
+    std::map<std::string, int> fills;
+    for (const UniversalMessage& m : recorder.messages()) {
+      const char* type = m.getMsgType();
+      const char* status = m.getValueString("39");
+      if (type != nullptr && std::string(type) == "8" && status != nullptr &&
+          std::string(status) == "2") {
+        ++fills[m.getValueString("11")];
+      }
+    }
+    std::ifstream log(orderLog);
+    std::map<std::string, int> taken;
+    std::string what;
+    std::string id;
+    while (log >> what >> id) {
+      EXPECT_NE(what, "repeated") << id << " came again without PossDupFlag";
+      if (what == "new" || what == "resent") ++taken[id];
+    }
+    for (int i = 1; i <= kOrders; ++i) {
+      const std::string order = "N" + std::to_string(i);
+      EXPECT_EQ(fills[order], 1) << order << " fills at the client";
+      EXPECT_EQ(taken[order], 1) << order << " taken by the server";
+    }
+  }
+
+  std::unique_ptr<ITransportProvider> provider;
+  Recorder recorder;
+  std::filesystem::path directory;
+  std::string orderLog;  // the simulator's record of the orders it took and filled
+};
+
+TEST_F(FixReconnectTest, TheServerDropsTheConnectionAfterSomeOrders) {
+  std::vector<std::string> arguments = serverArguments();
+  arguments.insert(arguments.end(), {"--drop-after", "100"});
+  SimulatorProcess simulator(arguments);
+  SessionPtr session(provider->openSession(params(simulator.port()), &recorder, &recorder));
+  session->logon(nullptr);
+  trade(*session, 0, [] {});  // the fault is the server's own, at its 100th order
+  expectNothingLost();
+  const std::vector<int> codes = recorder.codes();
+  EXPECT_GE(std::count(codes.begin(), codes.end(), 6), 2) << "logged on again";
+  session->close();
+}
+
+TEST_F(FixReconnectTest, TheServerIsStoppedAndRestartedOnItsStore) {
+  auto simulator = std::make_unique<SimulatorProcess>(serverArguments());
+  const int port = simulator->port();
+  SessionPtr session(provider->openSession(params(port), &recorder, &recorder));
+  session->logon(nullptr);
+  trade(*session, 120, [&] {
+    simulator->stop();  // SIGTERM: the acceptor stops; its store and order record stay
+    std::this_thread::sleep_for(300ms);
+    simulator = std::make_unique<SimulatorProcess>(serverArguments(), port);
+  });
+  expectNothingLost();
+  session->close();
+}
+
+TEST_F(FixReconnectTest, TheServerGoesSilent) {
+  SimulatorProcess simulator(serverArguments());
+  SessionPtr session(provider->openSession(params(simulator.port()), &recorder, &recorder));
+  session->logon(nullptr);
+  trade(*session, 150, [&] {
+    simulator.freeze();
+    std::this_thread::sleep_for(3500ms);  // past the heartbeat timeout
+    simulator.thaw();
+  });
+  expectNothingLost();
+  const std::vector<StatusSeen> statuses = recorder.statuses();
+  EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [](const StatusSeen& s) {
+    return s.code == 15 && s.error.find("silent") != std::string::npos;
+  }));
+  session->close();
+}
+
+}  // namespace
+}  // namespace orvo::fix::transport::test
