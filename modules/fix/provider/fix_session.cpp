@@ -598,15 +598,14 @@ void FixSession::deliver(UniversalMessage& message) {
     TradingSessionDesc offered(subId != nullptr ? subId : "", id != nullptr ? id : "",
                                id != nullptr ? id : "",
                                state != nullptr ? (std::string("status ") + state).c_str() : "");
-    auto same = std::find_if(
-        tradingSessions_.begin(), tradingSessions_.end(), [&](const TradingSessionDesc& d) {
-          return sameText(d.getID(), offered.getID()) && sameText(d.getSubID(), offered.getSubID());
-        });
-    if (same != tradingSessions_.end()) {
-      *same = offered;
-    } else {
-      tradingSessions_.push_back(offered);
-    }
+    // A later status of the same trading session replaces the earlier one.
+    tradingSessions_.erase(std::remove_if(tradingSessions_.begin(), tradingSessions_.end(),
+                                          [&](const TradingSessionDesc& d) {
+                                            return sameText(d.getID(), offered.getID()) &&
+                                                   sameText(d.getSubID(), offered.getSubID());
+                                          }),
+                           tradingSessions_.end());
+    tradingSessions_.push_back(offered);
   }
   Delivery delivery;
   delivery.message = std::make_unique<UniversalMessage>(message);
