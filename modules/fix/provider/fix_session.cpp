@@ -167,7 +167,7 @@ template <class Ready>
 bool FixSession::waitFor(std::unique_lock<std::mutex>& lock, unsigned long milliseconds,
                          Ready ready) {
   return done_.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                        [&] { return ready() && pending_.empty() && !delivering_; });
+                        [&] { return ready() && delivered_ >= eventMark_; });
 }
 
 void FixSession::open() {
@@ -610,6 +610,7 @@ void FixSession::deliver(UniversalMessage& message) {
   Delivery delivery;
   delivery.message = std::make_unique<UniversalMessage>(message);
   pending_.push_back(std::move(delivery));
+  ++queued_;
 }
 
 void FixSession::loggedOn() {
@@ -621,6 +622,7 @@ void FixSession::loggedOn() {
   reportLocked(kit::kLoggedIn,
                restored ? ISessionStatus::MSGCODE_COMMRESTORED : ISessionStatus::MSGCODE_CONNECTED);
   ++logons_;
+  eventMark_ = queued_;
   // The trading sessions the server offers, asked for once per logon.
   asio::post(io_, [this] {
     {
@@ -668,6 +670,7 @@ void FixSession::reportLocked(int statusCode, int messageCode, GenericException*
   Delivery delivery;
   delivery.status = std::make_unique<GenericSessionStatus>(status_);
   pending_.push_back(std::move(delivery));
+  ++queued_;
 }
 
 // ------------------------------------------------------------------ the worker
@@ -687,12 +690,8 @@ void FixSession::deliverPending() {
     std::vector<Delivery> batch;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      if (pending_.empty()) {
-        delivering_ = false;
-        break;
-      }
+      if (pending_.empty()) break;
       batch.swap(pending_);
-      delivering_ = true;
     }
     for (Delivery& delivery : batch) {
       if (delivery.message) {
@@ -703,9 +702,15 @@ void FixSession::deliverPending() {
           listener->onSessionStatus(this, *delivery.status);
         });
       }
+      // Counted one by one: a waiter for an earlier step must not wait for a listener that
+      // takes its time over a later message.
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ++delivered_;
+      }
+      done_.notify_all();
     }
   }
-  done_.notify_all();
   if (deleteRequested_) io_.stop();
 }
 
@@ -738,6 +743,7 @@ void FixSession::onConnected(std::unique_ptr<link::Link> connection,
       if (connection) connection->close();
       wire_ = Wire::kNone;
       ++connects_;
+      eventMark_ = queued_;
       lock.unlock();
       deliverPending();
       return;
@@ -751,10 +757,12 @@ void FixSession::onConnected(std::unique_ptr<link::Link> connection,
         if (wantLoggedOn_) {
           // A logon that had to connect again first.
           ++logons_;
+          eventMark_ = queued_;
           wantLoggedOn_ = false;
         }
         lastFailure_ = std::move(error);
         ++connects_;
+        eventMark_ = queued_;
       }
     } else {
       lock.unlock();
@@ -774,6 +782,7 @@ void FixSession::onConnected(std::unique_ptr<link::Link> connection,
         pending_.back().status->setStatusMessage(secured.c_str());
       }
       ++connects_;
+      eventMark_ = queued_;
       logOn = wantLoggedOn_;
     }
   }
@@ -929,6 +938,7 @@ void FixSession::connectionLost(Failure failure, const std::string& reason, bool
     if (failure == Failure::kNone) {
       reportLocked(kit::kReady, ISessionStatus::MSGCODE_NONE);
       ++logoffs_;
+      eventMark_ = queued_;
       wantLoggedOn_ = false;
     } else {
       const std::unique_ptr<GenericException> error = makeFailure(failure, reason);
@@ -939,6 +949,7 @@ void FixSession::connectionLost(Failure failure, const std::string& reason, bool
       if (wasLoggingOn) {
         lastFailure_ = makeFailure(failure, reason);
         ++logons_;
+        eventMark_ = queued_;
       }
       if (settings_.reconnect && wantLoggedOn_ && !closing_ &&
           failure != Failure::kAuthentication) {
@@ -951,6 +962,7 @@ void FixSession::connectionLost(Failure failure, const std::string& reason, bool
         open_ = false;
         reportLocked(kit::kDisconnected, ISessionStatus::MSGCODE_SESSNCLOSED);
         ++closes_;
+        eventMark_ = queued_;
       }
     }
   }
@@ -992,6 +1004,7 @@ void FixSession::scheduleReconnect() {
       open_ = false;
       reportLocked(kit::kDisconnected, ISessionStatus::MSGCODE_SESSNCLOSED);
       ++closes_;
+      eventMark_ = queued_;
       return;
     }
     for (int i = 0; i < reconnectAttempt_ && delay < settings_.reconnectMaxDelay; ++i) delay *= 2;
@@ -1027,6 +1040,7 @@ void FixSession::closeOnWorker() {
     heldBack_ = 0;
     if (wasOpen) reportLocked(kit::kDisconnected, ISessionStatus::MSGCODE_SESSNCLOSED);
     ++closes_;
+    eventMark_ = queued_;
     try {
       if (store_ != nullptr) store_->sync();
     } catch (GenericException* e) {

@@ -135,7 +135,8 @@ class FixSession final : public ITransportSession, private SessionPeer {
   void requireLoggedOnLocked() const;
   std::unique_ptr<UniversalMessage> stampedCopy(const IMessage& message) const;
   void wakeWriterLocked();
-  // Waits on done_ until ready() or the time is up; false on timeout.
+  // Waits on done_ until ready() and what was queued up to the step it waits for is delivered;
+  // false when the time is up.
   template <class Ready>
   bool waitFor(std::unique_lock<std::mutex>& lock, unsigned long milliseconds, Ready ready);
   unsigned long waitLimit(unsigned long milliseconds) const;
@@ -159,10 +160,12 @@ class FixSession final : public ITransportSession, private SessionPeer {
   bool wantLoggedOn_ = false;  // logon asked and not logged off: reconnection logs on again
   bool closing_ = false;
   Wire wire_ = Wire::kNone;
-  bool reconnecting_ = false;   // the connection was lost and is being restored
-  bool delivering_ = false;     // the worker is calling listeners with what it took from pending_
-  std::uint64_t connects_ = 0;  // connection attempts that ended, for the waiters
-  std::uint64_t logons_ = 0;    // logons that ended (answered or failed)
+  bool reconnecting_ = false;    // the connection was lost and is being restored
+  std::uint64_t queued_ = 0;     // deliveries put into pending_, ever
+  std::uint64_t delivered_ = 0;  // deliveries whose listeners have all been called
+  std::uint64_t eventMark_ = 0;  // queued_ when the last awaited step (connect, logon...) ended
+  std::uint64_t connects_ = 0;   // connection attempts that ended, for the waiters
+  std::uint64_t logons_ = 0;     // logons that ended (answered or failed)
   std::uint64_t logoffs_ = 0;
   std::uint64_t closes_ = 0;
   std::unique_ptr<GenericException> lastFailure_;  // why the last connect or logon failed

@@ -32,14 +32,6 @@ std::string readFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 class FixProviderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -175,7 +167,7 @@ TEST_F(FixProviderTest, HeartbeatsAndPingsWithAOneSecondInterval) {
   params.setOptionalParameter("FIX_LOG_DIR", directory.string().c_str());
   SessionPtr session = logOn(params);
   EXPECT_EQ(session->getHeartbeatInterval(), 1);
-  std::this_thread::sleep_for(2500ms);
+  std::this_thread::sleep_for(3200ms);
   session->ping();
   ASSERT_TRUE(recorder.waitFor([](const std::vector<UniversalMessage>& m) {
     return std::any_of(m.begin(), m.end(), [](const UniversalMessage& x) {
@@ -183,9 +175,18 @@ TEST_F(FixProviderTest, HeartbeatsAndPingsWithAOneSecondInterval) {
     });
   }));
   session->close();
+  // Heartbeats both ways about every second; only the answer to the ping reaches the listener.
+  std::size_t sent = 0;
+  std::size_t received = 0;
   const std::string log = readFile(directory / "FIX.4.4-C1-EXCH.messages.log");
-  EXPECT_GE(occurrences(log, "> 8=FIX.4.4|9=") - occurrences(log, "|35=1|"), 3u);
-  EXPECT_GE(occurrences(log, "|35=0|"), 4u) << "heartbeats both ways every second";
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("|35=0|") == std::string::npos) continue;
+    (line.find(" > ") != std::string::npos ? sent : received) += 1;
+  }
+  EXPECT_GE(sent, 2u) << log;
+  EXPECT_GE(received, 3u) << log;  // two of its own and the answer to the ping
+  EXPECT_EQ(recorder.count("0"), 1u);
   EXPECT_EQ(recorder.count("8"), 0u);
 }
 
