@@ -18,4 +18,10 @@ char* dupText(const char* data, std::size_t size) {
   return copy;
 }
 
+void replaceText(char*& field, const char* text) {
+  char* const copy = dupText(text);
+  std::free(field);
+  field = copy;
+}
+
 }  // namespace orvo::detail

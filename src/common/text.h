@@ -32,4 +32,8 @@ char* dupText(const char* text);
 // A malloc copy of the first size bytes of data, NUL-terminated. Throws std::bad_alloc.
 char* dupText(const char* data, std::size_t size);
 
+// Makes field a malloc copy of text (null for null) and frees what it held. The copy comes
+// first, so text may point into the field's own value; on std::bad_alloc the field is unchanged.
+void replaceText(char*& field, const char* text);
+
 }  // namespace orvo::detail

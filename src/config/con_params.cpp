@@ -14,15 +14,9 @@ const char* const COptionalParametersConst::CHECK_SSL_ERROR_DEFAULT = "N";
 
 using orvo::detail::dupText;
 using orvo::detail::MallocText;
+using orvo::detail::replaceText;
 
 namespace {
-
-// Copies before it releases, so that a text taken from the field itself survives.
-void replaceText(char*& field, const char* text) {
-  char* const copy = dupText(text);
-  std::free(field);
-  field = copy;
-}
 
 void releaseText(char*& field) noexcept {
   std::free(field);

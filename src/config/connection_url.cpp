@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <climits>
 
+#include "common/decimal.h"
 #include "config/ascii_case.h"
 
 namespace orvo::detail {
 namespace {
 
 constexpr std::string_view::size_type npos = std::string_view::npos;
-
-bool isCSpace(char c) noexcept {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 constexpr int kMaxPort = 65535;
 
@@ -31,22 +28,8 @@ void splitPath(std::string_view path, ConnectionUrl& parts) {
 }  // namespace
 
 int readPortNumber(std::string_view text) noexcept {
-  std::string_view::size_type i = 0;
-  while (i < text.size() && isCSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  // Accumulated as a magnitude and capped just past the limit, so long digit runs cannot overflow.
-  constexpr long long kCap = static_cast<long long>(INT_MAX) + 1;
-  long long magnitude = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    magnitude = magnitude * 10 + (text[i] - '0');
-    if (magnitude > kCap) magnitude = kCap;
-  }
-  if (negative) return magnitude >= kCap ? INT_MIN : static_cast<int>(-magnitude);
-  return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
+  return static_cast<int>(
+      scanDecimal(text.data(), text.data() + text.size(), INT_MIN, INT_MAX).value);
 }
 
 std::optional<ConnectionUrl> parseConnectionUrl(std::string_view url, bool secure,

@@ -9,14 +9,12 @@
 #include <cstring>
 #include <limits>
 
+#include "common/decimal.h"
+
 namespace orvo::detail {
 namespace {
 
 constexpr int kDoubleDigits = 60;  // digits after the point in a double's text
-
-bool isSpace(char c) noexcept {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 template <class Int>
 Int clampTo(long long value) noexcept {
@@ -42,22 +40,7 @@ Int truncateSaturating(double value) noexcept {
 }  // namespace
 
 long long parseLongLong(const char* text) noexcept {
-  while (isSpace(*text)) ++text;
-  const bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
-  // Accumulate the magnitude as unsigned so that LLONG_MIN is reachable and overflow is caught.
-  constexpr unsigned long long kLimit = static_cast<unsigned long long>(LLONG_MAX) + 1;
-  unsigned long long magnitude = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) {
-    const auto digit = static_cast<unsigned long long>(*text - '0');
-    if (magnitude > (kLimit - digit) / 10) {
-      magnitude = kLimit;
-      break;
-    }
-    magnitude = magnitude * 10 + digit;
-  }
-  if (negative) return magnitude >= kLimit ? LLONG_MIN : -static_cast<long long>(magnitude);
-  return magnitude >= kLimit ? LLONG_MAX : static_cast<long long>(magnitude);
+  return scanDecimal(text, nullptr, LLONG_MIN, LLONG_MAX).value;
 }
 
 int parseInt(const char* text) noexcept {

@@ -1,4 +1,6 @@
-# The platform stand-ins: the real Win32 and CryptoAPI on Windows, our own layer elsewhere.
+# The platform stand-ins: the real Win32 and CryptoAPI on Windows, our own layer elsewhere; and
+# the library's own module handle, which the platform's entry point records.
+target_sources(orvo PRIVATE ${CMAKE_CURRENT_LIST_DIR}/module_handle.cpp)
 if(WIN32)
   target_sources(orvo PRIVATE ${CMAKE_CURRENT_LIST_DIR}/win32/module_entry.cpp)
   # Public: callers use the CryptoAPI functions the library's interface is written in.

@@ -7,7 +7,7 @@
 #include "orvo/localization.h"
 #include "orvo/platform/module.h"
 #include "orvo/platform/win32_names.h"
-#include "runtime/module_handle.h"
+#include "platform/module_handle.h"
 
 IResourceManager* CLocalWrapper::m_pMgr = nullptr;
 

@@ -1,6 +1,5 @@
-# Runtime support: the module handle, localised strings and the worker thread.
+# Runtime support: localised strings, the worker thread and the library's version.
 target_sources(orvo PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/module_handle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lang_exception.cpp
   ${CMAKE_CURRENT_LIST_DIR}/library_version.cpp
   ${CMAKE_CURRENT_LIST_DIR}/local_wrapper.cpp

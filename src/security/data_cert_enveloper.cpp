@@ -5,7 +5,7 @@
 
 #include "orvo/platform/heap.h"
 #include "orvo/platform/win32_names.h"
-#include "security/signature_digest.h"
+#include "common/signature_digest.h"
 
 namespace orvo::detail {
 namespace {

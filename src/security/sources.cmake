@@ -3,5 +3,4 @@ target_sources(orvo PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/md_engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/md2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/crypto_factory.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/data_cert_enveloper.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/signature_digest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/data_cert_enveloper.cpp)

@@ -35,16 +35,11 @@ const char* const ISessionStatus::CONNECT_NONSECURE = " ";
 
 ISessionStatus::~ISessionStatus() = default;
 
+using orvo::detail::replaceText;
+
 namespace {
 
 constexpr int kFailedStatusCode = 15;  // the one code under which the error exception shows
-
-// Copies before releasing, so that text may point into the field's own current value.
-void replaceText(char*& field, const char* text) {
-  char* copy = orvo::detail::dupText(text);
-  std::free(field);
-  field = copy;
-}
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 #include "orvo/platform/clock.h"
 #include "orvo/platform/win32_names.h"
 #include "orvo/utctime.h"
-#include "time/calendar.h"
+#include "common/calendar.h"
 
 namespace plinth::date {
 

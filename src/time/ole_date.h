@@ -12,7 +12,7 @@
 
 #include "orvo/platform/types.h"
 #include "orvo/platform/win32_names.h"
-#include "time/calendar.h"
+#include "common/calendar.h"
 
 namespace orvo::detail {
 

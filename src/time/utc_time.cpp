@@ -1,4 +1,5 @@
 // CUTCTimestamp, CUTCDate and CUTCTimeOnly: one OLE date value, three fixed text forms.
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include <new>
 #include <typeinfo>
 
+#include "common/decimal.h"
 #include "common/text.h"
 #include "orvo/platform/clock.h"
 #include "orvo/platform/win32_names.h"
@@ -18,7 +20,7 @@ using plinth::date::OleTimeToWindowsTime;
 using plinth::date::WindowsTimeToOleTime;
 
 // Reads whitespace-separated signed decimal integers the way the scanf conversions %d and %hu
-// do. The scan texts hold runs of at most four digits, so no value can overflow.
+// do. The scan texts hold runs of at most four digits.
 class NumberScanner {
  public:
   explicit NumberScanner(const char* text) : m_p(text) {}
@@ -33,27 +35,12 @@ class NumberScanner {
   }
 
  private:
-  static bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
   bool next(int* out) {
-    while (isSpace(*m_p)) {
-      ++m_p;
-    }
-    const char* p = m_p;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') {
-      ++p;
-    }
-    if (!isDigit(*p)) {
-      return false;
-    }
-    int value = 0;
-    for (; isDigit(*p); ++p) {
-      value = value * 10 + (*p - '0');
-    }
-    m_p = p;
-    *out = negative ? -value : value;
+    const orvo::detail::DecimalScan number =
+        orvo::detail::scanDecimal(m_p, nullptr, INT_MIN, INT_MAX);
+    if (!number.found) return false;
+    m_p = number.end;
+    *out = static_cast<int>(number.value);
     return true;
   }
 

@@ -10,18 +10,12 @@ namespace {
 
 using orvo::detail::dupText;
 using orvo::detail::MallocText;
+using orvo::detail::replaceText;
 
 constexpr char kDefaultID[] = "ORVO";
 
 MallocText copyText(const char* text) {
   return MallocText(dupText(text));
-}
-
-// The copy comes first, so that value may point into the text it replaces.
-void replaceText(char*& slot, const char* value) {
-  char* copy = dupText(value);
-  std::free(slot);
-  slot = copy;
 }
 
 // The four identifying texts in the order of the text form.

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "time/calendar.h"
+#include "common/calendar.h"
 
 namespace orvo::win32 {
 

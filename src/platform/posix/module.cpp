@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/module_handle.h"
+#include "platform/module_handle.h"
 
 namespace {
 

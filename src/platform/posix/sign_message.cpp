@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/posix/cert_record.h"
-#include "security/signature_digest.h"
+#include "common/signature_digest.h"
 
 #include "orvo/platform/win32_names.h"
 

@@ -2,7 +2,7 @@
 // else, and always reports success.
 #include <windows.h>
 
-#include "runtime/module_handle.h"
+#include "platform/module_handle.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
   if (reason == DLL_PROCESS_ATTACH) orvo::detail::recordModuleHandle(instance);

@@ -1,5 +1,5 @@
 // Storage of the library's own module handle.
-#include "runtime/module_handle.h"
+#include "platform/module_handle.h"
 
 #include "orvo/platform/win32_names.h"
 

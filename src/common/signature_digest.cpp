@@ -1,4 +1,4 @@
-#include "security/signature_digest.h"
+#include "common/signature_digest.h"
 
 #include <cstring>
 

@@ -1,5 +1,6 @@
-// Calendar arithmetic on the proleptic Gregorian calendar, shared by the date conversions and
-// the clock stand-in: one day count, from 1 January of year 1, in unsigned 32-bit arithmetic.
+// Calendar arithmetic on the proleptic Gregorian calendar, shared by the date conversions (time)
+// and the clock stand-in (platform), which therefore need not include each other: one day
+// count, from 1 January of year 1, in unsigned 32-bit arithmetic.
 #pragma once
 
 namespace orvo::detail {

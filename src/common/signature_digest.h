@@ -1,5 +1,6 @@
 // The digest that a certificate's signature algorithm names, as the plain digest identifier that
-// CryptoAPI signs with on every platform (internal).
+// CryptoAPI signs with on every platform (internal): read by the signer (security) and by the
+// CryptSignMessage stand-in (platform), so it lives below both.
 #pragma once
 
 namespace orvo::detail {
