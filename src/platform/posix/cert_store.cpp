@@ -164,6 +164,7 @@ HCERTSTORE importPfx(const CRYPT_DATA_BLOB& pfx, LPCWSTR password) {
     if (!parse(pkcs12.get(), utf8.text(), parsed)) {
       return failWith(hasMac ? CRYPT_E_BAD_ENCODE : ERROR_INVALID_PASSWORD);
     }
+    ERR_clear_error();  // the first attempt's complaints are no one's business now
   }
 
   RecordList list;
