@@ -1,5 +1,6 @@
 // The line-oriented text rendering of fields, groups and messages. Nothing is escaped: names and
 // texts appear byte for byte as stored.
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -20,7 +21,9 @@ constexpr std::string_view kMessageEnd = "</message>\n";
 
 void UniversalField::appendLine(orvo::detail::TextSink& out) const {
   out.put("field: ");
-  out.put({name_.c_str(), name_.size()});
+  const std::size_t nameSize = name_.size();
+  name_.copyTo(out.room(std::max(nameSize, orvo::detail::FieldName::kSize)), nameSize);
+  out.advance(nameSize);
   out.put(" = ");
   // The value text is what getValueString gives, written straight into the text.
   constexpr std::size_t kNumberRoom = 72;  // any int and long long; most doubles

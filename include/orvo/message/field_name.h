@@ -15,6 +15,7 @@ namespace orvo::detail {
 
 class FieldName {
  public:
+  static constexpr std::size_t kSize = 12;    ///< bytes of a FieldName
   static constexpr std::size_t kInline = 11;  ///< longest name held inline
 
   FieldName() noexcept : bytes_{} {}
@@ -36,6 +37,16 @@ class FieldName {
   const char* c_str() const noexcept { return onHeap() ? heap() : bytes_; }
   std::size_t size() const noexcept { return onHeap() ? std::strlen(heap()) : inlineSize(); }
 
+  /// Writes the name's size() bytes at out, which has room for at least kSize of them, and maybe
+  /// some of the zero bytes after an inline name: a fixed-size copy is cheaper than an exact one.
+  void copyTo(char* out, std::size_t size) const noexcept {
+    if (onHeap()) {
+      std::memcpy(out, heap(), size);
+    } else {
+      std::memcpy(out, bytes_, kSize);
+    }
+  }
+
   /// Replaces the name with the n bytes at text (no NUL among them), which may point into this
   /// name. Throws std::bad_alloc and then leaves the name as it was.
   void assign(const char* text, std::size_t n);
@@ -47,7 +58,6 @@ class FieldName {
   }
 
  private:
-  static constexpr std::size_t kSize = 12;
   static constexpr std::size_t kFlag = kSize - 1;
   static_assert(sizeof(char*) <= kFlag, "a long name's address fits before the flag");
 
