@@ -60,6 +60,14 @@ function(orvo_drop_elf_link_options)
 endfunction()
 
 # ---------------------------------------------------------------- the Wine session
+# The Wine environment of this build tree (ORVO_WINE_ENV, from the toolchain file) for shells:
+# scripts/test-windows and anyone running a program by hand source <build>/wine-env.sh.
+set(orvo_wine_env_lines "# Generated from ORVO_WINE_ENV (cmake/toolchain-mingw.cmake).\n")
+foreach(assignment IN LISTS ORVO_WINE_ENV)
+  string(APPEND orvo_wine_env_lines "export ${assignment}\n")
+endforeach()
+string(APPEND orvo_wine_env_lines ": \"\${HOME:=${PROJECT_BINARY_DIR}}\"  # Wine wants one\nexport HOME\n")
+file(WRITE ${PROJECT_BINARY_DIR}/wine-env.sh "${orvo_wine_env_lines}")
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   foreach(step IN ITEMS start stop)
     add_test(NAME wine.session_${step}

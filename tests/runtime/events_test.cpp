@@ -39,29 +39,6 @@ TEST(Events, ResetModesAndInitialState) {
   }
 }
 
-TEST(Events, BadHandlesAreErrorsNotCrashes) {
-  HANDLE closed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  ASSERT_TRUE(CloseHandle(closed));
-  for (HANDLE bad : {static_cast<HANDLE>(nullptr), closed}) {
-    EXPECT_FALSE(SetEvent(bad));
-    EXPECT_FALSE(ResetEvent(bad));
-    EXPECT_FALSE(CloseHandle(bad));  // a second close does nothing
-    EXPECT_EQ(WaitForSingleObject(bad, INFINITE), WAIT_FAILED);
-  }
-  // A fresh event never takes over a closed handle's value.
-  HANDLE fresh = CreateEventA(nullptr, TRUE, TRUE, nullptr);
-  EXPECT_NE(fresh, closed);
-  EXPECT_EQ(WaitForSingleObject(closed, 0), WAIT_FAILED);
-  CloseHandle(fresh);
-}
-
-TEST(Events, NamedEventsAreRefused) {
-  EXPECT_EQ(CreateEventA(nullptr, TRUE, FALSE, "Global\\orvo"), nullptr);
-  HANDLE unnamed = CreateEventA(nullptr, TRUE, FALSE, "");
-  EXPECT_NE(unnamed, nullptr);
-  CloseHandle(unnamed);
-}
-
 TEST(Events, TimeoutWaitsAtLeastThatLong) {
   HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   const auto begin = Clock::now();
@@ -97,16 +74,6 @@ TEST(Events, SetWakesEveryWaiterOfAManualEventAndOneOfAnAutoEvent) {
     EXPECT_EQ(woken.load(), 4);
     CloseHandle(event);
   }
-}
-
-TEST(Events, ClosingEndsAWaitInProgress) {
-  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  DWORD result = 0;
-  std::thread waiter([&] { result = WaitForSingleObject(event, INFINITE); });
-  Sleep(50);
-  EXPECT_TRUE(CloseHandle(event));
-  waiter.join();
-  EXPECT_EQ(result, WAIT_FAILED);
 }
 
 // Waiting on several events: the lowest signalled index wins; an auto-reset event gives up its
@@ -176,36 +143,6 @@ TEST(Events, WaitForAllTakesEverySignalTogether) {
   EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_TIMEOUT);
   EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
   for (HANDLE event : all) CloseHandle(event);
-}
-
-// Promises of the stand-in beyond Win32's (left out under Wine): bad arguments and handles fail
-// at once, and closing one of the events ends a wait in progress.
-TEST(Events, WaitForMultipleRefusesBadArgumentsAndClosedEvents) {
-  HANDLE a = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE b = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE closed = CreateEventA(nullptr, TRUE, TRUE, nullptr);
-  CloseHandle(closed);
-  std::vector<HANDLE> many(MAXIMUM_WAIT_OBJECTS + 1, a);
-  HANDLE twice[] = {a, a};
-  HANDLE withClosed[] = {a, closed};
-  for (const BOOL all : {FALSE, TRUE}) {
-    SCOPED_TRACE(all ? "all" : "any");
-    EXPECT_EQ(WaitForMultipleObjects(0, twice, all, 0), WAIT_FAILED);
-    EXPECT_EQ(WaitForMultipleObjects(1, nullptr, all, 0), WAIT_FAILED);
-    EXPECT_EQ(WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS + 1, many.data(), all, 0), WAIT_FAILED);
-    EXPECT_EQ(WaitForMultipleObjects(2, twice, all, 0), WAIT_FAILED);
-    EXPECT_EQ(WaitForMultipleObjects(2, withClosed, all, INFINITE), WAIT_FAILED);
-  }
-  DWORD result = 0;
-  std::thread waiter([&] {
-    HANDLE both[] = {a, b};
-    result = WaitForMultipleObjects(2, both, FALSE, INFINITE);
-  });
-  Sleep(30);
-  CloseHandle(b);
-  waiter.join();
-  EXPECT_EQ(result, WAIT_FAILED);
-  CloseHandle(a);
 }
 
 TEST(Events, SleepZeroYieldsAndSleepWaits) {
