@@ -136,8 +136,13 @@ class Decoder {
       auto& entry =
           *const_cast<UniversalFieldGroup*>(static_cast<const UniversalFieldGroup*>(last));
       unsigned fields = 0;
-      if (!store(entry, fields)) return false;
-      consume();
+      if (const Layout* opening = g.members().front().group) {
+        // A group may open with a group of its own.
+        if (!read_group(entry, fields, *opening)) return false;
+      } else {
+        if (!store(entry, fields)) return false;
+        consume();
+      }
       while (peek() && tag_ != delimiter && d_.accepts(g, tag_)) {
         const Member* m = g.find(tag_);
         if (m != nullptr && m->group != nullptr) {

@@ -304,6 +304,29 @@ TEST_F(Codec, GroupsOfUnknownMessageTypesAndEmptyGroupsGoBothWays) {
   EXPECT_EQ(encoded(m), bars(empty));
 }
 
+TEST(CodecLayouts, AGroupThatOpensWithAGroupGoesBothWays) {
+  DictionaryBuilder b("FIX.4.4");
+  b.message("U1", "Custom")
+      .group(5000)
+      .group(5010)
+      .member(5011)
+      .end_group()
+      .member(5001)
+      .end_group()
+      .end();
+  const Dictionary d = b.build().dictionary;
+  const std::string wire = framed("35=U1|5000=2|5010=1|5011=a|5001=x|5010=2|5011=b|5011=c|");
+  UniversalMessage m;
+  const Result r = decode(wire, d, m);
+  ASSERT_TRUE(r) << r.reason() << " at " << r.offset;
+  EXPECT_EQ(dump(m),
+            "{35=U1;5000=[{5001=x;5010=[{5011=a;}];}{5010=[{5011=b;}{5011=c;}];}];"
+            "8=FIX.4.4;}");
+  std::string again;
+  ASSERT_TRUE(encode(m, d, again));
+  EXPECT_EQ(bars(again), bars(wire));
+}
+
 TEST(BuiltInDictionaries, ExistForEachBeginStringWithTheirHeaders) {
   for (const char* bs : {"FIX.4.2", "FIX.4.4", "FIXT.1.1"}) {
     const Dictionary* d = Dictionary::builtin(bs);
