@@ -3,9 +3,9 @@
 
 #include <climits>
 
+#include "common/signature_digest.h"
 #include "orvo/platform/heap.h"
 #include "orvo/platform/win32_names.h"
-#include "common/signature_digest.h"
 
 namespace orvo::detail {
 namespace {

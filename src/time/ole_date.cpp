@@ -1,9 +1,9 @@
 // plinth::date: OLE Automation dates on the proleptic Gregorian calendar.
 #include "time/ole_date.h"
+#include "common/calendar.h"
 #include "orvo/platform/clock.h"
 #include "orvo/platform/win32_names.h"
 #include "orvo/utctime.h"
-#include "common/calendar.h"
 
 namespace plinth::date {
 

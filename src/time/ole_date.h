@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/calendar.h"
 #include "orvo/platform/types.h"
 #include "orvo/platform/win32_names.h"
-#include "common/calendar.h"
 
 namespace orvo::detail {
 

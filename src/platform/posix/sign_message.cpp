@@ -8,8 +8,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/posix/cert_record.h"
 #include "common/signature_digest.h"
+#include "platform/posix/cert_record.h"
 
 #include "orvo/platform/win32_names.h"
 
