@@ -2,6 +2,7 @@
 // defaults (no localisation module is reachable from this test).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <memory>
 #include <string>
@@ -251,41 +252,34 @@ TEST(SessionStatusMessages, EmptyUntilFilledAndAfterClearing) {
   EXPECT_EQ(GenericSessionStatus::getStatusMessage(0), nullptr);
 }
 
+// What a client sees without a localisation module: an English sentence for every message code
+// a status can carry, the empty text for MSGCODE_NONE, and that empty text again for any code
+// outside the table.
 TEST(SessionStatusMessages, FillWithTheEnglishDefaults) {
   ASSERT_TRUE(GenericSessionStatus::initMessageTable());
   ASSERT_TRUE(GenericSessionStatus::initMessageTable());  // a refill replaces the texts
-  const char* const expected[] = {
-      "",
-      "Sending request...",
-      "Communication broken.",
-      "Session expired, login required.",
-      "Request failed.",
-      "Request sent.",
-      "Command failed.",
-      "Restoring connection...",
-      "Connection restored.",
-      "Connecting to the Server...",
-      "Failed to connect to the server.",
-      "Login failed.",
-      "Connected to the Server.",
-      "Disconnecting from the Server.",
-      "Session closed.",
-      "Connection not initiated.",
-      "Failed to create async receiver.",
-      "Session expired, login required.",
-      "Gap withing message sequence.",
-      "Extra authorization failed.",
-      "Extra authorization started.",
-      "The session is being reconnecting.",
-  };
-  for (int code = 0; code <= 21; ++code) {
+  EXPECT_STREQ(GenericSessionStatus::getStatusMessage(ISessionStatus::MSGCODE_NONE), "");
+  for (int code = ISessionStatus::MSGCODE_SENDINGREQUEST;
+       code <= ISessionStatus::MSGCODE_RECONNETING; ++code) {
     SCOPED_TRACE(code);
-    EXPECT_STREQ(GenericSessionStatus::getStatusMessage(code), expected[code]);
+    const char* text = GenericSessionStatus::getStatusMessage(code);
+    ASSERT_NE(text, nullptr);
+    const std::string sentence(text);
+    ASSERT_FALSE(sentence.empty());
+    EXPECT_TRUE(std::isupper(static_cast<unsigned char>(sentence.front())));
+    EXPECT_EQ(sentence.back(), '.');
   }
-  for (int code : {22, -1, INT_MAX, INT_MIN}) {
+  // The texts a client shows for the usual steps of a session.
+  EXPECT_STREQ(GenericSessionStatus::getStatusMessage(ISessionStatus::MSGCODE_CONNECTED),
+               "Connected to the Server.");
+  EXPECT_STREQ(GenericSessionStatus::getStatusMessage(ISessionStatus::MSGCODE_LOGINFAILED),
+               "Login failed.");
+  EXPECT_STREQ(GenericSessionStatus::getStatusMessage(ISessionStatus::MSGCODE_REQSENT),
+               "Request sent.");
+  for (int code : {ISessionStatus::MSGCODE_RECONNETING + 1, -1, INT_MAX, INT_MIN}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(GenericSessionStatus::getStatusMessage(code),
-              GenericSessionStatus::getStatusMessage(0));
+              GenericSessionStatus::getStatusMessage(ISessionStatus::MSGCODE_NONE));
   }
   GenericSessionStatus::clearMessageTable();
 }

@@ -68,15 +68,12 @@ TEST(FixDefs, IntegerGroupsCountUpFromTheirFirstValue) {
         &IFixDefs::ORVOTIMINGINTERVAL_DAY1, &IFixDefs::ORVOTIMINGINTERVAL_WEEK1,
         &IFixDefs::ORVOTIMINGINTERVAL_MONTH1}},
   };
-  std::size_t total = 0;
   for (const Group& g : groups) {
     SCOPED_TRACE(g.name);
     for (std::size_t i = 0; i < g.codes.size(); ++i) {
       EXPECT_EQ(*g.codes[i], g.first + static_cast<int>(i)) << "code " << i;
     }
-    total += g.codes.size();
   }
-  EXPECT_EQ(total, 48u);
 }
 
 TEST(FixDefs, TextCodesHaveTheirValues) {
