@@ -4,16 +4,18 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "orvo/platform/win32_names.h"
-#include "orvo/signing.h"
-#include "security/test_pki.h"
+#include "security/signing_checks.h"
 
 namespace {
 
 using orvo_test::Bytes;
+using orvo_test::Enveloper;
+using orvo_test::enveloperFor;
 using orvo_test::IdentityRequest;
 using orvo_test::KeyKind;
+using orvo_test::sign;
 
 // The first certificate of a PKCS #12 file, the one with the key.
 PCCERT_CONTEXT keyedContext(const orvo_test::Identity& identity, const wchar_t* password) {
@@ -26,63 +28,17 @@ PCCERT_CONTEXT keyedContext(const orvo_test::Identity& identity, const wchar_t* 
   return cert;
 }
 
-struct EnveloperDeleter {
-  void operator()(IDataCertEnveloper* enveloper) const { enveloper->release(); }
-};
-using Enveloper = std::unique_ptr<IDataCertEnveloper, EnveloperDeleter>;
-
-Enveloper enveloperFor(PCCERT_CONTEXT cert) {
-  return Enveloper(getCryptoFactory()->createEnveloper(cert));
-}
-
-Bytes sign(IDataCertEnveloper& enveloper, Bytes data) {
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  const unsigned long result = enveloper.signData(data.data(), data.size(), &out, &size);
-  EXPECT_EQ(result, size);
-  return Bytes(out, out + size);
-}
-
 TEST(CertificateSigning, SignaturesVerifyWithTheSignersCertificateOnly) {
-  struct Case {
-    IdentityRequest request;
-    const char* digest;
-  };
-  const Case cases[] = {
-      {{KeyKind::kRsa2048, "SHA256"}, "SHA256"},
-      {{KeyKind::kRsa2048, "SHA1"}, "SHA1"},
-      {{KeyKind::kEcP384, "SHA384"}, "SHA384"},
-      {{KeyKind::kEcP256, "SHA512"}, "SHA512"},
-      // An RSA key under an EC issuer: the issuer's ecdsa-with-SHA256 names the digest.
-      {{KeyKind::kRsa2048, "SHA256", false, "test password", false, true}, "SHA256"},
-      // The older PKCS #12 form, RC2-40 and 3DES, opens too.
-      {{KeyKind::kRsa2048, "SHA256", false, "test password", false, false, true}, "SHA256"},
-  };
+  std::vector<orvo_test::SigningCase> cases = orvo_test::rsaSigningCases();
+  cases.push_back({{KeyKind::kEcP384, "SHA384"}, "SHA384"});
+  cases.push_back({{KeyKind::kEcP256, "SHA512"}, "SHA512"});
   ASSERT_EQ(getCryptoFactory(), getCryptoFactory());
-  for (const Case& c : cases) {
+  for (const orvo_test::SigningCase& c : cases) {
     SCOPED_TRACE(c.digest);
     const orvo_test::Identity& identity = orvo_test::identity(c.request);
     PCCERT_CONTEXT cert = keyedContext(identity, L"test password");
     ASSERT_NE(cert, nullptr);
-    Enveloper enveloper = enveloperFor(cert);
-
-    unsigned long length = 0;
-    const unsigned char* encoded = enveloper->getEncodedCertificate(&length);
-    EXPECT_EQ(Bytes(encoded, encoded + length), identity.certificate);
-
-    const Bytes data = {'o', 'r', 'd', 'e', 'r', ' ', '4', '2', 0, 0xFF};
-    const Bytes signature = sign(*enveloper, data);
-    const orvo_test::Verification good = orvo_test::verify(signature, data, identity.certificate);
-    orvo_test::expectDetachedSignature(good, c.digest);
-
-    for (std::size_t i : {std::size_t{0}, data.size() - 1}) {
-      Bytes changed = data;
-      changed[i] ^= 1;
-      const orvo_test::Verification bad =
-          orvo_test::verify(signature, changed, identity.certificate);
-      EXPECT_FALSE(bad.cms);
-      EXPECT_FALSE(bad.pkcs7);
-    }
+    orvo_test::checkSigns(*enveloperFor(cert), identity, c.digest);
   }
 }
 
@@ -154,16 +110,12 @@ TEST(CertificateSigning, ThrowsOneWhenTheCertificateCannotSign) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Enveloper enveloper = enveloperFor(c.cert);
+    orvo_test::checkThrowsOne(*enveloper);
     unsigned char data[] = {'a'};
     unsigned char marker = 0;
     unsigned char* out = &marker;
     unsigned long size = 7;
-    try {
-      enveloper->signData(data, sizeof data, &out, &size);
-      ADD_FAILURE() << "signed";
-    } catch (int code) {
-      EXPECT_EQ(code, 1);
-    }
+    EXPECT_THROW(enveloper->signData(data, sizeof data, &out, &size), int);
     EXPECT_EQ(out, &marker);  // the size query failed: nothing stored
     EXPECT_EQ(size, 7UL);
   }

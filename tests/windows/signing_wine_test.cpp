@@ -3,18 +3,15 @@
 // from orvo.dll caught here, which needs the one shared libgcc of every module.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "orvo/signing.h"
-#include "security/test_pki.h"
+#include "security/signing_checks.h"
 
 namespace {
 
 using orvo_test::Bytes;
-using orvo_test::IdentityRequest;
-using orvo_test::KeyKind;
+using orvo_test::enveloperFor;
 
 // A PKCS #12 identity imported for signing. Every import that persists its key lands in the one
 // default key container of the Wine prefix, so programs importing at the same time would sign
@@ -85,50 +82,14 @@ class SigningIdentity {
   std::wstring container_;
 };
 
-struct EnveloperDeleter {
-  void operator()(IDataCertEnveloper* enveloper) const { enveloper->release(); }
-};
-using Enveloper = std::unique_ptr<IDataCertEnveloper, EnveloperDeleter>;
-
-Bytes sign(IDataCertEnveloper& enveloper, Bytes data) {
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  EXPECT_EQ(enveloper.signData(data.data(), data.size(), &out, &size), size);
-  return Bytes(out, out + size);
-}
-
 TEST(WindowsSigning, DetachedSignaturesVerifyAndCatchChangedContent) {
-  struct Case {
-    IdentityRequest request;
-    const char* digest;  // the plain digest, as the Linux build names it
-  };
-  const Case cases[] = {
-      {{KeyKind::kRsa2048, "SHA256"}, "SHA256"},
-      {{KeyKind::kRsa2048, "SHA1"}, "SHA1"},
-      // An RSA key under an EC issuer: the issuer's ecdsa-with-SHA256 names the digest.
-      {{KeyKind::kRsa2048, "SHA256", false, "test password", false, true}, "SHA256"},
-      // The older PKCS #12 form, RC2-40 and 3DES.
-      {{KeyKind::kRsa2048, "SHA256", false, "test password", false, false, true}, "SHA256"},
-  };
-  for (const Case& c : cases) {
+  for (const orvo_test::SigningCase& c : orvo_test::rsaSigningCases()) {
     SCOPED_TRACE(c.digest);
     const orvo_test::Identity& identity = orvo_test::identity(c.request);
     const SigningIdentity imported(identity, L"test password");
     PCCERT_CONTEXT cert = imported.certificate();
     ASSERT_NE(cert, nullptr);
-    Enveloper enveloper(getCryptoFactory()->createEnveloper(cert));
-    unsigned long length = 0;
-    const unsigned char* encoded = enveloper->getEncodedCertificate(&length);
-    EXPECT_EQ(Bytes(encoded, encoded + length), identity.certificate);
-
-    const Bytes data = {'o', 'r', 'd', 'e', 'r', ' ', '4', '2', 0, 0xFF};
-    const Bytes signature = sign(*enveloper, data);
-    const orvo_test::Verification good = orvo_test::verify(signature, data, identity.certificate);
-    orvo_test::expectDetachedSignature(good, c.digest);
-
-    // The same enveloper signs again, into its reused buffer.
-    const Bytes changed = {'o', 'r', 'd', 'e', 'r', ' ', '4', '3', 0, 0xFF};
-    EXPECT_FALSE(orvo_test::verify(sign(*enveloper, data), changed, identity.certificate).cms);
+    orvo_test::checkSigns(*enveloperFor(cert), identity, c.digest);
   }
 }
 
@@ -137,16 +98,7 @@ TEST(WindowsSigning, ACertificateWithoutKeyThrowsOneAcrossTheModuleBoundary) {
   PCCERT_CONTEXT bare =
       CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size()));
   ASSERT_NE(bare, nullptr);
-  Enveloper enveloper(getCryptoFactory()->createEnveloper(bare));
-  unsigned char data[] = {1, 2, 3};
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  try {
-    enveloper->signData(data, sizeof data, &out, &size);
-    ADD_FAILURE() << "signed without a key";
-  } catch (int code) {
-    EXPECT_EQ(code, 1);
-  }
+  orvo_test::checkThrowsOne(*enveloperFor(bare));
 }
 
 }  // namespace
