@@ -2,7 +2,14 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <utility>
+
+#ifndef _WIN32
+#include <sys/socket.h>
+
+#include <cerrno>
+#endif
 
 #include "asio/ip/tcp.hpp"
 #include "asio/write.hpp"
@@ -53,6 +60,26 @@ class StreamLink final : public Link {
   }
 
   bool isOpen() const noexcept override { return !stream_->closed; }
+
+  bool tryWriteNow(asio::const_buffer buffer, std::size_t& written) noexcept override {
+    written = 0;
+#ifdef _WIN32
+    // The socket is not in non-blocking mode there: a send could wait.
+    (void)buffer;
+    return false;
+#else
+    if constexpr (!std::is_same_v<Stream, PlainStream>) {
+      (void)buffer;
+      return false;  // TLS records are the TLS stream's to write
+    } else {
+      if (stream_->closed) return false;
+      const ssize_t done = ::send(stream_->socket.native_handle(), buffer.data(), buffer.size(),
+                                  MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (done > 0) written = static_cast<std::size_t>(done);
+      return done >= 0 || errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+#endif
+  }
 
  private:
   // Every platform reports an operation that close() ended the same way (Windows has several

@@ -368,6 +368,26 @@ void FixSession::requireLoggedOnLocked() const {
   throw new SessionInactiveException("the FIX session is not logged on");
 }
 
+void FixSession::writeNowLocked() {
+  if (writing_ || writePosted_ || !link_ || wire_ != Wire::kUp || outBuffer_.empty()) {
+    wakeWriterLocked();
+    return;
+  }
+  std::size_t written = 0;
+  if (!link_->tryWriteNow(asio::buffer(outBuffer_), written)) {
+    wakeWriterLocked();
+    return;
+  }
+  if (written == outBuffer_.size()) {
+    sent_ += outCount_;
+    outBuffer_.clear();
+    outCount_ = 0;
+    return;
+  }
+  outBuffer_.erase(0, written);  // the worker writes the rest
+  wakeWriterLocked();
+}
+
 void FixSession::wakeWriterLocked() {
   if (writePosted_ || writing_ || outBuffer_.empty()) return;
   writePosted_ = true;
@@ -381,7 +401,7 @@ void FixSession::send(const IMessage& message) {
   const bool goesOut = layer_->loggedOn();
   layer_->sendApplication(*copy, Clock::now());
   if (!goesOut) ++heldBack_;
-  wakeWriterLocked();
+  writeNowLocked();
 }
 
 IMessage* FixSession::request(const IMessage& message, unsigned long timeoutMilliseconds) {
@@ -978,11 +998,12 @@ void FixSession::connectionLost(Failure failure, const std::string& reason, bool
 
 void FixSession::closeLink() {
   closeAfterWrite_ = false;
+  // Under the lock: send() may be writing through the link at this moment.
+  const std::lock_guard<std::mutex> lock(mutex_);
   if (!link_) return;
   link_->close();
   link_.reset();
   ++generation_;
-  const std::lock_guard<std::mutex> lock(mutex_);
   if (wire_ == Wire::kUp) wire_ = Wire::kNone;
   writing_ = false;
   writingCount_ = 0;

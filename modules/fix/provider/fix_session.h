@@ -135,6 +135,9 @@ class FixSession final : public ITransportSession, private SessionPeer {
   void requireLoggedOnLocked() const;
   std::unique_ptr<UniversalMessage> stampedCopy(const IMessage& message) const;
   void wakeWriterLocked();
+  // Writes what is queued straight from the calling thread when the link can and no write is in
+  // progress (one round through the worker less); otherwise wakes the worker to write it.
+  void writeNowLocked();
   // Waits on done_ until ready() and what was queued up to the step it waits for is delivered;
   // false when the time is up.
   template <class Ready>

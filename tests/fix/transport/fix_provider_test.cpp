@@ -1,6 +1,7 @@
 // The FIX transport module against QuickFIX's acceptor (the exchange simulator) and against a
 // scripted raw server for what no well-behaved server sends. Everything on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -39,7 +40,7 @@ class FixProviderTest : public ::testing::Test {
     provider = loadFixProvider();
     ASSERT_NE(provider, nullptr);
     directory = std::filesystem::temp_directory_path() /
-                ("orvo-fix-" +
+                ("fix-transport-" + std::to_string(getpid()) + "-" +
                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory);

@@ -3,6 +3,7 @@
 // listener, and the server took each order once (as new, or first seen in a PossDup resend) and
 // never saw one again without PossDupFlag.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -29,7 +30,7 @@ class FixReconnectTest : public ::testing::Test {
     provider = loadFixProvider();
     ASSERT_NE(provider, nullptr);
     directory = std::filesystem::temp_directory_path() /
-                ("orvo-reconnect-" +
+                ("fix-transport-reconnect-" + std::to_string(getpid()) + "-" +
                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory / "server");
@@ -42,7 +43,9 @@ class FixReconnectTest : public ::testing::Test {
   }
 
   std::vector<std::string> serverArguments() {
-    return {"--target", "C1", "--store", (directory / "server").string()};
+    return {"--target", "C1",
+            "--store",  (directory / "server").string(),
+            "--log",    (directory / "server-log").string()};
   }
 
   ConParams params(int port) {
