@@ -26,8 +26,10 @@ std::string LinkInfo::summary() const {
   if (route != "direct") line += " via " + route;
   if (!secure) return line;
   line += ", " + cipher;
-  return line + (verified ? ", server certificate verified"
-                          : ", server certificate NOT verified (CHECK_SSL_ERROR is N)");
+  if (verified) return line + ", server certificate verified";
+  line += ", server certificate NOT verified (CHECK_SSL_ERROR is N";
+  if (unverifiedFlags != 0) line += "; it is " + detail::certificateProblems(unverifiedFlags);
+  return line + ")";
 }
 
 void check(const ConParams& params, int defaultPort) {

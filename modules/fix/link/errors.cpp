@@ -13,6 +13,22 @@ std::unique_ptr<GenericException> authenticationError(const std::string& text, i
   return std::make_unique<AuthenticationException>(text.c_str(), code);
 }
 
+std::string certificateProblems(int flags) {
+  std::string words;
+  auto add = [&](int flag, const char* text) {
+    if ((flags & flag) == 0) return;
+    if (!words.empty()) words += ", ";
+    words += text;
+  };
+  add(SSLHostException::SECURE_FLAG_UNKNOWN_CA, "issued by an unknown authority");
+  add(SSLHostException::SECURE_FLAG_WRONG_NAME, "for another name");
+  add(SSLHostException::SECURE_FLAG_EXPIRED, "expired or not yet valid");
+  add(SSLHostException::SECURE_FLAG_REVOKED, "revoked");
+  add(SSLHostException::SECURE_FLAG_WRONG_USAGE, "not for server use");
+  add(SSLHostException::SECURE_FLAG_OTHER, "not acceptable");
+  return words;
+}
+
 std::unique_ptr<GenericException> socketError(const std::string& what, const std::error_code& e) {
   return communicationError(what + ": " + e.message(), e.value());
 }

@@ -12,6 +12,9 @@ namespace orvo::fix::link::detail {
 
 std::unique_ptr<GenericException> communicationError(const std::string& text, int code);
 std::unique_ptr<GenericException> authenticationError(const std::string& text, int code);
+/// What SSLHostException::SecureFlags say about a certificate: "issued by an unknown authority,
+/// expired or not yet valid".
+std::string certificateProblems(int flags);
 /// "what hop: reason", with the system's code, for a failed socket operation.
 std::unique_ptr<GenericException> socketError(const std::string& what, const std::error_code& e);
 

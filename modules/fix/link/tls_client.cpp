@@ -74,22 +74,6 @@ void* serverCertificate(SSL* ssl) {
       context);  // NOLINT: the exception takes the handle untyped
 }
 
-std::string flagWords(int flags) {
-  std::string words;
-  auto add = [&](int flag, const char* text) {
-    if ((flags & flag) == 0) return;
-    if (!words.empty()) words += ", ";
-    words += text;
-  };
-  add(SSLHostException::SECURE_FLAG_UNKNOWN_CA, "issued by an unknown authority");
-  add(SSLHostException::SECURE_FLAG_WRONG_NAME, "for another name");
-  add(SSLHostException::SECURE_FLAG_EXPIRED, "expired or not yet valid");
-  add(SSLHostException::SECURE_FLAG_REVOKED, "revoked");
-  add(SSLHostException::SECURE_FLAG_WRONG_USAGE, "not for server use");
-  add(SSLHostException::SECURE_FLAG_OTHER, "not acceptable");
-  return words;
-}
-
 class Handshake final : public TlsClient, public std::enable_shared_from_this<Handshake> {
  public:
   Handshake(asio::ip::tcp::socket socket, const Route& route, LinkInfo info, ConnectHandler done)
@@ -163,7 +147,7 @@ class Handshake final : public TlsClient, public std::enable_shared_from_this<Ha
     if (stream_->flags != 0) {
       return std::make_unique<SSLHostException>(
           static_cast<SSLHostException::SecureFlags>(stream_->flags),
-          ("the certificate of " + hop + " is " + flagWords(stream_->flags)).c_str());
+          ("the certificate of " + hop + " is " + certificateProblems(stream_->flags)).c_str());
     }
     std::string reason = error == asio::ssl::error::stream_truncated
                              ? std::string("the server closed the connection")

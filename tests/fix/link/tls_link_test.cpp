@@ -117,7 +117,10 @@ TEST_F(TlsLinkTest, CheckSslErrorNConnectsAndSaysTheServerIsNotVerified) {
   EXPECT_TRUE(link->info().secure);
   EXPECT_FALSE(link->info().verified);
   EXPECT_EQ(link->info().unverifiedFlags, SSLHostException::SECURE_FLAG_UNKNOWN_CA);
-  EXPECT_NE(link->info().summary().find("NOT verified (CHECK_SSL_ERROR is N)"), std::string::npos);
+  EXPECT_NE(link->info().summary().find(
+                "NOT verified (CHECK_SSL_ERROR is N; it is issued by an unknown authority)"),
+            std::string::npos)
+      << link->info().summary();
   EXPECT_NE(testing::logOn(io_, *link)
                 .find("\x01"
                       "35=A\x01"),

@@ -120,7 +120,8 @@ TEST_F(SecureRouteTest, AnUnverifiableServerIsRefusedUnlessCheckSslErrorIsN) {
 
   params.setOptionalParameter(COptionalParametersConst::CHECK_SSL_ERROR, "N");
   tradeOnce(params, "T2");
-  EXPECT_NE(connectedMessage().find("server certificate NOT verified (CHECK_SSL_ERROR is N)"),
+  EXPECT_NE(connectedMessage().find("server certificate NOT verified (CHECK_SSL_ERROR is N; it is "
+                                    "issued by an unknown authority)"),
             std::string::npos)
       << connectedMessage();
 }
