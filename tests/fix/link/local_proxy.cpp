@@ -10,8 +10,8 @@
 namespace orvo::fix::link::testing {
 
 LocalProxy::LocalProxy(Kind kind, const std::string& dir, const std::string& user,
-                       const std::string& password)
-    : kind_(kind), port_(freePort()) {
+                       const std::string& password, int port)
+    : kind_(kind), port_(port != 0 ? port : freePort()) {
   const std::string name =
       std::string(kind == http ? "tinyproxy" : "microsocks") + "-" + std::to_string(port_);
   if (kind == http) {

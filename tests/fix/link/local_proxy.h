@@ -16,9 +16,10 @@ class LocalProxy {
  public:
   enum Kind { http, socks5 };
 
-  /// Its configuration and log go into dir. Throws std::runtime_error when it does not start.
+  /// Its configuration and log go into dir; port 0 picks a free one (give the port of a stopped
+  /// proxy to restart it where it was). Throws std::runtime_error when it does not start.
   LocalProxy(Kind kind, const std::string& dir, const std::string& user = "",
-             const std::string& password = "");
+             const std::string& password = "", int port = 0);
   ~LocalProxy();
   LocalProxy(const LocalProxy&) = delete;
   LocalProxy& operator=(const LocalProxy&) = delete;
