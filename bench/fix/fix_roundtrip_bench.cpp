@@ -6,6 +6,11 @@
 //                     median_us and p99_us over every order of the run
 //   throughput/<who>  1000 orders with at most 100 outstanding per iteration; orders/s
 // who: orvo (the module), quickfix (its initiator), tcp (the floor, round trips only).
+//   roundtrip-tls/<who>, throughput-tls/<who>   the same over TLS (certificates made for the run,
+//                     the server's verified), against the simulator's TLS acceptor
+//   roundtrip-<proxy>/orvo, roundtrip-tls-<proxy>/orvo   through tinyproxy (http) and
+//                     microsocks (socks5) started for the run, when they are installed (QuickFIX's
+//                     initiator has no proxies: compare with roundtrip/orvo and roundtrip-tls/orvo)
 // allocs/op counts the whole process's heap allocations per order (the simulator is another
 // process).
 #include <benchmark/benchmark.h>
@@ -19,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include <stdlib.h>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -29,18 +36,58 @@
 
 #include "alloc_counter.h"
 #include "fix/quickfix_trader.h"
+#include "local_proxy.h"
 #include "ratio_reporter.h"
 #include "simulator_process.h"
+#include "test_pki.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using orvo::fix::transport::test::SimulatorProcess;
 
+using orvo::fix::link::testing::LocalProxy;
+using orvo::fix::link::testing::TestPki;
+
 SimulatorProcess& simulator() {
   static SimulatorProcess process({"--target", "BENCH-ORVO", "--target", "BENCH-QF"});
   return process;
 }
+
+// The run's own directory, for the certificates and the proxies' files.
+const std::string& runDirectory() {
+  static const std::string dir = [] {
+    std::string name = "/tmp/orvo-fix-bench-XXXXXX";
+    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("no temporary directory");
+    return name;
+  }();
+  return dir;
+}
+
+TestPki& pki() {
+  static TestPki made(runDirectory());
+  return made;
+}
+
+SimulatorProcess& tlsSimulator() {
+  static SimulatorProcess process({"--target", "BENCH-ORVO", "--target", "BENCH-QF", "--tls-cert",
+                                   pki().good, "--tls-key", pki().serverKey});
+  return process;
+}
+
+// The proxies, started on first use; null when not installed.
+LocalProxy* proxy(LocalProxy::Kind kind) {
+  if (!LocalProxy::available()) return nullptr;
+  static LocalProxy http(LocalProxy::http, runDirectory());
+  static LocalProxy socks5(LocalProxy::socks5, runDirectory());
+  return kind == LocalProxy::http ? &http : &socks5;
+}
+
+// How the orvo trader reaches the simulator.
+struct Way {
+  bool tls = false;
+  LocalProxy* proxy = nullptr;
+};
 
 void reportLatency(benchmark::State& state, std::vector<double>& samples) {
   if (samples.empty()) return;
@@ -78,14 +125,16 @@ class Fills : public IMessageListener {
 };
 
 struct OrvoTrader {
-  OrvoTrader() {
+  explicit OrvoTrader(Way way = {}) {
     HMODULE module = LoadLibraryA(ORVO_FIX_TRANSPORT_MODULE);
     using AnyFunction = void (*)();
     auto factory = reinterpret_cast<TransportProviderFactory>(
         reinterpret_cast<AnyFunction>(GetProcAddress(module, ITransportProvider::FACTORY_ENTRY)));
     provider.reset(factory(ITransportProvider::INTERFACE_VERSION));
     ConParams params;
-    params.setUrl(simulator().url().c_str(), false, nullptr);
+    params.setUrl((way.tls ? tlsSimulator() : simulator()).url().c_str(), way.tls, nullptr);
+    if (way.tls) params.setCAInfoFilePath(pki().caFile.c_str());
+    if (way.proxy != nullptr) way.proxy->route(params);
     params.setOptionalParameter("FIX_SENDER_COMP_ID", "BENCH-ORVO");
     params.setOptionalParameter("FIX_TARGET_COMP_ID", "EXCH");
     params.setOptionalParameter("FIX_RESET_ON_LOGON", "Y");
@@ -271,11 +320,61 @@ void throughputQuickFix(benchmark::State& state) {
   bursts(state, trader);
 }
 
+void roundTripOrvoTls(benchmark::State& state) {
+  OrvoTrader trader(Way{true, nullptr});
+  roundTrips(state, trader);
+}
+
+void roundTripQuickFixTls(benchmark::State& state) {
+  orvo_bench::QuickFixTrader trader(tlsSimulator().port(), "BENCH-QF", pki().caFile);
+  roundTrips(state, trader);
+}
+
+void throughputOrvoTls(benchmark::State& state) {
+  OrvoTrader trader(Way{true, nullptr});
+  bursts(state, trader);
+}
+
+void throughputQuickFixTls(benchmark::State& state) {
+  orvo_bench::QuickFixTrader trader(tlsSimulator().port(), "BENCH-QF", pki().caFile);
+  bursts(state, trader);
+}
+
+void roundTripOrvoProxied(benchmark::State& state, LocalProxy::Kind kind, bool tls) {
+  LocalProxy* through = proxy(kind);
+  if (through == nullptr) {
+    state.SkipWithError("tinyproxy or microsocks is not installed");
+    return;
+  }
+  OrvoTrader trader(Way{tls, through});
+  roundTrips(state, trader);
+}
+
 BENCHMARK(roundTripOrvo)->Name("roundtrip/orvo")->UseRealTime()->MinTime(2.0);
 BENCHMARK(roundTripQuickFix)->Name("roundtrip/quickfix")->UseRealTime()->MinTime(2.0);
 BENCHMARK(roundTripTcp)->Name("roundtrip/tcp")->UseRealTime()->MinTime(2.0);
 BENCHMARK(throughputOrvo)->Name("throughput/orvo")->UseRealTime()->MinTime(2.0);
 BENCHMARK(throughputQuickFix)->Name("throughput/quickfix")->UseRealTime()->MinTime(2.0);
+BENCHMARK(roundTripOrvoTls)->Name("roundtrip-tls/orvo")->UseRealTime()->MinTime(2.0);
+BENCHMARK(roundTripQuickFixTls)->Name("roundtrip-tls/quickfix")->UseRealTime()->MinTime(2.0);
+BENCHMARK(throughputOrvoTls)->Name("throughput-tls/orvo")->UseRealTime()->MinTime(2.0);
+BENCHMARK(throughputQuickFixTls)->Name("throughput-tls/quickfix")->UseRealTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(roundTripOrvoProxied, http, LocalProxy::http, false)
+    ->Name("roundtrip-http/orvo")
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(roundTripOrvoProxied, socks5, LocalProxy::socks5, false)
+    ->Name("roundtrip-socks5/orvo")
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(roundTripOrvoProxied, tlsHttp, LocalProxy::http, true)
+    ->Name("roundtrip-tls-http/orvo")
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(roundTripOrvoProxied, tlsSocks5, LocalProxy::socks5, true)
+    ->Name("roundtrip-tls-socks5/orvo")
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 }  // namespace
 
@@ -290,5 +389,6 @@ int main(int argc, char** argv) {
   reporter.printRatios("tcp");
   benchmark::Shutdown();
   GenericSessionStatus::clearMessageTable();
+  std::system(("rm -rf " + runDirectory()).c_str());
   return 0;
 }

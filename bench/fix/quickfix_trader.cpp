@@ -10,6 +10,7 @@
 #include <quickfix/MessageStore.h>
 #include <quickfix/Session.h>
 #include <quickfix/SessionSettings.h>
+#include <quickfix/ThreadedSSLSocketInitiator.h>
 #include <quickfix/ThreadedSocketInitiator.h>
 
 namespace orvo_bench {
@@ -53,20 +54,27 @@ struct QuickFixTrader::Impl : public FIX::Application {
   long filled = 0;
   std::unique_ptr<FIX::SessionSettings> settings;
   FIX::MemoryStoreFactory store;
-  std::unique_ptr<FIX::ThreadedSocketInitiator> initiator;
+  std::unique_ptr<FIX::Initiator> initiator;
 };
 
-QuickFixTrader::QuickFixTrader(int port, const std::string& sender) : impl_(new Impl) {
+QuickFixTrader::QuickFixTrader(int port, const std::string& sender, const std::string& caFile)
+    : impl_(new Impl) {
   std::ostringstream config;
   config << "[DEFAULT]\nConnectionType=initiator\nSocketConnectHost=127.0.0.1\nSocketConnectPort="
          << port
          << "\nHeartBtInt=30\nReconnectInterval=1\nStartTime=00:00:00\nEndTime=00:00:00\n"
-            "UseDataDictionary=N\nResetOnLogon=Y\nSocketNodelay=Y\n"
-            "[SESSION]\nBeginString=FIX.4.4\nSenderCompID="
-         << sender << "\nTargetCompID=EXCH\n";
+            "UseDataDictionary=N\nResetOnLogon=Y\nSocketNodelay=Y\n";
+  if (!caFile.empty()) config << "CertificationAuthoritiesFile=" << caFile << "\n";
+  config << "[SESSION]\nBeginString=FIX.4.4\nSenderCompID=" << sender << "\nTargetCompID=EXCH\n";
   std::istringstream text(config.str());
   impl_->settings.reset(new FIX::SessionSettings(text));
-  impl_->initiator.reset(new FIX::ThreadedSocketInitiator(*impl_, impl_->store, *impl_->settings));
+  if (caFile.empty()) {
+    impl_->initiator.reset(
+        new FIX::ThreadedSocketInitiator(*impl_, impl_->store, *impl_->settings));
+  } else {
+    impl_->initiator.reset(
+        new FIX::ThreadedSSLSocketInitiator(*impl_, impl_->store, *impl_->settings));
+  }
   impl_->initiator->start();
   std::unique_lock<std::mutex> lock(impl_->mutex);
   if (!impl_->changed.wait_for(lock, std::chrono::seconds(10), [&] { return impl_->loggedOn; })) {

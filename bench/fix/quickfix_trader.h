@@ -12,8 +12,9 @@ namespace orvo_bench {
 class QuickFixTrader {
  public:
   // Connects to 127.0.0.1:port as sender (to EXCH) and waits for the logon; throws
-  // std::runtime_error when it does not come within a few seconds.
-  QuickFixTrader(int port, const std::string& sender);
+  // std::runtime_error when it does not come within a few seconds. With a CA file it connects
+  // over TLS (ThreadedSSLSocketInitiator), trusting that file.
+  QuickFixTrader(int port, const std::string& sender, const std::string& caFile = "");
   ~QuickFixTrader();
   QuickFixTrader(const QuickFixTrader&) = delete;
   QuickFixTrader& operator=(const QuickFixTrader&) = delete;

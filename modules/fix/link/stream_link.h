@@ -14,6 +14,7 @@
 #include "asio/ip/tcp.hpp"
 #include "asio/write.hpp"
 #include "link.h"
+#include "quick_ack.h"
 
 namespace orvo::fix::link::detail {
 
@@ -39,6 +40,7 @@ class StreamLink final : public Link {
   void asyncReadSome(asio::mutable_buffer buffer, IoHandler handler) override {
     stream_->stream().async_read_some(buffer, [keep = stream_, handler = std::move(handler)](
                                                   const std::error_code& error, std::size_t bytes) {
+      acknowledgeAtOnce(keep->lowest());
       handler(outcome(*keep, error), bytes);
     });
   }
