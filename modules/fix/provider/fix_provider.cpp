@@ -59,10 +59,11 @@ bool FixProvider::acceptsUrl(const char* url) const {
 }
 
 bool FixProvider::hasCapability(long capability) const {
-  constexpr long kServed = CAPABILITY_ASYNC_OPEN | CAPABILITY_REQUEST_REPLY |
-                           CAPABILITY_SUBSCRIPTIONS | CAPABILITY_TRADING_SESSIONS |
-                           CAPABILITY_HEARTBEAT | CAPABILITY_RECONNECT;
-  return capability != 0 && (capability & ~kServed) == 0;
+  long served = CAPABILITY_ASYNC_OPEN | CAPABILITY_REQUEST_REPLY | CAPABILITY_SUBSCRIPTIONS |
+                CAPABILITY_TRADING_SESSIONS | CAPABILITY_HEARTBEAT | CAPABILITY_RECONNECT |
+                CAPABILITY_PROXY;
+  if (link::tlsAvailable()) served |= CAPABILITY_SECURE;  // not in the Windows build yet
+  return capability != 0 && (capability & ~served) == 0;
 }
 
 int FixProvider::getDefaultPort(bool /*secure*/) const {

@@ -68,6 +68,10 @@ TEST_F(FixProviderTest, OrdersAreFilledAndTheSessionReportsEachStep) {
   params.setOptionalParameter("FIX_LOG_DIR", directory.string().c_str());
   SessionPtr session = logOn(params);
   EXPECT_TRUE(session->isLoggedOn());
+  EXPECT_TRUE(provider->hasCapability(ITransportProvider::CAPABILITY_RECONNECT |
+                                      ITransportProvider::CAPABILITY_SUBSCRIPTIONS |
+                                      ITransportProvider::CAPABILITY_PROXY));
+  EXPECT_EQ(provider->getDefaultPort(false), 9878);
   for (int i = 1; i <= 3; ++i) session->send(newOrder("O" + std::to_string(i)));
   ASSERT_TRUE(recorder.waitFor([](const std::vector<UniversalMessage>& m) {
     return Recorder::countLocked(m, "8", "39", "2") == 3;

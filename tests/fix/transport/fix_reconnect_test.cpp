@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "fix_client_fixture.h"
+#include "local_proxy.h"
 #include "simulator_process.h"
 
 namespace orvo::fix::transport::test {
@@ -110,6 +111,11 @@ class FixReconnectTest : public ::testing::Test {
     }
   }
 
+  void expectLoggedOnAgain() {
+    const std::vector<int> codes = recorder.codes();
+    EXPECT_GE(std::count(codes.begin(), codes.end(), 6), 2) << "not logged on again";
+  }
+
   std::unique_ptr<ITransportProvider> provider;
   Recorder recorder;
   std::filesystem::path directory;
@@ -124,8 +130,7 @@ TEST_F(FixReconnectTest, TheServerDropsTheConnectionAfterSomeOrders) {
   session->logon(nullptr);
   trade(*session, 0, [] {});  // the fault is the server's own, at its 100th order
   expectNothingLost();
-  const std::vector<int> codes = recorder.codes();
-  EXPECT_GE(std::count(codes.begin(), codes.end(), 6), 2) << "logged on again";
+  expectLoggedOnAgain();
   session->close();
 }
 
@@ -140,6 +145,7 @@ TEST_F(FixReconnectTest, TheServerIsStoppedAndRestartedOnItsStore) {
     simulator = std::make_unique<SimulatorProcess>(serverArguments(), port);
   });
   expectNothingLost();
+  expectLoggedOnAgain();
   session->close();
 }
 
@@ -157,6 +163,26 @@ TEST_F(FixReconnectTest, TheServerGoesSilent) {
   EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [](const StatusSeen& s) {
     return s.code == 15 && s.error.find("silent") != std::string::npos;
   }));
+  session->close();
+}
+
+TEST_F(FixReconnectTest, TheProxyIsStoppedAndRestartedMidSession) {
+  using orvo::fix::link::testing::LocalProxy;
+  if (!LocalProxy::available()) GTEST_SKIP() << "tinyproxy and microsocks are not installed";
+  SimulatorProcess simulator(serverArguments());
+  auto proxy = std::make_unique<LocalProxy>(LocalProxy::socks5, directory.string());
+  const int proxyPort = proxy->port();
+  ConParams through = params(simulator.port());
+  proxy->route(through);
+  SessionPtr session(provider->openSession(through, &recorder, &recorder));
+  session->logon(nullptr);
+  trade(*session, 120, [&] {
+    proxy.reset();  // the connection through it is gone with it
+    std::this_thread::sleep_for(300ms);
+    proxy = std::make_unique<LocalProxy>(LocalProxy::socks5, directory.string(), "", "", proxyPort);
+  });
+  expectNothingLost();
+  expectLoggedOnAgain();
   session->close();
 }
 
