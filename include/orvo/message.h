@@ -20,7 +20,8 @@
 /// rewrite a field's number text, so two readers of one message conflict.
 /// Errors: nothing here reports an error except UniversalFieldGroupList::put, which throws a new
 /// AssertExceptionKV (the catcher deletes it) for a group of a foreign implementation. Exhausted
-/// memory throws std::bad_alloc and leaves the object as it was.
+/// memory throws std::bad_alloc and leaves the object as it was; so does adding a field to a group
+/// that holds 2^24 (16,777,216) of them, or a group to a list that holds as many.
 ///
 /// Example:
 /// @code
