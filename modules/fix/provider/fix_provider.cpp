@@ -4,6 +4,7 @@
 #include <string>
 
 #include <orvo/kit/open_token.h>
+#include <orvo/version.h>
 #include "fix_session.h"
 #include "link/connect.h"
 #include "orvo_fix_transport_export.h"
@@ -30,7 +31,7 @@ const char* FixProvider::getDescription() const {
 }
 
 long FixProvider::getVersion() const {
-  return 10000;  // 1.0.0
+  return ORVO_VERSION;  // the package's version, which this module ships in
 }
 
 long FixProvider::getInterfaceVersion() const {
