@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 #include <orvo/orvo.h>
+#include <unistd.h>
+
 #include <orvo/platform/win32_names.h>
+#include <filesystem>
 
 namespace orvo::fix::transport::test {
 
@@ -134,5 +137,30 @@ inline UniversalMessage newOrder(const std::string& id, double price = 1.25,
   order.setValue("60", "20260101-00:00:00.000");
   return order;
 }
+
+// A test with the module loaded, a recorder, and a directory of its own for stores and logs
+// (named after the process and the test; kept after a failure, for a look).
+class FixTransportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GenericSessionStatus::initMessageTable();
+    provider = loadFixProvider();
+    ASSERT_NE(provider, nullptr);
+    directory = std::filesystem::temp_directory_path() /
+                ("fix-transport-" + std::to_string(getpid()) + "-" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+  }
+  void TearDown() override {
+    provider.reset();
+    if (!HasFailure()) std::filesystem::remove_all(directory);
+    GenericSessionStatus::clearMessageTable();
+  }
+
+  std::unique_ptr<ITransportProvider> provider;
+  Recorder recorder;
+  std::filesystem::path directory;
+};
 
 }  // namespace orvo::fix::transport::test

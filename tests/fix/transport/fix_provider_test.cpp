@@ -1,7 +1,6 @@
 // The FIX transport module against QuickFIX's acceptor (the exchange simulator) and against a
 // scripted raw server for what no well-behaved server sends. Everything on 127.0.0.1.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -33,33 +32,13 @@ std::string readFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-class FixProviderTest : public ::testing::Test {
+class FixProviderTest : public FixTransportTest {
  protected:
-  void SetUp() override {
-    GenericSessionStatus::initMessageTable();
-    provider = loadFixProvider();
-    ASSERT_NE(provider, nullptr);
-    directory = std::filesystem::temp_directory_path() /
-                ("fix-transport-" + std::to_string(getpid()) + "-" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(directory);
-    std::filesystem::create_directories(directory);
-  }
-  void TearDown() override {
-    provider.reset();
-    if (!HasFailure()) std::filesystem::remove_all(directory);  // kept for a look after a failure
-    GenericSessionStatus::clearMessageTable();
-  }
-
   SessionPtr logOn(const ConParams& params) {
     SessionPtr session(provider->openSession(params, &recorder, &recorder));
     session->logon(nullptr);
     return session;
   }
-
-  std::unique_ptr<ITransportProvider> provider;
-  Recorder recorder;
-  std::filesystem::path directory;
 };
 
 TEST_F(FixProviderTest, OrdersAreFilledAndTheSessionReportsEachStep) {

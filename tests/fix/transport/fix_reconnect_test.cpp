@@ -3,7 +3,6 @@
 // listener, and the server took each order once (as new, or first seen in a PossDup resend) and
 // never saw one again without PossDupFlag.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -24,23 +23,12 @@ using namespace std::chrono_literals;
 constexpr int kOrders = 300;
 constexpr int kWindow = 10;
 
-class FixReconnectTest : public ::testing::Test {
+class FixReconnectTest : public FixTransportTest {
  protected:
   void SetUp() override {
-    GenericSessionStatus::initMessageTable();
-    provider = loadFixProvider();
-    ASSERT_NE(provider, nullptr);
-    directory = std::filesystem::temp_directory_path() /
-                ("fix-transport-reconnect-" + std::to_string(getpid()) + "-" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(directory);
+    FixTransportTest::SetUp();
     std::filesystem::create_directories(directory / "server");
     orderLog = (directory / "server" / "simulator-orders.txt").string();
-  }
-  void TearDown() override {
-    provider.reset();
-    if (!HasFailure()) std::filesystem::remove_all(directory);
-    GenericSessionStatus::clearMessageTable();
   }
 
   std::vector<std::string> serverArguments() {
@@ -116,9 +104,6 @@ class FixReconnectTest : public ::testing::Test {
     EXPECT_GE(std::count(codes.begin(), codes.end(), 6), 2) << "not logged on again";
   }
 
-  std::unique_ptr<ITransportProvider> provider;
-  Recorder recorder;
-  std::filesystem::path directory;
   std::string orderLog;  // the simulator's record of the orders it took and filled
 };
 

@@ -13,16 +13,9 @@ done
 IFS='|' read -r -a paths <<<"$3"
 winepath=""
 for folder in "${paths[@]}"; do winepath="${winepath:+$winepath;}Z:$folder"; done
-out=$(mktemp)
-"$simulator" --target WINE >"$out" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -f "$out"' EXIT
-for _ in $(seq 200); do
-  grep -q '^port ' "$out" && break
-  sleep 0.05
-done
-port=$(awk '/^port /{print $2}' "$out")
-[ -n "$port" ] || { echo "the simulator did not start" >&2; exit 1; }
+source "$(dirname "$0")/../../../scripts/lib/simulator.sh"
+start_simulator "$simulator" --target WINE
+port=$simulator_port
 result=$(WINEPATH="$winepath" "${emulator[@]}" "$client" --url "FIX:127.0.0.1:$port" \
   --sender WINE --target EXCH --orders 5 --quiet | tr -d '\r')
 echo "$result"
