@@ -68,11 +68,10 @@ foreach(assignment IN LISTS ORVO_WINE_ENV)
 endforeach()
 string(APPEND orvo_wine_env_lines ": \"\${HOME:=${PROJECT_BINARY_DIR}}\"  # Wine wants one\nexport HOME\n")
 file(WRITE ${PROJECT_BINARY_DIR}/wine-env.sh "${orvo_wine_env_lines}")
+# The emulator starts the session with the first program (listing the tests included); this
+# cleanup fixture ends it after the last test that needs it.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
-  foreach(step IN ITEMS start stop)
-    add_test(NAME wine.session_${step}
-      COMMAND /usr/bin/env ${ORVO_WINE_ENV} ${PROJECT_SOURCE_DIR}/cmake/wine-session.sh ${step})
-  endforeach()
-  set_tests_properties(wine.session_start PROPERTIES FIXTURES_SETUP wine_session TIMEOUT 300)
+  add_test(NAME wine.session_stop
+    COMMAND /usr/bin/env ${ORVO_WINE_ENV} ${PROJECT_SOURCE_DIR}/cmake/wine-session.sh stop)
   set_tests_properties(wine.session_stop PROPERTIES FIXTURES_CLEANUP wine_session TIMEOUT 60)
 endif()

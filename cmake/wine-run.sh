@@ -1,8 +1,10 @@
 #!/bin/sh
 # wine-run.sh PROGRAM [ARGS...]: runs a Windows program under Wine, as the cross build's
-# emulator. Wine 8 itself now and then dies of SIGSEGV while a program exits, after the program
-# has done all its work (a few runs in a thousand). Such a run is made again, up to three times
+# emulator, in the build tree's Wine session (started first if need be, wine-session.sh). Wine 8
+# itself now and then dies of SIGSEGV while a program exits, after the program has done all its
+# work (a few runs in a thousand). Such a run is made again, up to three times
 # in all; the output of the run that counts is passed on, once.
+"$(dirname "$0")/wine-session.sh" start || exit 1
 out=$(mktemp) && err=$(mktemp) || exit 1
 trap 'rm -f "$out" "$err"' EXIT
 attempt=1
