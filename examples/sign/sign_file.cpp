@@ -8,6 +8,7 @@
 // The password is never taken from the command line, where other users could read it. Inputs
 // must be regular files, the PKCS #12 file at most 1 MiB and the data at most 1 GiB. Exit status:
 // 0 signed, 1 the file or the signing failed (the message says why), 2 bad arguments or inputs.
+#include <orvo/cxx/result.h>
 #include <orvo/orvo.h>
 #include <orvo/platform/win32_names.h>
 
@@ -235,18 +236,19 @@ int run(int argc, char** argv) {
 
   IDataCertEnveloper* signer = getCryptoFactory()->createEnveloper(cert);  // takes cert over
   int status = 0;
-  try {
-    unsigned char* signature = nullptr;
-    unsigned long size = 0;
-    signer->signData(data.data(), data.size(), &signature, &size);
-    if (!writeFile(options.out, signature, size)) {
-      std::fprintf(stderr, "orvo_sign: cannot write %s\n", options.out.c_str());
-      status = 1;
-    }
-  } catch (int) {
+  unsigned char* signature = nullptr;
+  unsigned long size = 0;
+  // Signing throws the integer 1 when the certificate cannot sign; attempt() hands it back as a
+  // value.
+  const orvo::Result<void> signing =
+      orvo::attempt([&] { signer->signData(data.data(), data.size(), &signature, &size); });
+  if (!signing) {
     std::fprintf(stderr,
                  "orvo_sign: the certificate cannot sign (no key, or an algorithm "
                  "without a digest of its own)\n");
+    status = 1;
+  } else if (!writeFile(options.out, signature, size)) {
+    std::fprintf(stderr, "orvo_sign: cannot write %s\n", options.out.c_str());
     status = 1;
   }
   if (status == 0 && !options.certOut.empty()) {

@@ -23,7 +23,9 @@
 ///   class Pump : public CThread {
 ///    protected:
 ///     int run() override {
-///       while (WaitForSingleObject(m_hStopEvent, 50) == WAIT_TIMEOUT) Poll();
+///       // Wakes for work or for the stop request, whichever comes first: no polling.
+///       HANDLE events[] = {m_hStopEvent, m_hAutoEvent};  // SetEvent(m_hAutoEvent) posts work
+///       while (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) Work();
 ///       return 0;
 ///     }
 ///   };
