@@ -1,30 +1,60 @@
 #!/usr/bin/env python3
 """Prints the comparison table from a Google Benchmark JSON file.
 
-Benchmarks are named <workload>/orvo and <workload>/<peer>; the table pairs them by workload and
-shows the medians, the ratio orvo/peer (lower is better), both sides' allocations per operation
-and, where the runs report them, the heap bytes one message holds and the output throughput.
-Throughput is what the renderings are compared by, since their text forms differ in length:
-for them the last column gives orvo's MB/s over the peer's (higher is better).
+Benchmarks are named <workload>/<who> (who: orvo or a peer); the table pairs them by workload.
+Each side is summarised the same way over its repetitions (run interleaved at random, so that
+both sides meet the same moments of a shared machine): the median and the minimum of the
+repetitions' times, and the ratio orvo/peer of each (lower is better). Beside them: both sides'
+allocations per operation and, where the runs report them, the heap bytes one message holds and
+the output throughput (median repetition). Throughput is what the renderings are compared by,
+since their text forms differ in length: for them the last column gives orvo's MB/s over the
+peer's (higher is better).
+
+A file without repetitions (a single run per benchmark, or aggregates only) is read too: its one
+time, or its median aggregate, stands for both the median and the minimum.
 """
 import json
+import statistics
 import sys
 
 
-def median_runs(path):
+def load_runs(path):
+    """The file's runs; none when the program ran nothing (a filter that matched no benchmark
+    leaves the output file empty)."""
     with open(path) as f:
-        runs = json.load(f)["benchmarks"]
+        text = f.read()
+    if not text.strip():
+        return []
+    return json.loads(text).get("benchmarks", [])
+
+
+def sides(runs):
+    """{workload: {who: [run, ...]}}: the repetitions of each side, or its median aggregate when
+    the file holds no repetitions of it."""
+    repetitions = {}
     medians = {}
     for run in runs:
-        # With repetitions the medians are aggregates; a single run stands for itself.
-        if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
+        if run.get("error_occurred"):
             continue
-        if run.get("run_type") != "aggregate" and any(
-                r.get("aggregate_name") == "median" for r in runs):
-            continue
-        workload, _, who = run["run_name"].rpartition("/")
-        medians.setdefault(workload, {})[who] = run
-    return medians
+        name = run.get("run_name", run.get("name", ""))
+        if run.get("run_type") == "aggregate":
+            if run.get("aggregate_name") == "median":
+                medians[name] = run
+        else:
+            repetitions.setdefault(name, []).append(run)
+    result = {}
+    for name in set(repetitions) | set(medians):
+        workload, _, who = name.rpartition("/")
+        result.setdefault(workload, {})[who] = repetitions.get(name) or [medians[name]]
+    return result
+
+
+def summary(runs):
+    """Median and minimum time of the repetitions, and the repetition of median time (whose
+    counters the table shows)."""
+    times = sorted(r["real_time"] for r in runs)
+    ordered = sorted(runs, key=lambda r: r["real_time"])
+    return statistics.median(times), times[0], ordered[(len(ordered) - 1) // 2]
 
 
 def number(run, key, fmt):
@@ -32,16 +62,26 @@ def number(run, key, fmt):
     return fmt.format(value) if value is not None else "-"
 
 
+def ratio(a, b):
+    return f"{a / b:.2f}" if b else "nan"
+
+
 def main(path):
-    rows = [("workload", "orvo", "peer", "orvo/peer", "allocs/op orvo", "allocs/op peer",
+    by_workload = sides(load_runs(path))
+    if not by_workload:
+        print(f"{path}: no benchmark ran (did --benchmark_filter match none of this program's?)")
+        return
+    rows = [("workload", "reps", "orvo median", "peer median", "orvo/peer", "orvo min",
+             "peer min", "orvo/peer min", "allocs/op orvo", "allocs/op peer",
              "bytes/msg orvo / peer", "MB/s orvo / peer (ratio)")]
-    for workload, by in sorted(median_runs(path).items()):
-        ours = by.get("orvo")
-        peer_name, peer = next(((k, v) for k, v in by.items() if k != "orvo"), (None, None))
-        if ours is None or peer is None:
+    for workload, by in sorted(by_workload.items()):
+        ours_runs = by.get("orvo")
+        peer_name, peer_runs = next(((k, v) for k, v in by.items() if k != "orvo"), (None, None))
+        if ours_runs is None or peer_runs is None:
             continue
+        ours_median, ours_min, ours = summary(ours_runs)
+        peer_median, peer_min, peer = summary(peer_runs)
         unit = ours.get("time_unit", "ns")
-        ratio = ours["real_time"] / peer["real_time"] if peer["real_time"] else float("nan")
         held = "-"
         if "bytes/msg" in ours and "bytes/msg" in peer:
             held = f"{ours['bytes/msg']:.0f} / {peer['bytes/msg']:.0f}"
@@ -49,10 +89,12 @@ def main(path):
         if "bytes_per_second" in ours and "bytes_per_second" in peer:
             a, b = ours["bytes_per_second"] / 1e6, peer["bytes_per_second"] / 1e6
             speed = f"{a:.0f} / {b:.0f} ({a / b:.2f})"
-        rows.append((workload, f"{ours['real_time']:.1f} {unit}",
-                     f"{peer['real_time']:.1f} {unit} ({peer_name})", f"{ratio:.2f}",
-                     number(ours, "allocs/op", "{:.1f}"), number(peer, "allocs/op", "{:.1f}"),
-                     held, speed))
+        reps = f"{len(ours_runs)}/{len(peer_runs)}"
+        rows.append((workload, reps, f"{ours_median:.1f} {unit}",
+                     f"{peer_median:.1f} {unit} ({peer_name})", ratio(ours_median, peer_median),
+                     f"{ours_min:.1f} {unit}", f"{peer_min:.1f} {unit}",
+                     ratio(ours_min, peer_min), number(ours, "allocs/op", "{:.1f}"),
+                     number(peer, "allocs/op", "{:.1f}"), held, speed))
     widths = [max(len(r[i]) for r in rows) for i in range(len(rows[0]))]
     for i, r in enumerate(rows):
         print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
