@@ -101,6 +101,9 @@ class Handshake final : public TlsClient, public std::enable_shared_from_this<Ha
                                 error.value());
     }
     SSL* ssl = stream_->tls.native_handle();
+    // Asio lets OpenSSL free its record buffers whenever they run empty, which costs a pair of
+    // large allocations per record: one session's connection keeps them.
+    SSL_clear_mode(ssl, SSL_MODE_RELEASE_BUFFERS);
     const std::string& host = route_.server.host;
     std::error_code notAnAddress;
     asio::ip::make_address(host, notAnAddress);
