@@ -67,7 +67,12 @@ class Decoder {
     binary_ = length_tag != 0;
     // The name is the tag's own digits as the wire has them (scan_tag allows no leading zero).
     const std::size_t digits = static_cast<std::size_t>(tag_end_ - start);
-    std::memcpy(name_, bytes_.data() + start, digits);
+    // A fixed-size copy (inlined) where the bytes run on far enough, which they mostly do.
+    if (start + sizeof name_ <= bytes_.size()) {
+      std::memcpy(name_, bytes_.data() + start, sizeof name_);
+    } else {
+      std::memcpy(name_, bytes_.data() + start, digits);
+    }
     name_[digits] = '\0';
     have_ = true;
     return true;
@@ -90,8 +95,15 @@ class Decoder {
     if (binary_) {
       group.setValueBinary(name_, value_.data(), static_cast<int>(value_.size()));
     } else if (value_.size() < sizeof small_) {
-      // The setters take C strings; most values fit here without an allocation.
-      std::memcpy(small_, value_.data(), value_.size());
+      // The setters take C strings; most values fit here without an allocation. Short values
+      // are copied in one fixed-size (inlined) step where the bytes run on far enough.
+      constexpr std::size_t kShort = 16;
+      const std::size_t at = static_cast<std::size_t>(value_.data() - bytes_.data());
+      if (value_.size() < kShort && at + kShort <= bytes_.size()) {
+        std::memcpy(small_, value_.data(), kShort);
+      } else {
+        std::memcpy(small_, value_.data(), value_.size());
+      }
       small_[value_.size()] = '\0';
       group.setValue(name_, small_);
     } else {
@@ -143,8 +155,11 @@ class Decoder {
         if (!store(entry, fields)) return false;
         consume();
       }
-      while (peek() && tag_ != delimiter && d_.accepts(g, tag_)) {
+      while (peek() && tag_ != delimiter) {
+        // One lookup for both questions: whether the field belongs here, and whether it opens
+        // a group (a member data field's length field belongs too).
         const Member* m = g.find(tag_);
+        if (m == nullptr && !d_.accepts(g, tag_)) break;
         if (m != nullptr && m->group != nullptr) {
           if (!read_group(entry, fields, *m->group)) return false;
         } else {

@@ -1,5 +1,6 @@
 // An IFieldGroup to wire bytes: 8, 9, 35, the header in the dictionary's order, the body in
 // ascending tag order, the trailer, 10. Groups follow their layout's member order.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -18,11 +19,10 @@ namespace {
 // A field with a tag for a name. The name is the tag's decimal text, so it goes on the wire as
 // it is.
 struct Entry {
+  const IField* field;
+  const char* name;
   int tag;
   unsigned digits;
-  const char* name;
-  const IField* field;
-  std::size_t order;  // sort key: the member position in a group
 };
 
 // The tag a field name stands for, or 0 for a local name ("SID", "035", "").
@@ -44,19 +44,24 @@ using Entries = detail::SmallVector<Entry, 48>;
 // their names, in which tags of one digit count are ascending already: ordering them by digit
 // count alone, stably, orders them by tag.
 void collect(const IFieldGroup& group, Entries& out) {
-  Entries raw;
   unsigned per_length[10] = {};
+  unsigned lengths = 0;  // a bit for each digit count seen
   for (const IField* f = group.getFirst(); f != nullptr; f = group.getNext()) {
     const char* name = f->getName();
     unsigned digits = 0;
     if (const int tag = tag_of_name(name, digits); tag != 0) {
-      raw.push_back(Entry{tag, digits, name, f, 0});
+      out.push_back(Entry{f, name, tag, digits});
       ++per_length[digits];
+      lengths |= 1U << digits;
     }
   }
+  // Names of one length (most group entries) are in tag order as they come.
+  if ((lengths & (lengths - 1)) == 0) return;
+  Entries raw;
+  raw.resize_uninitialized(out.size());
+  std::copy(out.begin(), out.end(), raw.begin());
   std::size_t start[10] = {};
   for (unsigned d = 1; d < 10; ++d) start[d] = start[d - 1] + per_length[d - 1];
-  out.assign(raw.size(), Entry{});
   for (const Entry& e : raw) out[start[e.digits]++] = e;
 }
 
@@ -220,6 +225,14 @@ class Encoder {
     const auto* facts = d_.facts_of(e.tag);
     const int data_tag = facts != nullptr ? facts->data_tag : 0;
     const int length_tag = facts != nullptr ? facts->length_tag : 0;
+    if (type == IField::TYPE_STRING && (data_tag | length_tag) == 0) {
+      // The usual field: a text as it goes on the wire.
+      const char* text = f.getValueString();
+      if (text == nullptr) return failed(Error::empty_value, e.tag);  // another IField's null
+      const std::size_t n = std::strlen(text);
+      if (std::memchr(text, '\x01', n) != nullptr) return failed(Error::text_contains_soh, e.tag);
+      return put(e, std::string_view(text, n));
+    }
     if (data_tag != 0) {
       // A length field goes with its data field, computed.
       const Entry* data = find(siblings, data_tag);
@@ -273,12 +286,16 @@ class Encoder {
     Entries fields;
     collect(group, fields);
     // Each field's member position; a member data field's length field goes just before it.
-    detail::SmallVector<Entry, 16> ordered;
+    struct Placed {
+      Entry entry;
+      std::size_t order;  // twice the member position, one more for the member itself
+    };
+    detail::SmallVector<Placed, 16> ordered;
     const Member* first = g.members().data();
     bool delimiter = false;
     for (const Entry& e : fields) {
       const Member* m = g.find(e.tag);
-      Entry placed = e;
+      Placed placed{e, 0};
       if (m != nullptr) {
         placed.order = 2 * static_cast<std::size_t>(m - first) + 1;
         delimiter = delimiter || (m == first && !e.field->isNullValue());
@@ -297,13 +314,13 @@ class Encoder {
     if (!delimiter) return failed(Error::missing_delimiter, g.delimiter());
     // Few fields: an insertion sort by member position.
     for (std::size_t i = 1; i < ordered.size(); ++i) {
-      const Entry moving = ordered[i];
+      const Placed moving = ordered[i];
       std::size_t j = i;
       for (; j > 0 && ordered[j - 1].order > moving.order; --j) ordered[j] = ordered[j - 1];
       ordered[j] = moving;
     }
-    for (const Entry& e : ordered) {
-      if (!write(e, fields, &g)) return false;
+    for (const Placed& p : ordered) {
+      if (!write(p.entry, fields, &g)) return false;
     }
     return true;
   }

@@ -27,6 +27,11 @@ class SmallVector {
     if (size_ == capacity_) grow(size_ + 1);
     data_[size_++] = value;
   }
+  // n elements left as they are: for element types that are assigned before they are read.
+  void resize_uninitialized(std::size_t n) {
+    if (n > capacity_) grow(n);
+    size_ = n;
+  }
   // n elements, each a copy of value.
   void assign(std::size_t n, const T& value) {
     if (n > capacity_) grow(n);
