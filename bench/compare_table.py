@@ -4,7 +4,9 @@
 Benchmarks are named <workload>/<who> (who: orvo or a peer); the table pairs them by workload.
 Each side is summarised the same way over its repetitions (run interleaved at random, so that
 both sides meet the same moments of a shared machine): the median and the minimum of the
-repetitions' times, and the ratio orvo/peer of each (lower is better). Beside them: both sides'
+repetitions' CPU times, and the ratio orvo/peer of each (lower is better). Every compared
+workload runs on one thread, so its CPU time is its time less the moments the thread waited for
+a core, which on a busy machine are most of the noise of the wall-clock time. Beside them: both sides'
 allocations per operation and, where the runs report them, the heap bytes one message holds and
 the output throughput (median repetition). Throughput is what the renderings are compared by,
 since their text forms differ in length: for them the last column gives orvo's MB/s over the
@@ -16,6 +18,8 @@ time, or its median aggregate, stands for both the median and the minimum.
 import json
 import statistics
 import sys
+
+TIME = "cpu_time"
 
 
 def load_runs(path):
@@ -52,8 +56,8 @@ def sides(runs):
 def summary(runs):
     """Median and minimum time of the repetitions, and the repetition of median time (whose
     counters the table shows)."""
-    times = sorted(r["real_time"] for r in runs)
-    ordered = sorted(runs, key=lambda r: r["real_time"])
+    times = sorted(r[TIME] for r in runs)
+    ordered = sorted(runs, key=lambda r: r[TIME])
     return statistics.median(times), times[0], ordered[(len(ordered) - 1) // 2]
 
 

@@ -26,11 +26,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // With repetitions a side stands for its median (which comes after the repetitions, if
+    // those are shown at all); without, its one run.
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       std::string workload;
       std::string who;
-      split(run.benchmark_name(), workload, who);
+      split(run.run_name.str(), workload, who);
       if (who.empty()) continue;
       Side& side = results_[workload][who];
       side.time = run.GetAdjustedRealTime();
