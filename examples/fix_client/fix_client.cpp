@@ -55,13 +55,18 @@ struct Options {
   std::string proxyPasswordVariable;
 };
 
-// "TYPE:HOST:PORT"; the host may hold colons (an IPv6 address), the port is after the last one.
+// "TYPE:HOST:PORT"; the host may be an IPv6 address, bracketed or not: the port is after the last
+// colon.
 bool parseProxy(const std::string& value, Options& options) {
   const std::size_t first = value.find(':');
   const std::size_t last = value.rfind(':');
   if (first == std::string::npos || last == first) return false;
   options.proxyType = value.substr(0, first);
   options.proxyHost = value.substr(first + 1, last - first - 1);
+  const std::string& host = options.proxyHost;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    options.proxyHost = host.substr(1, host.size() - 2);  // "[::1]": the address without brackets
+  }
   const std::string port = value.substr(last + 1);
   char* end = nullptr;
   const long number = std::strtol(port.c_str(), &end, 10);
