@@ -1,6 +1,7 @@
 // Wire bytes to a UniversalMessage: framing first, then the fields in order, repeating groups
 // rebuilt from the message type's layout.
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,26 @@
 namespace orvo::fix {
 
 namespace {
+
+// The first SOH or NUL in [p, end), or end. Eight bytes at a time where the machine is
+// little-endian: a byte below 2 sets its high bit in the mask, and the lowest mark is exact.
+const char* find_soh_or_nul(const char* p, const char* end) noexcept {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr std::uint64_t kTwos = 0x0202020202020202ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (const std::uint64_t mask = (word - kTwos) & ~word & kHigh; mask != 0) {
+      return p + __builtin_ctzll(mask) / 8;
+    }
+  }
+#endif
+  for (; p != end; ++p) {
+    if (static_cast<unsigned char>(*p) < 2) return p;
+  }
+  return end;
+}
 
 class Decoder {
  public:
@@ -30,6 +51,7 @@ class Decoder {
     const std::size_t start = pos_;
     int tag = 0;
     std::string_view value;
+    bool no_nul = false;
     Error e = detail::scan_tag(bytes_, pos_, tag);
     tag_end_ = pos_ - 1;  // the '=' when the tag read
     const int length_tag = e == Error::none ? d_.length_tag_of(tag) : 0;
@@ -44,14 +66,23 @@ class Decoder {
                   : Error::bad_data_length;
         }
       } else {
-        e = detail::scan_value(bytes_, pos_, value);
+        // One pass finds the end and rules out a NUL; anything unusual takes the exact path.
+        const char* first = bytes_.data() + pos_;
+        const char* stop = find_soh_or_nul(first, bytes_.data() + bytes_.size());
+        if (stop != bytes_.data() + bytes_.size() && *stop == detail::kSoh && stop != first) {
+          value = std::string_view(first, static_cast<std::size_t>(stop - first));
+          pos_ += value.size() + 1;
+          no_nul = true;
+        } else {
+          e = detail::scan_value(bytes_, pos_, value);
+        }
       }
     }
     if (e == Error::none && (tag == 8 || tag == 9 || tag == 35 || tag == 10)) {
       e = Error::misplaced_tag;
     }
     // A text is held as a C string: a NUL inside would cut it short unseen.
-    if (e == Error::none && length_tag == 0 &&
+    if (e == Error::none && length_tag == 0 && !no_nul &&
         std::memchr(value.data(), '\0', value.size()) != nullptr) {
       e = Error::text_contains_nul;
     }

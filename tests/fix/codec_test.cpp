@@ -275,6 +275,26 @@ TEST_F(Codec, DecodeChecksFramingBeginStringAndWhatFollows) {
     EXPECT_EQ(r.offset, body.size() == 6 ? 14u : 20u) << bars(body);
   }
   EXPECT_TRUE(decode(framed(std::string("35=D|95=3|96=a\0b|", 17)), dict_, m));  // data may
+  // Values are scanned several bytes at a time: a NUL at any place of a longer value, with
+  // fields after it, is still found, and bytes just above SOH or with the high bit set are not
+  // taken for one.
+  const std::string text =
+      "\x02\x7f\x80\xff"
+      "abcdefghijklmnopqr";
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    std::string value = text;
+    if (at < text.size()) value[at] = '\0';
+    const std::string body = "35=0|58=" + value + "|11=A|";
+    const Result r = decode(framed(body), dict_, m);
+    if (at == text.size()) {
+      ASSERT_TRUE(r) << r.reason();
+      EXPECT_EQ(m.getValueString("58"), text);
+      EXPECT_STREQ(m.getValueString("11"), "A");
+    } else {
+      EXPECT_EQ(r.error, Error::text_contains_nul) << at;
+      EXPECT_EQ(r.offset, 20u) << at;
+    }
+  }
 }
 
 TEST_F(Codec, DecodeWithoutADictionaryPicksTheBuiltInOfTheBeginString) {
