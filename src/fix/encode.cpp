@@ -229,9 +229,8 @@ class Encoder {
       // The usual field: a text as it goes on the wire.
       const char* text = f.getValueString();
       if (text == nullptr) return failed(Error::empty_value, e.tag);  // another IField's null
-      const std::size_t n = std::strlen(text);
-      if (std::memchr(text, '\x01', n) != nullptr) return failed(Error::text_contains_soh, e.tag);
-      return put(e, std::string_view(text, n));
+      if (std::strchr(text, '\x01') != nullptr) return failed(Error::text_contains_soh, e.tag);
+      return put(e, std::string_view(text));
     }
     if (data_tag != 0) {
       // A length field goes with its data field, computed.
