@@ -23,11 +23,11 @@ using orvo::fix::transport::SessionLayer;
 class Peer : public orvo::fix::transport::SessionPeer {
  public:
   void transmit(std::string_view) override {}
-  void deliver(UniversalMessage& message) override {
-    const char* seq = message.getValueString("34");
+  void deliver(std::unique_ptr<UniversalMessage> message) override {
+    const char* seq = message->getValueString("34");
     // The same number twice at the listener is a duplicate delivered twice.
     if (seq != nullptr && !delivered.insert(seq).second &&
-        message.getValueString("U21") == nullptr) {
+        message->getValueString("U21") == nullptr) {
       __builtin_trap();
     }
   }

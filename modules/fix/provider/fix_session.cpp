@@ -368,24 +368,39 @@ void FixSession::requireLoggedOnLocked() const {
   throw new SessionInactiveException("the FIX session is not logged on");
 }
 
-void FixSession::writeNowLocked() {
+void FixSession::writeNow(std::unique_lock<std::mutex>& lock) {
   if (writing_ || writePosted_ || !link_ || wire_ != Wire::kUp || outBuffer_.empty()) {
     wakeWriterLocked();
     return;
   }
+  // The system call runs without the lock, so that the worker can take in the answer that may
+  // arrive before it returns; writing_ keeps the worker's own writes out meanwhile, and
+  // closeLink() waits for it to end.
+  directBuffer_.swap(outBuffer_);
+  const long messages = outCount_;
+  outCount_ = 0;
+  writing_ = true;
+  directWriting_ = true;
+  link::Link* link = link_.get();
+  const std::uint64_t generation = generation_;
+  lock.unlock();
   std::size_t written = 0;
-  if (!link_->tryWriteNow(asio::buffer(outBuffer_), written)) {
-    wakeWriterLocked();
-    return;
+  if (!link->tryWriteNow(asio::buffer(directBuffer_), written)) written = 0;
+  lock.lock();
+  writing_ = false;
+  directWriting_ = false;
+  if (written == directBuffer_.size()) {
+    sent_ += messages;
+  } else if (generation != generation_ || wire_ != Wire::kUp) {
+    heldBack_ += messages;  // that connection is gone; the rest is in the store for the resend
+  } else {
+    // The rest goes first, before what was queued meanwhile; the worker writes it.
+    outBuffer_.insert(0, directBuffer_, written, std::string::npos);
+    outCount_ += messages;
   }
-  if (written == outBuffer_.size()) {
-    sent_ += outCount_;
-    outBuffer_.clear();
-    outCount_ = 0;
-    return;
-  }
-  outBuffer_.erase(0, written);  // the worker writes the rest
-  wakeWriterLocked();
+  directBuffer_.clear();
+  done_.notify_all();
+  if (!outBuffer_.empty()) wakeWriterLocked();
 }
 
 void FixSession::wakeWriterLocked() {
@@ -396,12 +411,12 @@ void FixSession::wakeWriterLocked() {
 
 void FixSession::send(const IMessage& message) {
   std::unique_ptr<UniversalMessage> copy = stampedCopy(message);
-  const std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   requireLoggedOnLocked();
   const bool goesOut = layer_->loggedOn();
   layer_->sendApplication(*copy, Clock::now());
   if (!goesOut) ++heldBack_;
-  writeNowLocked();
+  writeNow(lock);
 }
 
 IMessage* FixSession::request(const IMessage& message, unsigned long timeoutMilliseconds) {
@@ -601,20 +616,20 @@ void FixSession::transmit(std::string_view wire) {
   ++outCount_;
 }
 
-void FixSession::deliver(UniversalMessage& message) {
-  message.setSessionId(sessionId_.c_str());
+void FixSession::deliver(std::unique_ptr<UniversalMessage> message) {
+  message->setSessionId(sessionId_.c_str());
   for (const std::shared_ptr<Reply>& reply : replies_) {
     if (reply->message == nullptr &&
-        sameText(message.getValueString(reply->tag.c_str()), reply->value.c_str())) {
-      reply->message = std::make_unique<UniversalMessage>(message);
+        sameText(message->getValueString(reply->tag.c_str()), reply->value.c_str())) {
+      reply->message = std::move(message);
       done_.notify_all();
       return;
     }
   }
-  if (sameText(message.getMsgType(), "h")) {
-    const char* id = message.getValueString("336");
-    const char* subId = message.getValueString("625");
-    const char* state = message.getValueString("340");
+  if (sameText(message->getMsgType(), "h")) {
+    const char* id = message->getValueString("336");
+    const char* subId = message->getValueString("625");
+    const char* state = message->getValueString("340");
     TradingSessionDesc offered(subId != nullptr ? subId : "", id != nullptr ? id : "",
                                id != nullptr ? id : "",
                                state != nullptr ? (std::string("status ") + state).c_str() : "");
@@ -628,7 +643,7 @@ void FixSession::deliver(UniversalMessage& message) {
     tradingSessions_.push_back(offered);
   }
   Delivery delivery;
-  delivery.message = std::make_unique<UniversalMessage>(message);
+  delivery.message = std::move(message);
   pending_.push_back(std::move(delivery));
   ++queued_;
 }
@@ -998,8 +1013,9 @@ void FixSession::connectionLost(Failure failure, const std::string& reason, bool
 
 void FixSession::closeLink() {
   closeAfterWrite_ = false;
-  // Under the lock: send() may be writing through the link at this moment.
-  const std::lock_guard<std::mutex> lock(mutex_);
+  // Under the lock, and once a write from send() through the link has ended.
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [this] { return !directWriting_; });
   if (!link_) return;
   link_->close();
   link_.reset();

@@ -101,7 +101,7 @@ class FixSession final : public ITransportSession, private SessionPeer {
 
   // SessionPeer: called by the layer with mutex_ held; they only record.
   void transmit(std::string_view wire) override;
-  void deliver(UniversalMessage& message) override;
+  void deliver(std::unique_ptr<UniversalMessage> message) override;
   void loggedOn() override;
   void disconnect(Failure failure, const std::string& reason) override;
   void problem(const std::string& reason) override;
@@ -136,8 +136,9 @@ class FixSession final : public ITransportSession, private SessionPeer {
   std::unique_ptr<UniversalMessage> stampedCopy(const IMessage& message) const;
   void wakeWriterLocked();
   // Writes what is queued straight from the calling thread when the link can and no write is in
-  // progress (one round through the worker less); otherwise wakes the worker to write it.
-  void writeNowLocked();
+  // progress (one round through the worker less); otherwise wakes the worker to write it. lock
+  // holds mutex_, and is let go during the write itself.
+  void writeNow(std::unique_lock<std::mutex>& lock);
   // Waits on done_ until ready() and what was queued up to the step it waits for is delivered;
   // false when the time is up.
   template <class Ready>
@@ -180,6 +181,8 @@ class FixSession final : public ITransportSession, private SessionPeer {
   long outCount_ = 0;      // messages in outBuffer_
   long writingCount_ = 0;  // messages in the write in progress
   bool writing_ = false;
+  bool directWriting_ = false;  // send() is writing directBuffer_ through link_ without the lock
+  std::string directBuffer_;    // what send() writes; guarded by directWriting_
   bool writePosted_ = false;
   bool closeAfterWrite_ = false;
   std::optional<std::pair<Failure, std::string>> dropped_;  // set by disconnect()

@@ -189,9 +189,10 @@ void SessionLayer::received(std::string_view wire, Clock::time_point now) {
   lastReceived_ = now;
   testRequestPending_ = false;
 
-  UniversalMessage message;
+  // On the heap from the start: an application message goes on to the peer as it is.
+  auto message = std::make_unique<UniversalMessage>();
   std::string error;
-  if (!codec_.decode(wire, message, error)) {
+  if (!codec_.decode(wire, *message, error)) {
     // A garbled frame (its checksum wrong) is ignored: the gap it leaves is filled by a resend.
     // One that is intact but malformed is rejected, so that its number still counts.
     std::uint64_t seq = 0;
@@ -206,18 +207,18 @@ void SessionLayer::received(std::string_view wire, Clock::time_point now) {
     return;
   }
 
-  const char* type = message.getMsgType();
+  const char* type = message->getMsgType();
   std::uint64_t seq = 0;
-  if (!readSeq(message.getValueString("34"), seq)) {
+  if (!readSeq(message->getValueString("34"), seq)) {
     endSession(Failure::kCommunication, "a message without a valid MsgSeqNum (34) arrived", now);
     return;
   }
-  if (!is(message.getValueString("49"), settings_.targetCompId.c_str()) ||
-      !is(message.getValueString("56"), settings_.senderCompId.c_str())) {
+  if (!is(message->getValueString("49"), settings_.targetCompId.c_str()) ||
+      !is(message->getValueString("56"), settings_.senderCompId.c_str())) {
     reject(seq, kCompIdProblem, "CompID problem", now);
     endSession(Failure::kCommunication,
-               "a message for another session arrived (SenderCompID " + text(message, "49") +
-                   ", TargetCompID " + text(message, "56") + ")",
+               "a message for another session arrived (SenderCompID " + text(*message, "49") +
+                   ", TargetCompID " + text(*message, "56") + ")",
                now);
     return;
   }
@@ -231,7 +232,7 @@ void SessionLayer::received(std::string_view wire, Clock::time_point now) {
 
   if (state_ == State::kLogonSent) {
     if (is(type, "5")) {
-      refusal_ = text(message, "58");
+      refusal_ = text(*message, "58");
       drop(Failure::kAuthentication, refusal_.empty()
                                          ? "the server refused the logon"
                                          : "the server refused the logon: " + refusal_);
@@ -242,7 +243,7 @@ void SessionLayer::received(std::string_view wire, Clock::time_point now) {
            "the server answered the Logon with a message of type " + std::string(type));
       return;
     }
-    if (is(message.getValueString("141"), "Y") && !settings_.resetOnLogon) {
+    if (is(message->getValueString("141"), "Y") && !settings_.resetOnLogon) {
       // The server starts both sides again at 1.
       store_.setNextTargetSeq(seq);
     }
@@ -250,14 +251,15 @@ void SessionLayer::received(std::string_view wire, Clock::time_point now) {
   handle(message, seq, now);
 }
 
-void SessionLayer::handle(UniversalMessage& message, std::uint64_t seq, Clock::time_point now) {
-  const char* type = message.getMsgType();
+void SessionLayer::handle(std::unique_ptr<UniversalMessage>& message, std::uint64_t seq,
+                          Clock::time_point now) {
+  const char* type = message->getMsgType();
   const std::uint64_t expected = store_.nextTargetSeq();
 
-  if (is(type, "4") && !is(message.getValueString("123"), "Y")) {
+  if (is(type, "4") && !is(message->getValueString("123"), "Y")) {
     // SequenceReset-Reset ignores the number it carries.
     std::uint64_t next = 0;
-    if (!readSeq(message.getValueString("36"), next)) {
+    if (!readSeq(message->getValueString("36"), next)) {
       reject(seq, kRequiredTagMissing, "NewSeqNo (36) missing", now);
       return;
     }
@@ -276,9 +278,9 @@ void SessionLayer::handle(UniversalMessage& message, std::uint64_t seq, Clock::t
       // Answered at once, so that both sides' resends cannot wait for each other; the number
       // counts when the gap below it is filled.
       process(message, seq, now);
-      held_.emplace(seq, Held{UniversalMessage(), true});
+      held_.emplace(seq, Held{nullptr, true});
     } else {
-      held_.emplace(seq, Held{message, false});
+      held_.emplace(seq, Held{std::move(message), false});
     }
     if (state_ != State::kDisconnected && (resendFrom_ == 0 || expected < resendFrom_)) {
       requestResend(expected, seq - 1, now);
@@ -286,7 +288,7 @@ void SessionLayer::handle(UniversalMessage& message, std::uint64_t seq, Clock::t
     return;
   }
   if (seq < expected) {
-    if (is(message.getValueString("43"), "Y")) return;  // already had it
+    if (is(message->getValueString("43"), "Y")) return;  // already had it
     endSession(Failure::kCommunication,
                "MsgSeqNum too low, expecting " + std::to_string(expected) + " but received " +
                    std::to_string(seq),
@@ -297,7 +299,8 @@ void SessionLayer::handle(UniversalMessage& message, std::uint64_t seq, Clock::t
   processHeld(now);
 }
 
-void SessionLayer::accept(UniversalMessage& message, std::uint64_t seq, Clock::time_point now) {
+void SessionLayer::accept(std::unique_ptr<UniversalMessage>& message, std::uint64_t seq,
+                          Clock::time_point now) {
   store_.setNextTargetSeq(seq + 1);
   process(message, seq, now);
   if (resendFrom_ != 0 && store_.nextTargetSeq() > resendUpTo_) resendFrom_ = 0;
@@ -332,32 +335,33 @@ void SessionLayer::processHeld(Clock::time_point now) {
   if (resendFrom_ != 0 && store_.nextTargetSeq() > resendUpTo_) resendFrom_ = 0;
 }
 
-void SessionLayer::process(UniversalMessage& message, std::uint64_t seq, Clock::time_point now) {
-  const char* type = message.getMsgType();
+void SessionLayer::process(std::unique_ptr<UniversalMessage>& message, std::uint64_t seq,
+                           Clock::time_point now) {
+  const char* type = message->getMsgType();
   if (!isAdmin(type)) {
-    peer_.deliver(message);
+    peer_.deliver(std::move(message));
     return;
   }
   switch (type[0]) {
     case '0': {
-      const std::string id = text(message, "112");
+      const std::string id = text(*message, "112");
       if (!id.empty() && pings_.erase(id) != 0) {
-        message.setValue(IMessage::TAG_PING, id.c_str());
-        peer_.deliver(message);
+        message->setValue(IMessage::TAG_PING, id.c_str());
+        peer_.deliver(std::move(message));
       }
       break;
     }
     case '1': {
       UniversalMessage heartbeat(nullptr, "0");
-      heartbeat.setValue("112", text(message, "112").c_str());
+      heartbeat.setValue("112", text(*message, "112").c_str());
       sendAdmin(heartbeat, now);
       break;
     }
     case '2': {
       std::uint64_t first = 0;
       std::uint64_t last = 0;
-      const char* end = message.getValueString("16");
-      if (!readSeq(message.getValueString("7"), first) ||
+      const char* end = message->getValueString("16");
+      if (!readSeq(message->getValueString("7"), first) ||
           (end == nullptr || (!is(end, "0") && !readSeq(end, last)))) {
         reject(seq, kRequiredTagMissing, "BeginSeqNo (7) or EndSeqNo (16) missing", now);
         break;
@@ -366,13 +370,13 @@ void SessionLayer::process(UniversalMessage& message, std::uint64_t seq, Clock::
       break;
     }
     case '3':
-      peer_.problem("the server rejected message " + text(message, "45") +
-                    (message.getValueString("58") != nullptr ? ": " + text(message, "58") : ""));
-      peer_.deliver(message);
+      peer_.problem("the server rejected message " + text(*message, "45") +
+                    (message->getValueString("58") != nullptr ? ": " + text(*message, "58") : ""));
+      peer_.deliver(std::move(message));
       break;
     case '4': {
       std::uint64_t next = 0;
-      if (!readSeq(message.getValueString("36"), next)) {
+      if (!readSeq(message->getValueString("36"), next)) {
         reject(seq, kRequiredTagMissing, "NewSeqNo (36) missing", now);
       } else if (next > store_.nextTargetSeq()) {
         releaseHeldBelow(next, now);
@@ -386,7 +390,7 @@ void SessionLayer::process(UniversalMessage& message, std::uint64_t seq, Clock::
       if (state_ == State::kLogoutSent) {
         drop(Failure::kNone, "logged out");
       } else {
-        const std::string reason = text(message, "58");
+        const std::string reason = text(*message, "58");
         UniversalMessage reply(nullptr, "5");
         sendAdmin(reply, now);
         drop(Failure::kCommunication, reason.empty() ? "the server ended the session"

@@ -72,8 +72,9 @@ class SessionPeer {
 
   // Bytes to write to the connection, in order.
   virtual void transmit(std::string_view wire) = 0;
-  // An application message (or the answer to a ping) for the client's listeners.
-  virtual void deliver(UniversalMessage& message) = 0;
+  // An application message (or the answer to a ping) for the client's listeners; the peer
+  // takes it over.
+  virtual void deliver(std::unique_ptr<UniversalMessage> message) = 0;
   // The logon was answered: the session is logged on.
   virtual void loggedOn() = 0;
   // Close the connection: failure says why (kNone after a completed logout).
@@ -124,10 +125,11 @@ class SessionLayer {
   void stampHeader(UniversalMessage& message, std::uint64_t seq);
   bool encode(const UniversalMessage& message, std::string& wire);
   void transmit(std::string_view wire, Clock::time_point now);
-  void handle(UniversalMessage& message, std::uint64_t seq, Clock::time_point now);
+  void handle(std::unique_ptr<UniversalMessage>& message, std::uint64_t seq, Clock::time_point now);
   // The message carries the expected number: counts it and processes it.
-  void accept(UniversalMessage& message, std::uint64_t seq, Clock::time_point now);
-  void process(UniversalMessage& message, std::uint64_t seq, Clock::time_point now);
+  void accept(std::unique_ptr<UniversalMessage>& message, std::uint64_t seq, Clock::time_point now);
+  void process(std::unique_ptr<UniversalMessage>& message, std::uint64_t seq,
+               Clock::time_point now);
   void processHeld(Clock::time_point now);
   void releaseHeldBelow(std::uint64_t next, Clock::time_point now);
   void transmitStoredSince(std::uint64_t first, Clock::time_point now);
@@ -146,7 +148,7 @@ class SessionLayer {
   MessageLog* log_;
 
   struct Held {
-    UniversalMessage message;
+    std::unique_ptr<UniversalMessage> message;  // null when done
     bool done;  // processed already (Logon, Logout, ResendRequest); only its number is left
   };
 

@@ -34,7 +34,9 @@ class Recorder : public SessionPeer {
     ASSERT_TRUE(codec_.decode(wire, message, error)) << error;
     sent.push_back(message);
   }
-  void deliver(UniversalMessage& message) override { delivered.push_back(message); }
+  void deliver(std::unique_ptr<UniversalMessage> message) override {
+    delivered.push_back(*message);
+  }
   void loggedOn() override { ++logons; }
   void disconnect(Failure failure, const std::string& reason) override {
     dropped.emplace(failure, reason);
