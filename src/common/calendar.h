@@ -17,15 +17,29 @@ constexpr unsigned daysInMonth(unsigned year, unsigned month) noexcept {
   return month == 2 && isLeapYear(year) ? 29 : kDaysInMonth[month - 1];
 }
 
+// Days from 1 March to the first of each month (index 0 is January), in years that start on
+// 1 March so that the leap day ends each year.
+inline constexpr unsigned kDaysFromMarch[12] = {306, 337, 0,   31,  61,  92,
+                                                122, 153, 184, 214, 245, 275};
+
+// Days from 1 January of year 1 to the given date, the year given as its centuries and its year
+// within them (0 to 99), together 1 or later; month 1 to 12.
+constexpr unsigned daysSinceYearOne(unsigned centuries, unsigned yearOfCentury, unsigned month,
+                                    unsigned day) noexcept {
+  // Counted in years that start on 1 March, so that the leap day ends each year: January and
+  // February belong to the year before, which may be in the century before.
+  const bool borrow = month <= 2;
+  const bool centuryBorrow = borrow && yearOfCentury == 0;
+  const unsigned c = centuries - (centuryBorrow ? 1 : 0);
+  const unsigned y = centuryBorrow ? 99 : yearOfCentury - (borrow ? 1 : 0);
+  // Year 100c + y starts 365 (100c + y) + (25c + y/4) - c + c/4 days after 1 March of year 0,
+  // which is 306 days before 1 January of year 1; and the day of the month counts from 1.
+  return 36524 * c + c / 4 + 365 * y + y / 4 + kDaysFromMarch[month - 1] + day - 307;
+}
+
 // Days from 1 January of year 1 to the given date, for years 1 and later; month 1 to 12.
 constexpr unsigned daysSinceYearOne(unsigned year, unsigned month, unsigned day) noexcept {
-  // Counted in 400-year eras that start on 1 March, so that the leap day ends each year.
-  const unsigned y = year - (month <= 2 ? 1 : 0);
-  const unsigned era = y / 400;
-  const unsigned yoe = y - era * 400;                                                  // [0, 399]
-  const unsigned doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;  // [0, 365]
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;  // [0, 146096]
-  return era * 146097 + doe - 306;  // 306 days from 1 March of year 0 to 1 January of year 1
+  return daysSinceYearOne(year / 100, year % 100, month, day);
 }
 
 struct CivilDate {

@@ -42,19 +42,30 @@ inline bool isValidRecord(const CalendarFields& f) {
          f.ms < 1000;
 }
 
+// The OLE date of the given day (counted from 1 January of year 1, within the range) and
+// millisecond of that day (below a day's). Inlined into the text readers, whose time it mostly
+// is.
+[[gnu::always_inline]] inline double oleDateOfDay(unsigned sinceYearOne, long long millisecond) {
+  const long long day = kFirstDay + sinceYearOne;
+  // Before day 0 the whole part counts backward but the fraction still runs forward in the day.
+  // The count of milliseconds (below 2^49) and a day's are exact doubles, and their quotient is
+  // rounded once, to the nearest.
+  const long long count = day >= 0 ? day * kMsPerDay + millisecond : day * kMsPerDay - millisecond;
+  return static_cast<double>(count) / static_cast<double>(kMsPerDay);
+}
+
+// The millisecond of the day of a time of day.
+constexpr long long msOfDay(unsigned hour, unsigned minute, unsigned second, unsigned ms) {
+  return hour * 3600000LL + minute * 60000LL + second * 1000LL + ms;
+}
+
 // The OLE date of valid fields into *value; false, leaving *value alone, for invalid ones.
-// Inlined into the text readers, whose time it mostly is.
 [[gnu::always_inline]] inline bool oleDateOf(const CalendarFields& f, double* value) {
   if (!isValidRecord(f)) {
     return false;
   }
-  const long long day = kFirstDay + daysSinceYearOne(f.year, f.month, f.day);
-  const long long ms = f.hour * 3600000LL + f.minute * 60000LL + f.second * 1000LL + f.ms;
-  // Before day 0 the whole part counts backward but the fraction still runs forward in the day.
-  // The count of milliseconds (below 2^49) and a day's are exact doubles, and their quotient is
-  // rounded once, to the nearest.
-  const long long count = day >= 0 ? day * kMsPerDay + ms : day * kMsPerDay - ms;
-  *value = static_cast<double>(count) / static_cast<double>(kMsPerDay);
+  *value = oleDateOfDay(daysSinceYearOne(f.year, f.month, f.day),
+                        msOfDay(f.hour, f.minute, f.second, f.ms));
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <typeinfo>
 
@@ -88,16 +89,16 @@ std::uint64_t loadWord(const char* text) {
 
 constexpr std::uint64_t kEachByte = 0x0101010101010101U;
 
-// True when every byte of word is a decimal digit. Adding 6 carries into the next byte only from
+// Zero when every byte of word is a decimal digit. Adding 6 carries into the next byte only from
 // a byte that already fails the first test.
-bool allDigits(std::uint64_t word) {
+std::uint64_t nonDigits(std::uint64_t word) {
   const std::uint64_t high = 0xF0 * kEachByte;
-  return ((word & high) | (((word + 6 * kEachByte) & high) >> 4)) == 0x33 * kEachByte;
+  return ((word & high) | (((word + 6 * kEachByte) & high) >> 4)) ^ 0x33 * kEachByte;
 }
 
-// For a word of eight digit bytes: byte i becomes the two-digit number of bytes i and i + 1.
-std::uint64_t digitPairs(std::uint64_t word) {
-  const std::uint64_t digits = word - '0' * kEachByte;
+// For a word of eight digit values: byte i becomes the two-digit number of bytes i and i + 1
+// (at most 99, so no byte carries into the next).
+std::uint64_t digitPairs(std::uint64_t digits) {
   return digits * 10 + (digits >> 8);
 }
 
@@ -105,40 +106,72 @@ unsigned byteAt(std::uint64_t word, int i) {
   return static_cast<unsigned>(word >> (8 * i)) & 0xFFU;
 }
 
-// The usual text, "YYYYMMDD-HH:MM:SS" with ".mmm" or nothing after it, every field in full
-// digits, read a word at a time: it gives the numbers that the general reading below gives for
-// it. False for any other text. length is the text's, up to 21.
-bool readPlainTimestamp(const char* text, std::size_t length, orvo::detail::CalendarFields* f) {
-  if (length != 21 && length != 17) {
-    return false;
+struct ByteLimit {
+  int byte;
+  unsigned limit;  // 1 to 128
+};
+
+// Addends for reached: 128 - limit in each byte that has a limit, 0 in the others.
+constexpr std::uint64_t byteLimits(std::initializer_list<ByteLimit> limits) {
+  std::uint64_t addends = 0;
+  for (const ByteLimit& l : limits) {
+    addends |= std::uint64_t{128 - l.limit} << (8 * l.byte);
   }
+  return addends;
+}
+
+// The high bit of each byte of pairs (bytes up to 99) that reaches its limit, with addends from
+// byteLimits. No byte of the sum passes 255, so none carries into the next.
+constexpr std::uint64_t reached(std::uint64_t pairs, std::uint64_t addends) {
+  return (pairs + addends) & 0x80 * kEachByte;
+}
+
+enum class PlainReading { kOther, kImpossible, kRead };
+
+// The usual text, "YYYYMMDD-HH:MM:SS" with ".mmm" or nothing after it, every field in full
+// digits, read a word at a time into *value: the value that the general reading below gives
+// for it, or kImpossible where that reading fails too. kOther for any other text. length is the
+// text's, up to 21.
+[[gnu::always_inline]] inline PlainReading readPlainTimestamp(const char* text, std::size_t length,
+                                                              double* value) {
+  if (length != 21 && length != 17) {
+    return PlainReading::kOther;
+  }
+  constexpr std::uint64_t kZeros = '0' * kEachByte;
   const std::uint64_t date = loadWord(text);
   // "HH:MM:SS" with its separators (bytes 2 and 5) made digits: they are not looked at.
   constexpr std::uint64_t kSeparators = 0xFFU << 16 | 0xFFULL << 40;
-  const std::uint64_t time = (loadWord(text + 9) & ~kSeparators) | ('0' * kEachByte & kSeparators);
-  // ".mmm" as "0mmm" in the low four bytes, the high ones made digits too.
-  std::uint64_t millis = 0x3030303030303030U;
-  if (length == 21) {
-    unsigned char b[3];
-    std::memcpy(b, text + 18, sizeof b);
-    const std::uint64_t digits =
-        std::uint64_t{b[0]} << 8 | std::uint64_t{b[1]} << 16 | std::uint64_t{b[2]} << 24;
-    millis = (millis & ~std::uint64_t{0xFFFFFF00U}) | digits;
+  const std::uint64_t time = (loadWord(text + 9) & ~kSeparators) | (kZeros & kSeparators);
+  // "mmm" are the top three bytes of the word at 13 ("M:SS.mmm"), the others made digits; with
+  // no milliseconds, all of it.
+  constexpr std::uint64_t kMsBytes = 0xFFFFFFULL << 40;
+  const std::uint64_t millis =
+      length == 21 ? (loadWord(text + 13) & kMsBytes) | (kZeros & ~kMsBytes) : kZeros;
+  if ((nonDigits(date) | nonDigits(time) | nonDigits(millis)) != 0) {
+    return PlainReading::kOther;
   }
-  if (!allDigits(date) || !allDigits(time) || !allDigits(millis)) {
-    return false;
+  const std::uint64_t datePairs = digitPairs(date - kZeros);
+  const std::uint64_t timePairs = digitPairs(time - kZeros);
+  const std::uint64_t msDigits = millis - kZeros;
+  const unsigned centuries = byteAt(datePairs, 0);
+  const unsigned yearOfCentury = byteAt(datePairs, 2);
+  const unsigned month = byteAt(datePairs, 4);
+  const unsigned day = byteAt(datePairs, 6);
+  const unsigned hour = byteAt(timePairs, 0);
+  const unsigned minute = byteAt(timePairs, 3);
+  const unsigned second = byteAt(timePairs, 6);
+  const unsigned ms = byteAt(msDigits, 5) * 100 + byteAt(digitPairs(msDigits), 6);
+  // Four digits give a year up to 9999 and three a millisecond below 1000. The high bit of a
+  // byte of the sum is set where the hour, minute or second reaches its limit.
+  constexpr std::uint64_t kTimeLimits = byteLimits({{0, 24}, {3, 60}, {6, 60}});
+  if (reached(timePairs, kTimeLimits) != 0 || (centuries | yearOfCentury) == 0 || month - 1 >= 12 ||
+      day - 1 >= orvo::detail::daysInMonth(centuries * 100 + yearOfCentury, month)) {
+    return PlainReading::kImpossible;
   }
-  const std::uint64_t datePairs = digitPairs(date);
-  const std::uint64_t timePairs = digitPairs(time);
-  const std::uint64_t msPairs = digitPairs(millis);
-  f->year = byteAt(datePairs, 0) * 100 + byteAt(datePairs, 2);
-  f->month = byteAt(datePairs, 4);
-  f->day = byteAt(datePairs, 6);
-  f->hour = byteAt(timePairs, 0);
-  f->minute = byteAt(timePairs, 3);
-  f->second = byteAt(timePairs, 6);
-  f->ms = byteAt(msPairs, 1) * 10 + byteAt(msPairs, 2) % 10;
-  return true;
+  *value = orvo::detail::oleDateOfDay(
+      orvo::detail::daysSinceYearOne(centuries, yearOfCentury, month, day),
+      orvo::detail::msOfDay(hour, minute, second, ms));
+  return PlainReading::kRead;
 }
 
 // "YYYYMMDD-HH:MM:SS[.mmm]"; the separators at 8, 11, 14 and 17 are not examined.
@@ -166,14 +199,14 @@ bool readPlainTimestamp(const char* text, std::size_t length, orvo::detail::Cale
   return WindowsTimeToOleTime(&st, value) != 0;
 }
 
-bool readTimestamp(const char* text, double* value) {
+[[gnu::always_inline]] inline bool readTimestamp(const char* text, double* value) {
   if (text == nullptr) {
     return false;
   }
   const std::size_t length = strnlen(text, 21);
-  orvo::detail::CalendarFields plain;
-  if (readPlainTimestamp(text, length, &plain)) {
-    return orvo::detail::oleDateOf(plain, value);
+  const PlainReading plain = readPlainTimestamp(text, length, value);
+  if (plain != PlainReading::kOther) {
+    return plain == PlainReading::kRead;
   }
   return length >= 17 && readScannedTimestamp(text, length, value);
 }
@@ -213,6 +246,11 @@ bool readTimeOfDay(const char* text, double* value) {
   st.wMinute = low16(f[1]);
   st.wSecond = low16(f[2]);
   return WindowsTimeToOleTime(&st, value) != 0;
+}
+
+// Out of line, so that a text's reading needs no stack frame for the rare unreadable text.
+[[gnu::noinline, gnu::cold]] void takeClock(CUTCTimestamp* stamp) {
+  stamp->setDate(nullptr);
 }
 
 template <bool (*Read)(const char*, double*)>
@@ -315,7 +353,7 @@ CUTCTimestamp::CUTCTimestamp(double value) : m_value(value) {}
 CUTCTimestamp::CUTCTimestamp(const char* text) : m_value(0.0) {
   // Only a failed read takes the current time: a text may validly denote 0.0 itself.
   if (!readTimestamp(text, &m_value)) {
-    setDate(nullptr);
+    takeClock(this);
   }
 }
 

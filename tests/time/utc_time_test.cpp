@@ -112,6 +112,69 @@ TEST(UtcTimestamp, ScanReadsSignedNumbersAndKeepsTheirLow16Bits) {
   EXPECT_EQ(text(plus), "00230505-01:03:05.078");
 }
 
+// The value of a text of digits in the timestamp's places, converted field by field: 0.0 where
+// the fields are no calendar record.
+double fieldByField(const std::string& text) {
+  auto field = [&](std::size_t at, std::size_t digits) {
+    return static_cast<WORD>(std::stoi(text.substr(at, digits)));
+  };
+  SYSTEMTIME st{};
+  st.wYear = field(0, 4);
+  st.wMonth = field(4, 2);
+  st.wDay = field(6, 2);
+  st.wHour = field(9, 2);
+  st.wMinute = field(12, 2);
+  st.wSecond = field(15, 2);
+  st.wMilliseconds = text.size() > 18 ? field(18, 3) : 0;
+  double value = 0.0;
+  return plinth::date::WindowsTimeToOleTime(&st, &value) != 0 ? value : 0.0;
+}
+
+// Every pair of digits in the month and day places over years that test the leap rules and the
+// ends of the range, and every value of each time field, with and without milliseconds: the
+// reading agrees with the field-by-field conversion, bit for bit, invalid fields included.
+TEST(UtcTimestamp, DigitTextsReadAsTheirFieldsConvert) {
+  int failures = 0;
+  auto check = [&](const std::string& text) {
+    const double value = TimestampProbe::parse(text.c_str());
+    const double expected = fieldByField(text);
+    if (value != expected && ++failures <= 10) {
+      ADD_FAILURE() << text << " reads as " << value << ", fields give " << expected;
+    }
+  };
+  auto two = [](int n) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02d", n);
+    return std::string(digits);
+  };
+  const char* const years[] = {"0000", "0001", "0099", "0100", "0400", "1600", "1899", "1900",
+                               "1999", "2000", "2023", "2024", "2100", "2400", "9999"};
+  for (const char* year : years) {
+    for (int month = 0; month < 100; ++month) {
+      for (int day = 0; day < 100; ++day) {
+        check(year + two(month) + two(day) + "-23:59:59.999");
+        check(year + two(month) + two(day) + "-00:00:00");
+      }
+    }
+  }
+  for (int n = 0; n < 100; ++n) {
+    const std::string v = two(n);
+    for (const std::string& date : {std::string("18991229"), std::string("20240229")}) {
+      check(date + "-" + v + ":30:30.500");
+      check(date + "-12:" + v + ":30");
+      check(date + "-12:30:" + v + ".001");
+    }
+  }
+  for (int ms = 0; ms < 1000; ++ms) {
+    check("18991230-00:00:00." + two(ms / 10) + std::to_string(ms % 10));
+    check("99991231-23:59:59." + two(ms / 10) + std::to_string(ms % 10) + "99");
+  }
+  // The separators' places may hold digits.
+  check("20240229012345678");
+  check("202402290123456789012");
+  EXPECT_EQ(failures, 0);
+}
+
 TEST(UtcDate, ReadsAndWritesTheTextForm) {
   struct Case {
     const char* in;
