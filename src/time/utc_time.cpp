@@ -89,11 +89,14 @@ std::uint64_t loadWord(const char* text) {
 
 constexpr std::uint64_t kEachByte = 0x0101010101010101U;
 
-// Zero when every byte of word is a decimal digit. Adding 6 carries into the next byte only from
-// a byte that already fails the first test.
-std::uint64_t nonDigits(std::uint64_t word) {
-  const std::uint64_t high = 0xF0 * kEachByte;
-  return ((word & high) | (((word + 6 * kEachByte) & high) >> 4)) ^ 0x33 * kEachByte;
+constexpr std::uint64_t kZeros = '0' * kEachByte;
+
+// For digits = word - kZeros (0 where a byte is not looked at): the high bit of each byte of
+// word that is no decimal digit (and perhaps of bytes after it), zero when all are digits. A byte
+// below '0' borrows from the next one, and a byte far above '9' carries into it, but only a byte
+// that fails itself does either.
+std::uint64_t nonDigitBits(std::uint64_t digits) {
+  return (digits | (digits + 0x76 * kEachByte)) & 0x80 * kEachByte;
 }
 
 // For a word of eight digit values: byte i becomes the two-digit number of bytes i and i + 1
@@ -137,22 +140,20 @@ enum class PlainReading { kOther, kImpossible, kRead };
   if (length != 21 && length != 17) {
     return PlainReading::kOther;
   }
-  constexpr std::uint64_t kZeros = '0' * kEachByte;
-  const std::uint64_t date = loadWord(text);
-  // "HH:MM:SS" with its separators (bytes 2 and 5) made digits: they are not looked at.
-  constexpr std::uint64_t kSeparators = 0xFFU << 16 | 0xFFULL << 40;
-  const std::uint64_t time = (loadWord(text + 9) & ~kSeparators) | (kZeros & kSeparators);
-  // "mmm" are the top three bytes of the word at 13 ("M:SS.mmm"), the others made digits; with
-  // no milliseconds, all of it.
-  constexpr std::uint64_t kMsBytes = 0xFFFFFFULL << 40;
+  // The digit values of "YYYYMMDD", of "HH:MM:SS" with its separators (bytes 2 and 5) made 0,
+  // since they are not looked at, and of "mmm", the top three bytes of the word at 13
+  // ("M:SS.mmm"), with the others made 0; with no milliseconds, all 0.
+  constexpr std::uint64_t kTimeDigits = ~(0xFFU << 16 | 0xFFULL << 40);
+  constexpr std::uint64_t kMsDigits = 0xFFFFFFULL << 40;
+  const std::uint64_t date = loadWord(text) - kZeros;
+  const std::uint64_t time = (loadWord(text + 9) & kTimeDigits) - (kZeros & kTimeDigits);
   const std::uint64_t millis =
-      length == 21 ? (loadWord(text + 13) & kMsBytes) | (kZeros & ~kMsBytes) : kZeros;
-  if ((nonDigits(date) | nonDigits(time) | nonDigits(millis)) != 0) {
+      length == 21 ? (loadWord(text + 13) & kMsDigits) - (kZeros & kMsDigits) : 0;
+  if ((nonDigitBits(date) | nonDigitBits(time) | nonDigitBits(millis)) != 0) {
     return PlainReading::kOther;
   }
-  const std::uint64_t datePairs = digitPairs(date - kZeros);
-  const std::uint64_t timePairs = digitPairs(time - kZeros);
-  const std::uint64_t msDigits = millis - kZeros;
+  const std::uint64_t datePairs = digitPairs(date);
+  const std::uint64_t timePairs = digitPairs(time);
   const unsigned centuries = byteAt(datePairs, 0);
   const unsigned yearOfCentury = byteAt(datePairs, 2);
   const unsigned month = byteAt(datePairs, 4);
@@ -160,7 +161,7 @@ enum class PlainReading { kOther, kImpossible, kRead };
   const unsigned hour = byteAt(timePairs, 0);
   const unsigned minute = byteAt(timePairs, 3);
   const unsigned second = byteAt(timePairs, 6);
-  const unsigned ms = byteAt(msDigits, 5) * 100 + byteAt(digitPairs(msDigits), 6);
+  const unsigned ms = byteAt(millis, 5) * 100 + byteAt(digitPairs(millis), 6);
   // Four digits give a year up to 9999 and three a millisecond below 1000. The high bit of a
   // byte of the sum is set where the hour, minute or second reaches its limit.
   constexpr std::uint64_t kTimeLimits = byteLimits({{0, 24}, {3, 60}, {6, 60}});
