@@ -115,7 +115,7 @@ class Encoder {
     header.assign(header_size, nullptr);
     trailer.assign(trailer_size, nullptr);
     // The header and trailer fields to their places; the body in tag order between them.
-    Entries body;
+    detail::SmallVector<const Entry*, 48> body;
     for (const Entry& e : top) {
       if (e.tag == 8 || e.tag == 9 || e.tag == 10 || e.tag == 35) continue;
       const auto* facts = d_.facts_of(e.tag);
@@ -124,14 +124,14 @@ class Encoder {
       } else if (facts != nullptr && facts->trailer >= 0) {
         trailer[static_cast<std::size_t>(facts->trailer)] = &e;
       } else {
-        body.push_back(e);
+        body.push_back(&e);
       }
     }
     for (const Entry* e : header) {
       if (e != nullptr && !write(*e, top, nullptr)) return error_;
     }
-    for (const Entry& e : body) {
-      if (!write(e, top, nullptr)) return error_;
+    for (const Entry* e : body) {
+      if (!write(*e, top, nullptr)) return error_;
     }
     for (const Entry* e : trailer) {
       if (e != nullptr && !write(*e, top, nullptr)) return error_;
