@@ -13,4 +13,5 @@
 #include "orvo/kit/open_token.h"
 #include "orvo/kit/provider_base.h"
 #include "orvo/kit/session_base.h"
+#include "orvo/kit/session_helpers.h"
 #include "orvo/kit/status_steps.h"

@@ -51,6 +51,7 @@
 #include "orvo/exceptions.h"
 #include "orvo/kit/open_token.h"
 #include "orvo/kit/session_base.h"
+#include "orvo/kit/session_helpers.h"
 #include "orvo/status.h"
 #include "orvo/trading.h"
 #include "orvo/transport.h"
@@ -115,14 +116,7 @@ class ProviderBase : public ITransportProvider {
 
   ITransportSession* openSession(const ConParams& params, IMessageListener* messages,
                                  ISessionStatusListener* statuses) override {
-    ITransportSession* session = createWithListeners(params, messages, statuses);
-    try {
-      session->open();
-    } catch (...) {
-      session->release();
-      throw;
-    }
-    return session;
+    return openOrRelease(createWithListeners(params, messages, statuses));
   }
 
   IOpenToken* beginOpen(const ConParams& params, IMessageListener* messages,

@@ -71,6 +71,7 @@
 #include "orvo/exceptions.h"
 #include "orvo/kit/delivery_thread.h"
 #include "orvo/kit/listener_list.h"
+#include "orvo/kit/session_helpers.h"
 #include "orvo/kit/status_steps.h"
 #include "orvo/message.h"
 #include "orvo/status.h"
@@ -482,17 +483,7 @@ class SessionBase : public ITransportSession {
   }
   /// A copy of message with the session's "SID" when it had none.
   std::unique_ptr<UniversalMessage> stampedCopy(const IMessage& message) const {
-    std::unique_ptr<UniversalMessage> copy;
-    if (const auto* universal = dynamic_cast<const UniversalMessage*>(&message)) {
-      copy = std::make_unique<UniversalMessage>(*universal);
-    } else {
-      copy = std::make_unique<UniversalMessage>();
-      for (const IField* field = message.getFirst(); field != nullptr; field = message.getNext()) {
-        copy->putField(field);
-      }
-    }
-    if (copy->getSessionId() == nullptr) copy->setSessionId(sessionId_.c_str());
-    return copy;
+    return kit::stampedCopy(message, sessionId_.c_str());
   }
   void countSent(long messages = 1) {
     const std::lock_guard<std::mutex> lock(mutex_);

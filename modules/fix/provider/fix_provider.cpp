@@ -4,6 +4,7 @@
 #include <string>
 
 #include <orvo/kit/open_token.h>
+#include <orvo/kit/session_helpers.h>
 #include <orvo/version.h>
 #include "fix_session.h"
 #include "link/connect.h"
@@ -97,13 +98,7 @@ ITransportSession* FixProvider::openSession(const ConParams& params, IMessageLis
   FixSession* session = newSession(params);
   session->addMessageListener(messages);
   session->addStatusListener(statuses);
-  try {
-    session->open();
-  } catch (...) {
-    session->release();
-    throw;
-  }
-  return session;
+  return orvo::kit::openOrRelease(session);
 }
 
 IOpenToken* FixProvider::beginOpen(const ConParams& params, IMessageListener* messages,

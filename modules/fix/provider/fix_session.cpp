@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <orvo/kit/delivery_thread.h>
+#include <orvo/kit/session_helpers.h>
 #include <orvo/kit/status_steps.h>
 
 #include "asio/post.hpp"
@@ -349,17 +350,7 @@ int FixSession::getStatusCode() const {
 // ------------------------------------------------------------------ messages
 
 std::unique_ptr<UniversalMessage> FixSession::stampedCopy(const IMessage& message) const {
-  std::unique_ptr<UniversalMessage> copy;
-  if (const auto* universal = dynamic_cast<const UniversalMessage*>(&message)) {
-    copy = std::make_unique<UniversalMessage>(*universal);
-  } else {
-    copy = std::make_unique<UniversalMessage>();
-    for (const IField* field = message.getFirst(); field != nullptr; field = message.getNext()) {
-      copy->putField(field);
-    }
-  }
-  if (copy->getSessionId() == nullptr) copy->setSessionId(sessionId_.c_str());
-  return copy;
+  return orvo::kit::stampedCopy(message, sessionId_.c_str());
 }
 
 void FixSession::requireLoggedOnLocked() const {
