@@ -9,7 +9,7 @@ else()
 endif()
 
 # orvo_use_quickfix(TARGET [PUBLIC|PRIVATE|INTERFACE]): compiles TARGET against QuickFIX's headers
-# and links it with the library. QuickFIX's headers use dynamic exception specifications, which
+# and links it with the library. QuickFIX's headers use dynamic exception lists (throw()), which
 # C++17 removed, so the target is C++14; their warnings are not ours to fix. Debian's library is
 # built with TLS, whose acceptors its headers declare only under HAVE_SSL.
 function(orvo_use_quickfix target)

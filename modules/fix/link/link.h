@@ -46,7 +46,7 @@ struct LinkInfo {
   std::string cipher;      ///< the negotiated cipher suite, empty without TLS
 
   /// One line for status texts and logs, e.g. "TCP to 127.0.0.1:9823", or "TLSv1.3 to
-  /// fix.example:443 via HTTP proxy 10.0.0.1:3128, TLS_AES_256_GCM_SHA384, server certificate
+  /// fix.example:443 via HTTP proxy 127.0.0.1:3128, TLS_AES_256_GCM_SHA384, server certificate
   /// verified" ("... server certificate NOT verified (CHECK_SSL_ERROR is N; it is issued by an
   /// unknown authority)" when it was not).
   std::string summary() const;

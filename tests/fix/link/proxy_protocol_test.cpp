@@ -80,8 +80,8 @@ TEST(ProxyProtocolTest, Socks5MessagesOfferWhatTheyHaveAndAddressTheServerByItsK
   EXPECT_EQ(socks5Greeting(to("h", 1)), (Bytes{5, 1, 0}));
   EXPECT_EQ(socks5Greeting(to("h", 1, "u", "p")), (Bytes{5, 2, 0, 2}));
   EXPECT_EQ(socks5Credentials(to("h", 1, "ab", "xyz")), (Bytes{1, 2, 'a', 'b', 3, 'x', 'y', 'z'}));
-  EXPECT_EQ(socks5ConnectRequest(to("10.1.2.3", 9880)),
-            (Bytes{5, 1, 0, 1, 10, 1, 2, 3, 0x26, 0x98}));
+  EXPECT_EQ(socks5ConnectRequest(to("127.1.2.3", 9880)),
+            (Bytes{5, 1, 0, 1, 127, 1, 2, 3, 0x26, 0x98}));
   EXPECT_EQ(
       socks5ConnectRequest(to("fix.example", 443)),
       (Bytes{5, 1, 0, 3, 11, 'f', 'i', 'x', '.', 'e', 'x', 'a', 'm', 'p', 'l', 'e', 1, 0xbb}));

@@ -1,6 +1,6 @@
 // link_quickfix_acceptor PORT CERTIFICATE KEY: QuickFIX's SSLSocketAcceptor for one FIX 4.4
 // session (SERVER, for CLIENT) on PORT, serving CERTIFICATE with KEY, until SIGTERM. Built as
-// C++14: QuickFIX's headers still carry dynamic exception specifications.
+// C++14: QuickFIX's headers still carry dynamic throw() lists.
 #include <quickfix/Application.h>
 #include <quickfix/MessageStore.h>
 #include <quickfix/SSLSocketAcceptor.h>
