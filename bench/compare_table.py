@@ -12,6 +12,11 @@ the output throughput (median repetition). Throughput is what the renderings are
 since their text forms differ in length: for them the last column gives orvo's MB/s over the
 peer's (higher is better).
 
+A workload may also hold floors of orvo's own (FLOORS): the cheapest that any code of ours could
+do on the same interface, such as the setters a decoder must call. A floor is no peer: it gets a
+row of its own, "<workload> (<floor>)", against the workload's peer, so the table shows how far
+below the peer's time any such code can go.
+
 A file without repetitions (a single run per benchmark, or aggregates only) is read too: its one
 time, or its median aggregate, stands for both the median and the minimum.
 """
@@ -20,6 +25,7 @@ import statistics
 import sys
 
 TIME = "cpu_time"
+FLOORS = ("setters", "walk")
 
 
 def load_runs(path):
@@ -70,6 +76,26 @@ def ratio(a, b):
     return f"{a / b:.2f}" if b else "nan"
 
 
+def row(label, ours_runs, peer_name, peer_runs):
+    """One line of the table: ours_runs beside the peer's."""
+    ours_median, ours_min, ours = summary(ours_runs)
+    peer_median, peer_min, peer = summary(peer_runs)
+    unit = ours.get("time_unit", "ns")
+    held = "-"
+    if "bytes/msg" in ours and "bytes/msg" in peer:
+        held = f"{ours['bytes/msg']:.0f} / {peer['bytes/msg']:.0f}"
+    speed = "-"
+    if "bytes_per_second" in ours and "bytes_per_second" in peer:
+        a, b = ours["bytes_per_second"] / 1e6, peer["bytes_per_second"] / 1e6
+        speed = f"{a:.0f} / {b:.0f} ({a / b:.2f})"
+    reps = f"{len(ours_runs)}/{len(peer_runs)}"
+    return (label, reps, f"{ours_median:.1f} {unit}",
+            f"{peer_median:.1f} {unit} ({peer_name})", ratio(ours_median, peer_median),
+            f"{ours_min:.1f} {unit}", f"{peer_min:.1f} {unit}",
+            ratio(ours_min, peer_min), number(ours, "allocs/op", "{:.1f}"),
+            number(peer, "allocs/op", "{:.1f}"), held, speed)
+
+
 def main(path):
     by_workload = sides(load_runs(path))
     if not by_workload:
@@ -79,26 +105,14 @@ def main(path):
              "peer min", "orvo/peer min", "allocs/op orvo", "allocs/op peer",
              "bytes/msg orvo / peer", "MB/s orvo / peer (ratio)")]
     for workload, by in sorted(by_workload.items()):
-        ours_runs = by.get("orvo")
-        peer_name, peer_runs = next(((k, v) for k, v in by.items() if k != "orvo"), (None, None))
-        if ours_runs is None or peer_runs is None:
+        peer_name, peer_runs = next(
+            ((k, by[k]) for k in sorted(by) if k != "orvo" and k not in FLOORS), (None, None))
+        if peer_runs is None:
             continue
-        ours_median, ours_min, ours = summary(ours_runs)
-        peer_median, peer_min, peer = summary(peer_runs)
-        unit = ours.get("time_unit", "ns")
-        held = "-"
-        if "bytes/msg" in ours and "bytes/msg" in peer:
-            held = f"{ours['bytes/msg']:.0f} / {peer['bytes/msg']:.0f}"
-        speed = "-"
-        if "bytes_per_second" in ours and "bytes_per_second" in peer:
-            a, b = ours["bytes_per_second"] / 1e6, peer["bytes_per_second"] / 1e6
-            speed = f"{a:.0f} / {b:.0f} ({a / b:.2f})"
-        reps = f"{len(ours_runs)}/{len(peer_runs)}"
-        rows.append((workload, reps, f"{ours_median:.1f} {unit}",
-                     f"{peer_median:.1f} {unit} ({peer_name})", ratio(ours_median, peer_median),
-                     f"{ours_min:.1f} {unit}", f"{peer_min:.1f} {unit}",
-                     ratio(ours_min, peer_min), number(ours, "allocs/op", "{:.1f}"),
-                     number(peer, "allocs/op", "{:.1f}"), held, speed))
+        for who in ("orvo",) + FLOORS:
+            if who in by:
+                label = workload if who == "orvo" else f"{workload} ({who})"
+                rows.append(row(label, by[who], peer_name, peer_runs))
     widths = [max(len(r[i]) for r in rows) for i in range(len(rows[0]))]
     for i, r in enumerate(rows):
         print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())

@@ -177,6 +177,87 @@ void decodeOrvo(benchmark::State& state, int which) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.size()));
 }
 
+// A message's fields with names and values already split, each group's in the byte order of its
+// names (the order a group keeps, so that every setter appends), and lists with their entries.
+struct SplitField {
+  std::string name;
+  std::string value;  // a text, or a binary value's bytes
+  int type = IField::TYPE_STRING;
+  std::vector<std::vector<SplitField>> entries;  // of a list
+};
+
+std::vector<SplitField> split(const IFieldGroup& group) {
+  std::vector<SplitField> fields;
+  for (const IField* f = group.getFirst(); f != nullptr; f = group.getNext()) {
+    SplitField s;
+    s.name = f->getName();
+    s.type = f->getDataType();
+    if (s.type == IField::TYPE_LIST) {
+      const IFieldGroupList* list = f->getValueList();
+      const IFieldGroup* g = list->getFirst();
+      for (int i = 0; i < list->size() && g != nullptr; ++i, g = list->getNext()) {
+        s.entries.push_back(split(*g));
+      }
+    } else if (s.type == IField::TYPE_BINARY) {
+      int size = 0;
+      const void* data = f->getValueBinary(size);
+      s.value.assign(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    } else {
+      s.value = f->getValueString();
+    }
+    fields.push_back(std::move(s));
+  }
+  std::sort(fields.begin(), fields.end(),
+            [](const SplitField& a, const SplitField& b) { return a.name < b.name; });
+  return fields;
+}
+
+// The cheapest setters a decoder on the message's public interface can issue: one setter a field
+// in the order the group keeps, and each list set empty, then its entries put blank and filled
+// where the list holds them (a filled entry would be copied by put, a filled list by the setter).
+template <class Group>
+void setAll(const std::vector<SplitField>& fields, Group& group) {
+  for (const SplitField& f : fields) {
+    if (f.type == IField::TYPE_BINARY) {
+      group.setValueBinary(f.name.c_str(), f.value.data(), static_cast<int>(f.value.size()));
+    } else if (f.type != IField::TYPE_LIST) {
+      group.setValue(f.name.c_str(), f.value.c_str());
+    } else {
+      const UniversalFieldGroupList none;
+      group.setValue(f.name.c_str(), &none);
+      auto* list = const_cast<UniversalFieldGroupList*>(
+          static_cast<const UniversalFieldGroupList*>(group.getValueList(f.name.c_str())));
+      const UniversalFieldGroup blank;
+      for (std::size_t i = 0; i < f.entries.size(); ++i) {
+        list->put(&blank);
+        const IFieldGroup* last = i == 0 ? list->getFirst() : list->getNext();
+        setAll(f.entries[i],
+               *const_cast<UniversalFieldGroup*>(static_cast<const UniversalFieldGroup*>(last)));
+      }
+    }
+  }
+}
+
+// The floor of decoding into a UniversalMessage: the message built from the split fields, made
+// and destroyed as decodeOrvo's is.
+void decodeSetters(benchmark::State& state, int which) {
+  UniversalMessage decoded;
+  const bool ok = static_cast<bool>(orvo::fix::decode(wire_of(which), dictionary(), decoded));
+  check(state, ok, "orvo does not decode");
+  if (!ok) return;
+  const std::vector<SplitField> fields = split(decoded);
+  runCountingAllocations(state, [&] {
+    UniversalMessage out;
+    setAll(fields, out);
+    benchmark::DoNotOptimize(&out);
+  });
+  UniversalMessage built;
+  setAll(fields, built);
+  std::string again;
+  orvo::fix::encode(built, dictionary(), again);
+  check(state, again == wire_of(which), "the setters built another message");
+}
+
 void decodeQuickFix(benchmark::State& state, int which) {
   const std::string& w = wire_of(which);
   check(state, quickfix() != nullptr, "QuickFIX does not load the dictionary");
@@ -274,6 +355,8 @@ int main(int argc, char** argv) {
                                  [w](benchmark::State& s) { decodeOrvo(s, w); });
     benchmark::RegisterBenchmark(("decode/" + n + "/quickfix").c_str(),
                                  [w](benchmark::State& s) { decodeQuickFix(s, w); });
+    benchmark::RegisterBenchmark(("decode/" + n + "/setters").c_str(),
+                                 [w](benchmark::State& s) { decodeSetters(s, w); });
     benchmark::RegisterBenchmark(("encode/" + n + "/orvo").c_str(),
                                  [w](benchmark::State& s) { encodeOrvo(s, w); });
     benchmark::RegisterBenchmark(("encode/" + n + "/quickfix").c_str(),
@@ -288,6 +371,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
   reporter.printRatios("memchr");
+  reporter.printRatios("setters", "quickfix");
   benchmark::Shutdown();
   return 0;
 }

@@ -47,15 +47,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void printRatios() const { printRatios(base_); }
 
   // The same table against another baseline that ran under the name base.
-  void printRatios(const std::string& base_name) const {
-    std::printf("\n%-22s %16s", "workload", (ours_ + "/" + base_name).c_str());
+  void printRatios(const std::string& base_name) const { printRatios(ours_, base_name); }
+
+  // The table of another side of ours (a floor, say) against a baseline.
+  void printRatios(const std::string& ours_name, const std::string& base_name) const {
+    std::printf("\n%-22s %16s", "workload", (ours_name + "/" + base_name).c_str());
     for (const std::string& counter : counters_) {
-      std::printf(" %14s %14s", (ours_ + " " + counter).c_str(),
+      std::printf(" %14s %14s", (ours_name + " " + counter).c_str(),
                   (base_name + " " + counter).c_str());
     }
     std::printf("\n");
     for (const auto& [workload, byWho] : results_) {
-      const auto ours = byWho.find(ours_);
+      const auto ours = byWho.find(ours_name);
       const auto base = byWho.find(base_name);
       if (ours == byWho.end() || base == byWho.end()) continue;
       std::printf("%-22s %16.3f", workload.c_str(), ours->second.time / base->second.time);
