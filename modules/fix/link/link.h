@@ -69,11 +69,15 @@ class Link {
   virtual void close() noexcept = 0;
   /// False after close() (a read that saw the server close does not close the link).
   virtual bool isOpen() const noexcept = 0;
-  /// Writes what the connection takes at once, without waiting, and says how much in written:
+  /// Takes what the connection can take at once, without waiting, and says how much in written:
   /// the one operation that may be called from another thread than the io_context's, while no
   /// asyncWrite is pending and the caller keeps the link from being closed or destroyed
-  /// meanwhile. False, with nothing written, where a link cannot (TLS, or the platform); then
-  /// asyncWrite is the way. It saves a round through the io_context's thread for small writes.
+  /// meanwhile. The bytes taken are the link's to deliver, in order and before anything written
+  /// after them: plain TCP takes what the socket's buffer takes; TLS encrypts all of buffer and
+  /// keeps what the socket does not take yet, writing it from the io_context's thread. The caller
+  /// hands only the rest, buffer's bytes from written on, to asyncWrite. False, with nothing
+  /// taken, where a link cannot (closed, broken, or the platform); then asyncWrite is the way.
+  /// It saves a round through the io_context's thread for small writes.
   virtual bool tryWriteNow(asio::const_buffer buffer, std::size_t& written) noexcept {
     (void)buffer;
     written = 0;

@@ -1,8 +1,7 @@
-// StreamLink: the Link over an Asio stream, plain or TLS.
+// StreamLink: the Link over an Asio stream: plain TCP (TLS has a link of its own, tls_channel.h).
 #pragma once
 
 #include <memory>
-#include <type_traits>
 #include <utility>
 
 #ifndef _WIN32
@@ -70,16 +69,11 @@ class StreamLink final : public Link {
     (void)buffer;
     return false;
 #else
-    if constexpr (!std::is_same_v<Stream, PlainStream>) {
-      (void)buffer;
-      return false;  // TLS records are the TLS stream's to write
-    } else {
-      if (stream_->closed) return false;
-      const ssize_t done = ::send(stream_->socket.native_handle(), buffer.data(), buffer.size(),
-                                  MSG_DONTWAIT | MSG_NOSIGNAL);
-      if (done > 0) written = static_cast<std::size_t>(done);
-      return done >= 0 || errno == EAGAIN || errno == EWOULDBLOCK;
-    }
+    if (stream_->closed) return false;
+    const ssize_t done = ::send(stream_->lowest().native_handle(), buffer.data(), buffer.size(),
+                                MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (done > 0) written = static_cast<std::size_t>(done);
+    return done >= 0 || errno == EAGAIN || errno == EWOULDBLOCK;
 #endif
   }
 

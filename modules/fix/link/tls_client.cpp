@@ -1,17 +1,19 @@
-// TLS 1.2 or newer with OpenSSL through asio::ssl: the server's certificate checked against the CA
-// file or the system's trust store, its name against the host (SNI sent for names).
+// TLS 1.2 or newer with OpenSSL (driven by TlsChannel): the server's certificate checked against
+// the CA file or the system's trust store, its name against the host (SNI sent for names).
 #include "tls_client.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <new>
+
 #include "asio/ip/address.hpp"
-#include "asio/ssl.hpp"
+#include "asio/ssl/error.hpp"
 #include "errors.h"
 #include "orvo/exceptions.h"
 #include "orvo/platform/win32_names.h"
-#include "stream_link.h"
+#include "tls_channel.h"
 
 namespace orvo::fix::link {
 
@@ -46,18 +48,46 @@ int secureFlag(int verifyError) {
   }
 }
 
-// The context outlives the stream: the stream's SSL object calls back into it.
-struct TlsStream {
-  explicit TlsStream(asio::ip::tcp::socket socket)
-      : context(asio::ssl::context::tls_client), tls(std::move(socket), context) {}
-  asio::ssl::stream<asio::ip::tcp::socket>& stream() { return tls; }
-  asio::ip::tcp::socket& lowest() { return tls.next_layer(); }
-
-  asio::ssl::context context;
-  asio::ssl::stream<asio::ip::tcp::socket> tls;
-  int flags = 0;  // SSLHostException::SecureFlags the verification found
-  bool closed = false;
+// What verification found, kept with the SSL object (its ex_data) for as long as that lives.
+struct Verification {
+  bool strict = true;  // a failed check ends the handshake
+  int flags = 0;       // SSLHostException::SecureFlags the checks found
 };
+
+void freeVerification(void* /*parent*/, void* data, CRYPTO_EX_DATA* /*ad*/, int /*index*/,
+                      long /*argl*/, void* /*argp*/) {
+  delete static_cast<Verification*>(data);
+}
+
+int verificationIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, freeVerification);
+  return index;
+}
+
+Verification* verificationOf(SSL* ssl) {
+  return static_cast<Verification*>(SSL_get_ex_data(ssl, verificationIndex()));
+}
+
+// Every problem is recorded; only a strict check stops at one.
+int onVerify(int preverified, X509_STORE_CTX* store) {
+  auto* ssl =
+      static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+  Verification* verification = ssl != nullptr ? verificationOf(ssl) : nullptr;
+  if (verification == nullptr) return 0;
+  if (preverified == 0) verification->flags |= secureFlag(X509_STORE_CTX_get_error(store));
+  return preverified != 0 || !verification->strict ? 1 : 0;
+}
+
+struct ContextFree {
+  void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
+
+// The last OpenSSL error of this thread, as Asio would report it.
+std::error_code lastSslError() {
+  const unsigned long code = ERR_get_error();
+  if (code == 0) return std::make_error_code(std::errc::not_enough_memory);
+  return {static_cast<int>(code), asio::error::get_ssl_category()};
+}
 
 // The server's certificate as a CryptoAPI context (one reference, for the exception), or null.
 void* serverCertificate(SSL* ssl) {
@@ -77,33 +107,36 @@ void* serverCertificate(SSL* ssl) {
 class Handshake final : public TlsClient, public std::enable_shared_from_this<Handshake> {
  public:
   Handshake(asio::ip::tcp::socket socket, const Route& route, LinkInfo info, ConnectHandler done)
-      : stream_(std::make_shared<TlsStream>(std::move(socket))),
-        route_(route),
-        info_(std::move(info)),
-        done_(std::move(done)) {}
+      : socket_(std::move(socket)), route_(route), info_(std::move(info)), done_(std::move(done)) {}
 
   // Returns a failure to report at once, else starts the handshake.
   std::unique_ptr<GenericException> start() {
-    asio::ssl::context& context = stream_->context;
-    SSL_CTX* ctx = context.native_handle();
-    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-    std::error_code error;
-    if (route_.caFile.empty()) {
-      context.set_default_verify_paths(error);
-    } else {
-      context.load_verify_file(route_.caFile, error);
-    }
-    if (error) {
+    std::unique_ptr<SSL_CTX, ContextFree> context(SSL_CTX_new(TLS_client_method()));
+    if (!context) return communicationError("cannot set up TLS: " + lastSslError().message(), 0);
+    SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
+    SSL_CTX_set_options(context.get(), SSL_OP_NO_COMPRESSION);
+    ERR_clear_error();
+    const int loaded = route_.caFile.empty() ? SSL_CTX_set_default_verify_paths(context.get())
+                                             : SSL_CTX_load_verify_locations(
+                                                   context.get(), route_.caFile.c_str(), nullptr);
+    if (loaded != 1) {
+      const std::error_code error = lastSslError();
       return communicationError("cannot load the trusted authorities" +
                                     (route_.caFile.empty() ? std::string(" of the system")
                                                            : " of \"" + route_.caFile + "\"") +
                                     ": " + error.message(),
                                 error.value());
     }
-    SSL* ssl = stream_->tls.native_handle();
-    // Asio lets OpenSSL free its record buffers whenever they run empty, which costs a pair of
-    // large allocations per record: one session's connection keeps them.
-    SSL_clear_mode(ssl, SSL_MODE_RELEASE_BUFFERS);
+    SSL* ssl = SSL_new(context.get());  // holds the context from here on
+    auto* verification = new (std::nothrow) Verification;
+    if (ssl == nullptr || verification == nullptr ||
+        SSL_set_ex_data(ssl, verificationIndex(), verification) != 1) {
+      delete verification;
+      SSL_free(ssl);
+      return communicationError("cannot set up TLS: " + lastSslError().message(), 0);
+    }
+    verification->strict = route_.verifyServer;
+    channel_ = std::make_shared<TlsChannel>(std::move(socket_), ssl);
     const std::string& host = route_.server.host;
     std::error_code notAnAddress;
     asio::ip::make_address(host, notAnAddress);
@@ -113,54 +146,51 @@ class Handshake final : public TlsClient, public std::enable_shared_from_this<Ha
     } else {
       X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str());
     }
-    // Every problem is recorded; only a verifying link stops at one.
-    const bool verify = route_.verifyServer;
-    int* flags = &stream_->flags;
-    stream_->tls.set_verify_mode(asio::ssl::verify_peer);
-    stream_->tls.set_verify_callback(
-        [verify, flags](bool preverified, asio::ssl::verify_context& ctx) {
-          if (!preverified) *flags |= secureFlag(X509_STORE_CTX_get_error(ctx.native_handle()));
-          return preverified || !verify;
-        });
-    auto self = shared_from_this();
-    stream_->tls.async_handshake(asio::ssl::stream_base::client,
-                                 [self](const std::error_code& e) { self->onHandshake(e); });
+    SSL_set_verify(ssl, SSL_VERIFY_PEER, onVerify);
+    // Held by the channel only through this: the connector owns the handshake.
+    std::weak_ptr<Handshake> weak = shared_from_this();
+    channel_->asyncHandshake([weak](const std::error_code& e) {
+      if (auto self = weak.lock()) self->onHandshake(e);
+    });
     return nullptr;
   }
 
   void cancel() noexcept override {
+    if (channel_) return channel_->close();
     std::error_code ignored;
-    stream_->lowest().close(ignored);
+    socket_.close(ignored);
   }
 
  private:
   void onHandshake(const std::error_code& error) {
     if (error) return done_(nullptr, failure(error));
-    SSL* ssl = stream_->tls.native_handle();
+    SSL* ssl = channel_->ssl();
     info_.secure = true;
     info_.verified = route_.verifyServer;
-    info_.unverifiedFlags = route_.verifyServer ? 0 : stream_->flags;
+    info_.unverifiedFlags = route_.verifyServer ? 0 : verificationOf(ssl)->flags;
     info_.tlsVersion = SSL_get_version(ssl);
     info_.cipher = SSL_get_cipher_name(ssl);
-    done_(std::make_unique<StreamLink<TlsStream>>(stream_, std::move(info_)), nullptr);
+    done_(std::make_unique<TlsLink>(channel_, std::move(info_)), nullptr);
   }
 
   std::unique_ptr<GenericException> failure(const std::error_code& error) {
     const std::string hop = route_.serverHop();
-    if (stream_->flags != 0) {
+    SSL* ssl = channel_->ssl();
+    const int flags = verificationOf(ssl)->flags;
+    if (flags != 0) {
       return std::make_unique<SSLHostException>(
-          static_cast<SSLHostException::SecureFlags>(stream_->flags),
-          ("the certificate of " + hop + " is " + certificateProblems(stream_->flags)).c_str());
+          static_cast<SSLHostException::SecureFlags>(flags),
+          ("the certificate of " + hop + " is " + certificateProblems(flags)).c_str());
     }
-    std::string reason = error == asio::ssl::error::stream_truncated
-                             ? std::string("the server closed the connection")
-                             : error.message();
+    std::string reason = error == asio::error::eof ? std::string("the server closed the connection")
+                                                   : error.message();
     return std::make_unique<SSLCommunicationException>(
         ("TLS handshake with " + hop + " failed: " + reason).c_str(), error.value(),
-        serverCertificate(stream_->tls.native_handle()));
+        serverCertificate(ssl));
   }
 
-  std::shared_ptr<TlsStream> stream_;
+  asio::ip::tcp::socket socket_;  // until the channel takes it
+  std::shared_ptr<TlsChannel> channel_;
   const Route& route_;
   LinkInfo info_;
   ConnectHandler done_;

@@ -7,30 +7,34 @@
 namespace orvo::fix::link::testing {
 
 std::string exchange(asio::io_context& io, Link& link, const std::string& text,
-                     const std::function<bool(const std::string&)>& done) {
+                     const std::function<bool(const std::string&)>& done, bool keepOpen) {
   std::string received;
   char chunk[8192];
-  bool over = false;
+  bool writing = true;
+  bool reading = true;
+  bool failed = false;
   link.asyncWrite(asio::buffer(text), [&](const std::error_code& e, std::size_t) {
-    over = over || static_cast<bool>(e);
+    writing = false;
+    failed = failed || static_cast<bool>(e);
   });
   IoHandler onRead = [&](const std::error_code& e, std::size_t n) {
     received.append(chunk, n);
     if (e || done(received)) {
-      over = true;
+      reading = false;
+      failed = failed || static_cast<bool>(e);
       return;
     }
     link.asyncReadSome(asio::buffer(chunk), onRead);
   };
   link.asyncReadSome(asio::buffer(chunk), onRead);
   asio::steady_timer bound(io, std::chrono::seconds(5));
-  bound.async_wait([&](const std::error_code& e) {
-    if (!e) over = true;
-  });
+  bool late = false;
+  bound.async_wait([&](const std::error_code& e) { late = !e; });
   io.restart();
-  while (!over) io.run_one();
+  while (!late && !failed && (writing || reading)) io.run_one();
   bound.cancel();
-  link.close();  // ends a read still pending, which refers to this frame
+  // Ends an operation still pending, which refers to this frame.
+  if (!keepOpen || writing || reading) link.close();
   io.restart();
   io.run();
   return received;

@@ -16,9 +16,9 @@
 namespace orvo::fix::link::testing {
 
 /// Writes text, then reads until done(received) is true, the stream ends, or 5 s pass; then closes
-/// the link and returns what was received.
+/// the link (unless keepOpen, and the exchange went through) and returns what was received.
 std::string exchange(asio::io_context& io, Link& link, const std::string& text,
-                     const std::function<bool(const std::string&)>& done);
+                     const std::function<bool(const std::string&)>& done, bool keepOpen = false);
 
 /// exchange() until as many bytes came back as were sent.
 std::string echo(asio::io_context& io, Link& link, const std::string& text);

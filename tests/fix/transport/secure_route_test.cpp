@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "fix_client_fixture.h"
 #include "local_proxy.h"
@@ -105,6 +107,36 @@ TEST_F(SecureRouteTest, OrdersAreFilledOverTlsAndTheSessionSaysTheServerWasVerif
   EXPECT_EQ(message.rfind("TLSv1.", 0), 0u) << message;
   EXPECT_NE(message.find(", server certificate verified"), std::string::npos) << message;
   for (const StatusSeen& s : recorder_.statuses()) EXPECT_EQ(s.secureProtocol, "S");
+}
+
+// Over TLS a send encrypts and writes from the sending thread while the worker decrypts the
+// reports: four threads at once, each order filled exactly once.
+TEST_F(SecureRouteTest, OrdersSentFromSeveralThreadsAtOnceAreEachFilledOnceOverTls) {
+  constexpr int kThreads = 4;
+  constexpr int kEach = 50;
+  SimulatorProcess simulator = tlsSimulator(pki_->good);
+  ConParams params = secureParams(simulator);
+  params.setOptionalParameter("FIX_RESET_ON_LOGON", "Y");
+  SessionPtr session(provider_->openSession(params, &recorder_, &recorder_));
+  session->logon(nullptr);
+  auto id = [](int t, int i) { return "M" + std::to_string(t) + "-" + std::to_string(i); };
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t) {
+    senders.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) session->send(newOrder(id(t, i)));
+    });
+  }
+  for (std::thread& sender : senders) sender.join();
+  EXPECT_TRUE(recorder_.waitFor([&](const std::vector<UniversalMessage>& m) {
+    return Recorder::countLocked(m, "8") >= 2 * kThreads * kEach;  // New, then the fill
+  }));
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kEach; ++i) {
+      EXPECT_EQ(recorder_.count("8", "11", id(t, i).c_str()), 2u) << id(t, i);
+    }
+  }
+  session->logoff();
+  session->close();
 }
 
 TEST_F(SecureRouteTest, AnUnverifiableServerIsRefusedUnlessCheckSslErrorIsN) {

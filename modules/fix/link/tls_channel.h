@@ -1,0 +1,133 @@
+// TlsChannel: a TLS client connection that drives OpenSSL itself, through memory BIOs, over a TCP
+// socket; and TlsLink, the Link over it.
+//
+// Why not asio::ssl::stream: its reads run OpenSSL inside Asio's own handlers, where nothing can
+// lock around them, so a send could only ever come from the io_context's thread, costing a thread
+// wake-up per message. Here every call on the SSL object happens under the channel's mutex, so a
+// send from any thread encrypts at once and writes what the socket takes; the rest of the
+// ciphertext stays in the channel, in order, and the io_context's thread writes it when the socket
+// can take more.
+//
+// Ownership: the channel owns the socket and the SSL object. Pending operations hold the channel
+// (std::shared_ptr), so a TlsLink may be destroyed while they are pending.
+// Threads: as for every Link (link.h): everything on the io_context's thread, except writeNow(),
+// which may run on any thread at any time while the channel is alive.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "asio/ip/tcp.hpp"
+#include "link.h"
+
+using SSL = struct ssl_st;
+using BIO = struct bio_st;
+
+namespace orvo::fix::link::detail {
+
+class TlsChannel final : public std::enable_shared_from_this<TlsChannel> {
+ public:
+  /// Takes the connected socket and an SSL object set up as a client (verification, names),
+  /// which it frees; gives the SSL object its memory BIOs.
+  TlsChannel(asio::ip::tcp::socket socket, SSL* ssl);
+  ~TlsChannel();
+  TlsChannel(const TlsChannel&) = delete;
+  TlsChannel& operator=(const TlsChannel&) = delete;
+
+  /// For setting up and inspecting; never while operations are pending on another thread.
+  SSL* ssl() const noexcept { return ssl_; }
+
+  /// Runs the client handshake; done gets the outcome on the io_context's thread: an OpenSSL
+  /// error (asio::error::get_ssl_category()), a socket error, asio::error::eof when the server
+  /// closed the connection, operation_aborted after close().
+  void asyncHandshake(std::function<void(const std::error_code&)> done);
+
+  void asyncReadSome(asio::mutable_buffer buffer, IoHandler handler);
+  /// The handler runs once the socket took the last byte of this buffer's ciphertext.
+  void asyncWrite(asio::const_buffer buffer, IoHandler handler);
+  /// Encrypts all of buffer and writes what the socket takes at once; the rest follows from the
+  /// io_context's thread, before anything written later. False, with nothing taken, when the
+  /// channel is closed or broken (asyncWrite then reports why). Any thread.
+  bool writeNow(asio::const_buffer buffer) noexcept;
+  /// Closes the socket; pending handlers run with operation_aborted. Idempotent.
+  void close() noexcept;
+  bool isOpen() const noexcept;
+
+ private:
+  struct Decrypted {
+    std::size_t bytes = 0;
+    std::error_code error;
+    bool needMore = false;  // nothing yet: the socket must give more ciphertext first
+  };
+  struct Waiter {           // the pending asyncWrite
+    std::uint64_t end = 0;  // done when sent_ reaches it
+    std::size_t bytes = 0;
+    IoHandler handler;
+  };
+
+  void handshakeStep();
+  void readCipher(asio::mutable_buffer buffer, IoHandler handler);
+  void onCipher(const std::error_code& error, std::size_t bytes, asio::mutable_buffer buffer,
+                IoHandler& handler);
+  void onWritable(const std::error_code& error);
+
+  // With mutex_ held:
+  std::error_code encryptLocked(asio::const_buffer buffer);
+  Decrypted decryptLocked(asio::mutable_buffer buffer);
+  void sendLocked();
+  void brokenLocked(const std::error_code& error);
+  std::optional<Waiter> finishedWriteLocked();
+  void post(IoHandler handler, const std::error_code& error, std::size_t bytes);
+
+  asio::ip::tcp::socket socket_;
+  SSL* ssl_;
+  BIO* in_;   // ciphertext from the server, for OpenSSL to read
+  BIO* out_;  // ciphertext OpenSSL wrote, for the socket
+  std::function<void(const std::error_code&)> handshakeDone_;
+
+  mutable std::mutex mutex_;  // guards everything below and every call on ssl_
+  int fd_;                    // the socket's descriptor, -1 once closed
+  std::string pending_;       // ciphertext the socket has not taken yet, from pendingStart_ on
+  std::size_t pendingStart_ = 0;
+  std::uint64_t produced_ = 0;  // ciphertext bytes ever queued
+  std::uint64_t sent_ = 0;      // of those, taken by the socket
+  bool waitingWritable_ = false;
+  std::error_code broken_;  // the first failure of a socket write
+  std::optional<Waiter> waiter_;
+
+  // The io_context's thread alone (one read at a time):
+  unsigned char cipher_[17 * 1024];  // one full TLS record and its header fit
+};
+
+/// The Link over a TlsChannel whose handshake is done.
+class TlsLink final : public Link {
+ public:
+  TlsLink(std::shared_ptr<TlsChannel> channel, LinkInfo info)
+      : Link(std::move(info)), channel_(std::move(channel)) {}
+  ~TlsLink() override { channel_->close(); }
+
+  void asyncReadSome(asio::mutable_buffer buffer, IoHandler handler) override {
+    channel_->asyncReadSome(buffer, std::move(handler));
+  }
+  void asyncWrite(asio::const_buffer buffer, IoHandler handler) override {
+    channel_->asyncWrite(buffer, std::move(handler));
+  }
+  void close() noexcept override { channel_->close(); }
+  bool isOpen() const noexcept override { return channel_->isOpen(); }
+  bool tryWriteNow(asio::const_buffer buffer, std::size_t& written) noexcept override {
+    const bool taken = channel_->writeNow(buffer);
+    written = taken ? buffer.size() : 0;
+    return taken;
+  }
+
+ private:
+  std::shared_ptr<TlsChannel> channel_;
+};
+
+}  // namespace orvo::fix::link::detail
