@@ -1,5 +1,11 @@
 // Wire bytes to a UniversalMessage: framing first, then the fields in order, repeating groups
 // rebuilt from the message type's layout.
+//
+// Three steps. The body is copied once into a scratch buffer and read there field by field,
+// each tag's '=' and each text's SOH overwritten with a NUL, so that names and values are C
+// strings in place, as the message's setters take them. The fields are then walked against the
+// dictionary's layouts (groups, repeats, misplaced fields), which writes a plan: one step per
+// field, list, entry and list end. Last the plan is carried out with the message's setters.
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +14,7 @@
 
 #include "fix/dictionary_data.h"
 #include "fix/field_scan.h"
+#include "fix/small_vector.h"
 #include "orvo/fix/codec.h"
 #include "orvo/fix/framer.h"
 
@@ -15,215 +22,402 @@ namespace orvo::fix {
 
 namespace {
 
-// The first SOH or NUL in [p, end), or end. Eight bytes at a time where the machine is
-// little-endian: a byte below 2 sets its high bit in the mask, and the lowest mark is exact.
-const char* find_soh_or_nul(const char* p, const char* end) noexcept {
+// Bytes after the copied body that a word-wide scan may read.
+constexpr std::size_t kPad = 8;
+
+// The first SOH or NUL from p. The body ends with an SOH and kPad readable bytes follow it.
+// Eight bytes at a time where the machine is little-endian: a byte below 2 sets its high bit in
+// the mask, and the lowest mark is exact.
+const char* find_soh_or_nul(const char* p) noexcept {
 #if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   constexpr std::uint64_t kTwos = 0x0202020202020202ull;
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  for (; end - p >= 8; p += 8) {
+  for (;; p += 8) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
     if (const std::uint64_t mask = (word - kTwos) & ~word & kHigh; mask != 0) {
       return p + __builtin_ctzll(mask) / 8;
     }
   }
+#else
+  while (static_cast<unsigned char>(*p) >= 2) ++p;
+  return p;
 #endif
-  for (; p != end; ++p) {
-    if (static_cast<unsigned char>(*p) < 2) return p;
-  }
-  return end;
 }
 
-class Decoder {
+// One field of the body: where its name (the tag's digits, NUL-terminated) and value are in the
+// scratch buffer.
+// Left uninitialised by default: the scratch lists hold dozens of them unused.
+struct Token {
+  int tag;
+  std::uint32_t at;     // the tag's first byte, and the field's offset in the wire
+  std::uint32_t value;  // a text's value is NUL-terminated, a data field's is size bytes
+  std::uint32_t size;
+  bool binary;
+};
+
+using Tokens = detail::SmallVector<Token, 64>;
+
+bool is_framing_tag(int tag) noexcept {
+  return tag == 8 || tag == 9 || tag == 35 || tag == 10;
+}
+
+// Reads the fields of text[pos, end) into tokens. Returns the first malformed field's fault (the
+// fields before it are read), or none.
+Result tokenize(char* text, std::size_t pos, std::size_t end, const detail::DictionaryData& d,
+                Tokens& tokens) {
+  const std::string_view bytes(text, end);
+  while (pos < end) {
+    const std::size_t start = pos;
+    const char* p = text + pos;
+    // A positive decimal tag of at most nine digits without a leading zero, then '='. The byte
+    // after the body is no digit, so the digits stop within the buffer.
+    unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('1');
+    if (digit > 8) return Result{Error::bad_tag, start, 0};
+    int tag = static_cast<int>(digit) + 1;
+    int digits = 1;
+    while ((digit = static_cast<unsigned char>(*++p) - static_cast<unsigned>('0')) <= 9) {
+      if (++digits > 9) return Result{Error::bad_tag, start, 0};
+      tag = tag * 10 + static_cast<int>(digit);
+    }
+    if (*p != '=') {
+      return Result{p == text + end ? Error::missing_equals : Error::bad_tag, start, 0};
+    }
+    text[p - text] = '\0';  // the name ends here
+    pos = static_cast<std::size_t>(p + 1 - text);
+    Token t{tag, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(pos), 0, false};
+    Error e = Error::none;
+    bool check_nul = false;
+    std::string_view value;
+    if (const int length_tag = d.length_tag_of(tag); length_tag != 0) {
+      t.binary = true;
+      std::size_t length = 0;
+      if (tokens.empty() || tokens[tokens.size() - 1].tag != length_tag) {
+        e = Error::missing_data_length;
+      } else if (const Token& l = tokens[tokens.size() - 1];
+                 !detail::parse_count(std::string_view(text + l.value, l.size), length)) {
+        e = Error::bad_data_length;
+      } else {
+        e = detail::scan_data(bytes, pos, length, value);
+      }
+    } else {
+      // One pass finds the end and rules out a NUL; anything unusual takes the exact path.
+      const char* first = text + pos;
+      const char* stop = find_soh_or_nul(first);
+      if (*stop == detail::kSoh && stop != first) {
+        value = std::string_view(first, static_cast<std::size_t>(stop - first));
+        pos += value.size() + 1;
+      } else {
+        e = detail::scan_value(bytes, pos, value);
+        check_nul = true;
+      }
+    }
+    if (e == Error::none && is_framing_tag(tag)) e = Error::misplaced_tag;
+    // A text is held as a C string: a NUL inside would cut it short unseen.
+    if (e == Error::none && check_nul && std::memchr(value.data(), '\0', value.size()) != nullptr) {
+      e = Error::text_contains_nul;
+    }
+    if (e != Error::none) return Result{e, start, tag};
+    t.size = static_cast<std::uint32_t>(value.size());
+    if (!t.binary) text[t.value + t.size] = '\0';
+    tokens.push_back(t);
+  }
+  return Result{};
+}
+
+// The plan: one step per field, in wire order. A step's code is its tag above its kind.
+enum Kind : unsigned { kText = 0, kBinary = 1, kList = 2, kEntry = 3, kEnd = 4 };
+
+struct Step {
+  std::uint64_t code;
+  std::uint32_t token;  // of a field or a list's count
+};
+
+using Plan = detail::SmallVector<Step, 64>;
+
+std::uint64_t code_of(int tag, Kind kind) noexcept {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(tag)) << 8 | kind;
+}
+Kind kind_of(const Step& s) noexcept {
+  return static_cast<Kind>(s.code & 0xFF);
+}
+int tag_of(const Step& s) noexcept {
+  return static_cast<int>(s.code >> 8);
+}
+
+// The tags one group (the message, or one entry) holds so far, for repeats: a bit per tag's low
+// eight bits, and on a hit a look through the group's steps.
+class Seen {
  public:
-  Decoder(std::string_view body, std::size_t pos, const detail::DictionaryData& d)
-      : bytes_(body), pos_(pos), d_(d) {}
+  explicit Seen(std::size_t first) noexcept : first_(first) {}
+
+  // Adds tag; false when the group holds it already.
+  bool add(int tag, const Plan& plan) noexcept {
+    const auto bit = static_cast<unsigned>(tag) & 0xFFu;
+    std::uint64_t& word = bits_[bit / 64];
+    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+    if ((word & mask) != 0 && holds(tag, plan)) return false;
+    word |= mask;
+    return true;
+  }
+
+ private:
+  // Whether the group's steps name tag, the lists' entries left aside.
+  bool holds(int tag, const Plan& plan) const noexcept {
+    for (std::size_t i = first_; i < plan.size(); ++i) {
+      if (kind_of(plan[i]) >= kEntry) continue;
+      if (tag_of(plan[i]) == tag) return true;
+      if (kind_of(plan[i]) == kList) {  // past its entries
+        int depth = 1;
+        while (depth > 0 && ++i < plan.size()) {
+          const Kind k = kind_of(plan[i]);
+          depth += k == kList ? 1 : k == kEnd ? -1 : 0;
+        }
+      }
+    }
+    return false;
+  }
+
+  std::uint64_t bits_[4] = {};
+  std::size_t first_;
+};
+
+// Walks the tokens against the layouts and writes the plan.
+class Walker {
+ public:
+  Walker(const Tokens& tokens, std::size_t first, const Result& scanned, const char* text,
+         const detail::DictionaryData& d, Plan& plan)
+      : tokens_(tokens), next_(first), scanned_(scanned), text_(text), d_(d), plan_(plan) {}
 
   const Result& error() const noexcept { return error_; }
   bool failed() const noexcept { return !error_; }
 
-  // The field at the current position, read once however often peeked; false at the end of the
-  // body and on a malformed field.
-  bool peek() {
-    if (have_) return true;
-    if (pos_ >= bytes_.size() || failed()) return false;
-    const std::size_t start = pos_;
-    int tag = 0;
-    std::string_view value;
-    bool no_nul = false;
-    Error e = detail::scan_tag(bytes_, pos_, tag);
-    tag_end_ = pos_ - 1;  // the '=' when the tag read
-    const int length_tag = e == Error::none ? d_.length_tag_of(tag) : 0;
-    if (e == Error::none) {
-      if (length_tag != 0) {
-        if (last_tag_ != length_tag) {
-          e = Error::missing_data_length;
-        } else {
-          std::size_t length = 0;
-          e = detail::parse_count(last_value_, length)
-                  ? detail::scan_data(bytes_, pos_, length, value)
-                  : Error::bad_data_length;
-        }
-      } else {
-        // One pass finds the end and rules out a NUL; anything unusual takes the exact path.
-        const char* first = bytes_.data() + pos_;
-        const char* stop = find_soh_or_nul(first, bytes_.data() + bytes_.size());
-        if (stop != bytes_.data() + bytes_.size() && *stop == detail::kSoh && stop != first) {
-          value = std::string_view(first, static_cast<std::size_t>(stop - first));
-          pos_ += value.size() + 1;
-          no_nul = true;
-        } else {
-          e = detail::scan_value(bytes_, pos_, value);
-        }
-      }
-    }
-    if (e == Error::none && (tag == 8 || tag == 9 || tag == 35 || tag == 10)) {
-      e = Error::misplaced_tag;
-    }
-    // A text is held as a C string: a NUL inside would cut it short unseen.
-    if (e == Error::none && length_tag == 0 && !no_nul &&
-        std::memchr(value.data(), '\0', value.size()) != nullptr) {
-      e = Error::text_contains_nul;
-    }
-    if (e != Error::none) {
-      error_ = Result{e, start, tag};
-      return false;
-    }
-    last_tag_ = tag;
-    last_value_ = value;
-    tag_ = tag;
-    value_ = value;
-    offset_ = start;
-    binary_ = length_tag != 0;
-    // The name is the tag's own digits as the wire has them (scan_tag allows no leading zero).
-    const std::size_t digits = static_cast<std::size_t>(tag_end_ - start);
-    // A fixed-size copy (inlined) where the bytes run on far enough, which they mostly do.
-    if (start + sizeof name_ <= bytes_.size()) {
-      std::memcpy(name_, bytes_.data() + start, sizeof name_);
-    } else {
-      std::memcpy(name_, bytes_.data() + start, digits);
-    }
-    name_[digits] = '\0';
-    have_ = true;
-    return true;
+  // Whether a field is left; at the end of the tokens, a malformed field's fault becomes the
+  // walk's.
+  bool peek() noexcept {
+    if (next_ < tokens_.size()) return true;
+    if (!scanned_ && !failed()) error_ = scanned_;
+    return false;
   }
-  void consume() noexcept { have_ = false; }
+  const Token& token() const noexcept { return tokens_[next_]; }
+  int tag() const noexcept { return tokens_[next_].tag; }
 
-  int tag() const noexcept { return tag_; }
-  std::size_t offset() const noexcept { return offset_; }
-  const char* name() const noexcept { return name_; }
-
-  bool fail(Error e) {
-    error_ = Result{e, offset_, tag_};
+  bool fail(Error e) noexcept {
+    error_ = Result{e, token().at, token().tag};
     return false;
   }
 
-  // Adds the current field to group as text (binary for a data field). False for a repeat.
-  // count is group's field count, kept by the caller to spare a call per field.
-  template <class Group>
-  bool store(Group& group, unsigned& count) {
-    if (binary_) {
-      group.setValueBinary(name_, value_.data(), static_cast<int>(value_.size()));
-    } else if (value_.size() < sizeof small_) {
-      // The setters take C strings; most values fit here without an allocation. Short values
-      // are copied in one fixed-size (inlined) step where the bytes run on far enough.
-      constexpr std::size_t kShort = 16;
-      const std::size_t at = static_cast<std::size_t>(value_.data() - bytes_.data());
-      if (value_.size() < kShort && at + kShort <= bytes_.size()) {
-        std::memcpy(small_, value_.data(), kShort);
-      } else {
-        std::memcpy(small_, value_.data(), value_.size());
-      }
-      small_[value_.size()] = '\0';
-      group.setValue(name_, small_);
-    } else {
-      text_.assign(value_.data(), value_.size());
-      group.setValue(name_, text_.c_str());
-    }
-    // A repeated name replaces instead of adding.
-    if (group.size() == count) return fail(Error::repeated_tag);
-    ++count;
+  // Puts the current field into the group that seen stands for. False for a repeat.
+  bool store(Seen& seen) {
+    if (!seen.add(tag(), plan_)) return fail(Error::repeated_tag);
+    plan_.push_back(
+        Step{code_of(tag(), token().binary ? kBinary : kText), static_cast<std::uint32_t>(next_)});
+    ++next_;
     return true;
   }
 
-  // The current field is the count of group layout g; reads the entries into group under its
-  // name. False on a fault.
-  template <class Group>
-  bool read_group(Group& group, unsigned& group_count, const Layout& g) {
+  // The current field is the count of group layout g, in the group that seen stands for; reads
+  // its entries. False on a fault.
+  bool read_group(Seen& seen, const Layout& g) {
     std::size_t count = 0;
-    if (!detail::parse_count(value_, count)) return fail(Error::bad_group_count);
-    const std::size_t count_offset = offset_;
-    const int count_tag = tag_;
-    char count_name[12];
-    std::memcpy(count_name, name_, sizeof count_name);
-    consume();
-    {
-      const UniversalFieldGroupList none;
-      group.setValue(count_name, &none);
-      if (group.size() == group_count) return fail(Error::repeated_tag);
-      ++group_count;
+    const Token& count_token = token();
+    if (!detail::parse_count(std::string_view(text_ + count_token.value, count_token.size),
+                             count)) {
+      return fail(Error::bad_group_count);
     }
-    // The list inside the group is built in place rather than copied in whole at the end.
-    auto* list = const_cast<UniversalFieldGroupList*>(
-        static_cast<const UniversalFieldGroupList*>(group.getValueList(count_name)));
+    if (!seen.add(count_token.tag, plan_)) return fail(Error::repeated_tag);
+    plan_.push_back(Step{code_of(count_token.tag, kList), static_cast<std::uint32_t>(next_)});
+    ++next_;
     std::size_t entries = 0;
     const int delimiter = g.delimiter();
-    const UniversalFieldGroup blank;
-    while (peek() && tag_ == delimiter) {
+    const Layout* opening = g.members().front().group;  // a group may open with a group
+    while (peek() && tag() == delimiter) {
       if (++entries > count) break;
-      // Each entry is filled where the list keeps it, not built apart and copied in. The
-      // list's cursor stays on its last entry, so the next one is the one just put.
-      list->put(&blank);
-      const IFieldGroup* last = entries == 1 ? list->getFirst() : list->getNext();
-      auto& entry =
-          *const_cast<UniversalFieldGroup*>(static_cast<const UniversalFieldGroup*>(last));
-      unsigned fields = 0;
-      if (const Layout* opening = g.members().front().group) {
-        // A group may open with a group of its own.
-        if (!read_group(entry, fields, *opening)) return false;
-      } else {
-        if (!store(entry, fields)) return false;
-        consume();
-      }
-      while (peek() && tag_ != delimiter) {
+      plan_.push_back(Step{code_of(0, kEntry), 0});
+      Seen fields(plan_.size());
+      if (!(opening != nullptr ? read_group(fields, *opening) : store(fields))) return false;
+      while (peek() && tag() != delimiter) {
         // One lookup for both questions: whether the field belongs here, and whether it opens
         // a group (a member data field's length field belongs too).
-        const Member* m = g.find(tag_);
-        if (m == nullptr && !d_.accepts(g, tag_)) break;
-        if (m != nullptr && m->group != nullptr) {
-          if (!read_group(entry, fields, *m->group)) return false;
-        } else {
-          if (!store(entry, fields)) return false;
-          consume();
+        const Member* m = detail::DictionaryData::member(g, tag());
+        if (m == nullptr && !d_.accepts(g, tag())) break;
+        if (!(m != nullptr && m->group != nullptr ? read_group(fields, *m->group)
+                                                  : store(fields))) {
+          return false;
         }
       }
       if (failed()) return false;
     }
     if (failed()) return false;
     if (entries != count) {
-      error_ = Result{Error::group_count_mismatch, count_offset, count_tag};
+      error_ = Result{Error::group_count_mismatch, count_token.at, count_token.tag};
       return false;
     }
+    plan_.push_back(Step{code_of(0, kEnd), 0});
     return true;
   }
 
  private:
-  std::string_view bytes_;
-  std::size_t pos_;
+  const Tokens& tokens_;
+  std::size_t next_;
+  const Result& scanned_;
+  const char* text_;
   const detail::DictionaryData& d_;
+  Plan& plan_;
   Result error_;
-  bool have_ = false;
-  int tag_ = 0;
-  std::string_view value_;
-  std::size_t offset_ = 0;
-  bool binary_ = false;
-  int last_tag_ = 0;
-  std::string_view last_value_;
-  char name_[12] = {};
-  std::size_t tag_end_ = 0;
-  char small_[256];
-  std::string text_;
+};
+
+// Carries out plan[i, ...) on group up to the end of the group (the next entry or list end, or
+// the plan's end); returns where it stopped. A list is set empty and each entry put blank, then
+// filled where the list keeps it: put and the list setter copy what they are given.
+// With fields, the address of each field set is added to it, in the plan's order.
+template <class Group>
+std::size_t carry_out(const Plan& plan, std::size_t i, const Tokens& tokens, const char* text,
+                      Group& group, std::vector<UniversalField*>* fields = nullptr) {
+  while (i < plan.size()) {
+    const Kind kind = kind_of(plan[i]);
+    if (kind >= kEntry) return i;
+    const Token& t = tokens[plan[i].token];
+    const char* name = text + t.at;
+    ++i;
+    if (kind != kList) {
+      if (kind == kText) {
+        group.Group::setValue(name, text + t.value);
+      } else {
+        group.Group::setValueBinary(name, text + t.value, static_cast<int>(t.size));
+      }
+      if (fields != nullptr) {
+        fields->push_back(const_cast<UniversalField*>(
+            static_cast<const UniversalField*>(group.Group::getField(name))));
+      }
+    } else {
+      {
+        const UniversalFieldGroupList none;
+        group.Group::setValue(name, &none);
+      }
+      auto* list = const_cast<UniversalFieldGroupList*>(
+          static_cast<const UniversalFieldGroupList*>(group.Group::getValueList(name)));
+      const UniversalFieldGroup blank;
+      for (bool first = true; i < plan.size() && kind_of(plan[i]) == kEntry; first = false) {
+        list->put(&blank);
+        // The list's cursor stays on its last entry, so the next one is the one just put.
+        const IFieldGroup* last = first ? list->getFirst() : list->getNext();
+        i = carry_out(
+            plan, i + 1, tokens, text,
+            *const_cast<UniversalFieldGroup*>(static_cast<const UniversalFieldGroup*>(last)),
+            fields);
+      }
+      if (i < plan.size()) ++i;  // the list's end
+    }
+  }
+  return i;
+}
+
+// Messages of one shape (the same plan but for the values: the same tags in the same order, the
+// same lists with as many entries) come again and again on a session. A thread keeps the last
+// few shapes it saw more than once, each as a message built by the setters together with the
+// addresses of its fields (fields never move). A message of a kept shape is then made by
+// overwriting those fields' values and copying the whole message, which puts each group's
+// fields in one allocation and skips finding each name's place: the result is the message the
+// setters would have built. Session messages are left out (a Logon's password is kept nowhere),
+// and so are large messages.
+class Shapes {
+ public:
+  static constexpr std::size_t kMaxSteps = 512;
+  static constexpr std::size_t kMaxBytes = 16384;
+
+  // Builds out from the plan, through a kept shape where there is one.
+  void make(const Plan& plan, const Tokens& tokens, const char* text, UniversalMessage& out) {
+    const std::uint64_t hash = hash_of(plan);
+    if (Shape* shape = find(hash, plan)) {
+      fill(*shape, plan, tokens, text);
+      out = shape->message;
+      return;
+    }
+    if (!seen_before(hash)) {
+      carry_out(plan, 0, tokens, text, out);
+      return;
+    }
+    Shape& shape = replace_least_used();
+    shape.hash = hash;
+    shape.codes.clear();
+    for (const Step& step : plan) shape.codes.push_back(step.code);
+    shape.message = UniversalMessage();
+    shape.fields.clear();
+    carry_out(plan, 0, tokens, text, shape.message, &shape.fields);
+    shape.ready = true;
+    out = shape.message;
+  }
+
+ private:
+  struct Shape {
+    std::uint64_t hash = 0;
+    std::vector<std::uint64_t> codes;  // the plan's
+    UniversalMessage message;
+    std::vector<UniversalField*> fields;  // of message, one a field step, in the plan's order
+    std::uint64_t used = 0;               // when last used, for replacing the least used
+    bool ready = false;
+  };
+  static constexpr std::size_t kShapes = 8;
+  static constexpr std::size_t kRecent = 16;
+
+  static std::uint64_t hash_of(const Plan& plan) noexcept {
+    std::uint64_t h = 0xcbf29ce484222325ull ^ plan.size();
+    for (const Step& step : plan) h = (h ^ step.code) * 0x100000001b3ull;
+    return h;
+  }
+
+  Shape* find(std::uint64_t hash, const Plan& plan) noexcept {
+    for (Shape& shape : shapes_) {
+      if (!shape.ready || shape.hash != hash || shape.codes.size() != plan.size()) continue;
+      bool same = true;
+      for (std::size_t i = 0; i < plan.size() && same; ++i) same = shape.codes[i] == plan[i].code;
+      if (same) {
+        shape.used = ++clock_;
+        return &shape;
+      }
+    }
+    return nullptr;
+  }
+
+  // Whether the shape came lately; remembers it otherwise.
+  bool seen_before(std::uint64_t hash) noexcept {
+    for (const std::uint64_t h : recent_) {
+      if (h == hash) return true;
+    }
+    recent_[next_recent_++ % kRecent] = hash;
+    return false;
+  }
+
+  Shape& replace_least_used() noexcept {
+    Shape* least = &shapes_[0];
+    for (Shape& shape : shapes_) {
+      if (shape.used < least->used) least = &shape;
+    }
+    least->used = ++clock_;
+    least->ready = false;  // until made: making it may throw
+    return *least;
+  }
+
+  static void fill(const Shape& shape, const Plan& plan, const Tokens& tokens, const char* text) {
+    UniversalField* const* field = shape.fields.data();
+    for (const Step& step : plan) {
+      const Kind kind = kind_of(step);
+      if (kind > kBinary) continue;
+      const Token& t = tokens[step.token];
+      if (kind == kText) {
+        (*field)->UniversalField::setValue(text + t.value);
+      } else {
+        (*field)->UniversalField::setValueBinary(text + t.value, static_cast<int>(t.size));
+      }
+      ++field;
+    }
+  }
+
+  Shape shapes_[kShapes];
+  std::uint64_t clock_ = 0;
+  std::uint64_t recent_[kRecent] = {};
+  std::size_t next_recent_ = 0;
 };
 
 // The value of the field at pos, which check_frame has seen to be there.
@@ -247,16 +441,13 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
   if (!d.begin_string.empty() && begin_string != d.begin_string) {
     return Result{Error::bad_begin_string, 0, 8};
   }
-  std::string text(begin_string);
-  out.setValue("8", text.c_str());
-
   const std::size_t body_end = size - 7;  // "10=ddd<SOH>"
-  const std::string_view body = wire.substr(0, body_end);
   const std::size_t body_start = wire.find(detail::kSoh, begin_string.size() + 3) + 1;
   // 35 is the first body field: check_frame saw "35=".
   std::size_t pos = body_start + 3;
   std::string_view type;
-  if (const Error e = detail::scan_value(body, pos, type); e != Error::none) {
+  if (const Error e = detail::scan_value(wire.substr(0, body_end), pos, type); e != Error::none) {
+    out.setValue("8", std::string(begin_string).c_str());
     return Result{e, body_start, 35};
   }
   if (begin_string.find('\0') != std::string_view::npos) {
@@ -265,18 +456,40 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
   if (type.find('\0') != std::string_view::npos) {
     return Result{Error::text_contains_nul, body_start, 35};
   }
-  text.assign(type.data(), type.size());
-  out.setValue("35", text.c_str());
-  Decoder in(body, pos, d);
-  unsigned top_count = out.size();  // 8 and 35
 
-  const Layout* layout = dictionary.message(text);
+  // The copy that the names and values are read from, as C strings.
+  detail::SmallVector<char, 1024> scratch;
+  scratch.resize_uninitialized(body_end + kPad);
+  char* text = scratch.begin();
+  std::memcpy(text, wire.data(), body_end);
+  std::memset(text + body_end, 0, kPad);
+  Tokens tokens;
+  // 8 and 35 as the first two fields.
+  text[1] = '\0';
+  text[begin_string.size() + 2] = '\0';
+  tokens.push_back(Token{8, 0, 2, static_cast<std::uint32_t>(begin_string.size()), false});
+  text[body_start + 2] = '\0';
+  text[pos - 1] = '\0';
+  tokens.push_back(Token{35, static_cast<std::uint32_t>(body_start),
+                         static_cast<std::uint32_t>(body_start + 3),
+                         static_cast<std::uint32_t>(type.size()), false});
+  const Result scanned = tokenize(text, pos, body_end, d, tokens);
+
+  Plan plan;
+  plan.push_back(Step{code_of(8, kText), 0});
+  plan.push_back(Step{code_of(35, kText), 1});
+  Walker in(tokens, 2, scanned, text, d, plan);
+  Seen top(0);
+  top.add(8, plan);
+  top.add(35, plan);
+
+  const Layout* layout = dictionary.message(type);
   const Layout& header = dictionary.header();
   const Layout& trailer = dictionary.trailer();
   std::vector<const Layout*> loose_groups;  // groups found by count tag alone
   while (in.peek()) {
     const int tag = in.tag();
-    const Member* m = layout != nullptr ? layout->find(tag) : nullptr;
+    const Member* m = layout != nullptr ? detail::DictionaryData::member(*layout, tag) : nullptr;
     if (m == nullptr) {
       if (const auto* facts = d.facts_of(tag)) {
         if (facts->header >= 0) m = &header.members()[static_cast<std::size_t>(facts->header)];
@@ -289,19 +502,28 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
       if (group != nullptr) loose_groups.push_back(group);
     }
     if (group != nullptr) {
-      if (!in.read_group(out, top_count, *group)) return in.error();
+      if (!in.read_group(top, *group)) break;
       continue;
     }
     // A group's field outside its group cannot be told from the group on the way back.
     if (m == nullptr && ((layout != nullptr && layout->is_nested_only(tag)) ||
                          header.is_nested_only(tag) || trailer.is_nested_only(tag))) {
       in.fail(Error::misplaced_group_field);
-      return in.error();
+      break;
     }
-    if (!in.store(out, top_count)) return in.error();
-    in.consume();
+    if (!in.store(top)) break;
   }
-  if (in.failed()) return in.error();
+  if (in.failed()) {
+    carry_out(plan, 0, tokens, text, out);  // what was read before the fault
+    return in.error();
+  }
+  if (layout != nullptr && !layout->admin() && plan.size() <= Shapes::kMaxSteps &&
+      body_end <= Shapes::kMaxBytes) {
+    thread_local Shapes shapes;
+    shapes.make(plan, tokens, text, out);
+    return Result{};
+  }
+  carry_out(plan, 0, tokens, text, out);
   // Without a layout, a loose group's members may still not stand beside it.
   if (!loose_groups.empty()) {
     for (const IField* f = out.getFirst(); f != nullptr; f = out.getNext()) {

@@ -93,15 +93,7 @@ Layout::Layout() = default;
 Layout::~Layout() = default;
 
 const Member* Layout::find(int tag) const noexcept {
-  if (!direct_.empty()) {
-    if (tag < 0 || static_cast<std::size_t>(tag) >= direct_.size()) return nullptr;
-    const std::int16_t at = direct_[static_cast<std::size_t>(tag)];
-    return at < 0 ? nullptr : &members_[static_cast<std::size_t>(at)];
-  }
-  const auto at =
-      std::lower_bound(index_.begin(), index_.end(), tag,
-                       [](const std::pair<int, std::size_t>& e, int t) { return e.first < t; });
-  return at != index_.end() && at->first == tag ? &members_[at->second] : nullptr;
+  return detail::DictionaryData::member(*this, tag);
 }
 
 bool Layout::is_nested_only(int tag) const noexcept {

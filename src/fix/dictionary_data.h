@@ -1,6 +1,7 @@
 // The tables behind a Dictionary, and the state of a DictionaryBuilder (internal).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,12 +46,26 @@ struct DictionaryData {
                : nullptr;
   }
 
+  // Layout::find itself, inline for the codec, which asks it for nearly every field: by the
+  // layout's table of the usual tags, else by a search of its sorted index.
+  static const Member* member(const Layout& layout, int tag) noexcept {
+    if (!layout.direct_.empty()) {
+      if (tag < 0 || static_cast<std::size_t>(tag) >= layout.direct_.size()) return nullptr;
+      const std::int16_t at = layout.direct_[static_cast<std::size_t>(tag)];
+      return at < 0 ? nullptr : &layout.members_[static_cast<std::size_t>(at)];
+    }
+    const auto at =
+        std::lower_bound(layout.index_.begin(), layout.index_.end(), tag,
+                         [](const std::pair<int, std::size_t>& e, int t) { return e.first < t; });
+    return at != layout.index_.end() && at->first == tag ? &layout.members_[at->second] : nullptr;
+  }
+
   // Whether a field belongs in layout: as a member, or as the length field of a member data
   // field.
   bool accepts(const Layout& layout, int tag) const noexcept {
-    if (layout.find(tag) != nullptr) return true;
+    if (member(layout, tag) != nullptr) return true;
     const int data = data_tag_of(tag);
-    return data != 0 && layout.find(data) != nullptr;
+    return data != 0 && member(layout, data) != nullptr;
   }
   int length_tag_of(int tag) const noexcept {
     const TagFacts* f = facts_of(tag);
