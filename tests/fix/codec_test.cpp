@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fix/fix_test_util.h"
@@ -322,6 +323,55 @@ TEST_F(Codec, GroupsOfUnknownMessageTypesAndEmptyGroupsGoBothWays) {
   ASSERT_NE(m.getValueList("453"), nullptr);
   EXPECT_EQ(m.getValueList("453")->size(), 0);
   EXPECT_EQ(encoded(m), bars(empty));
+}
+
+// A thread makes messages of a shape it has seen before from a kept one: what it makes must not
+// depend on what it decoded before, nor share anything with the kept message or with other
+// decoded messages.
+TEST_F(Codec, MessagesDecodeAlikeWhateverTheThreadDecodedBefore) {
+  const std::string long_text(100, 'x');  // held outside the field's own buffer
+  const auto body = [&](int shape, int round) {
+    const std::string r = std::to_string(round);
+    switch (shape) {
+      case 0:
+        return "35=D|11=A" + r + "|95=3|96=a|" + r + "|453=2|448=P" + r + "|802=1|523=S|448=Q|";
+      case 1:  // one entry fewer
+        return "35=D|11=B" + r + "|95=3|96=b=" + r + "|453=1|448=P|";
+      case 2:  // one field more, a long value
+        return "35=D|11=C" + r + "|58=" + long_text + r + "|95=3|96=abc|453=2|448=P|802=1|523=S" +
+               r + "|448=Q|";
+      default:  // a session message
+        return "35=0|112=T" + r + "|";
+    }
+  };
+  std::vector<std::string> wires;
+  for (int round = 0; round < 4; ++round) {
+    for (int shape = 0; shape < 4; ++shape) wires.push_back(framed(body(shape, round)));
+  }
+  // As a thread that decoded nothing before decodes each.
+  std::vector<std::string> fresh;
+  for (const std::string& w : wires) {
+    std::thread([&] {
+      UniversalMessage m;
+      fresh.push_back(decode(w, dict_, m) ? dump(m) : "fails");
+    }).join();
+  }
+  std::vector<UniversalMessage> kept(wires.size());
+  for (std::size_t i = 0; i < wires.size(); ++i) {
+    ASSERT_TRUE(decode(wires[i], dict_, kept[i])) << bars(wires[i]);
+    EXPECT_EQ(dump(kept[i]), fresh[i]) << bars(wires[i]);
+    EXPECT_EQ(encoded(kept[i]), bars(wires[i]));
+    // Changing a decoded message changes nothing that a later decoding makes.
+    UniversalMessage changed;
+    ASSERT_TRUE(decode(wires[i], dict_, changed));
+    changed.setValue("11", "changed");
+    changed.setValue("96", "changed");
+    UniversalMessage again;
+    ASSERT_TRUE(decode(wires[i], dict_, again));
+    EXPECT_EQ(dump(again), fresh[i]) << bars(wires[i]);
+  }
+  // Nor do later decodings change the messages made before.
+  for (std::size_t i = 0; i < wires.size(); ++i) EXPECT_EQ(dump(kept[i]), fresh[i]);
 }
 
 TEST(CodecLayouts, AGroupThatOpensWithAGroupGoesBothWays) {

@@ -23,7 +23,10 @@
 /// Neither throws for bad input or an unencodable message; both throw std::bad_alloc when memory
 /// runs out.
 /// Threads: the message is read or written by one thread at a time (its cursors move); the
-/// dictionary may be shared.
+/// dictionary may be shared. Each thread that decodes keeps the last few application message
+/// shapes it decoded more than once (a message of each, up to 16 KiB of wire, eight shapes), and
+/// makes a message of such a shape by copying the kept one with the new values: the result is
+/// the same, faster and with fewer allocations. Session messages are never kept.
 ///
 /// Example:
 /// @code
