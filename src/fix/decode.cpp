@@ -59,7 +59,9 @@ struct Token {
 using Tokens = detail::SmallVector<Token, 64>;
 
 bool is_framing_tag(int tag) noexcept {
-  return tag == 8 || tag == 9 || tag == 35 || tag == 10;
+  constexpr std::uint64_t kFraming = std::uint64_t{1} << 8 | std::uint64_t{1} << 9 |
+                                     std::uint64_t{1} << 10 | std::uint64_t{1} << 35;
+  return static_cast<unsigned>(tag) < 64 && (kFraming >> tag & 1) != 0;
 }
 
 // Reads the fields of text[pos, end) into tokens. Returns the first malformed field's fault (the
@@ -67,6 +69,15 @@ bool is_framing_tag(int tag) noexcept {
 Result tokenize(char* text, std::size_t pos, std::size_t end, const detail::DictionaryData& d,
                 Tokens& tokens) {
   const std::string_view bytes(text, end);
+  // Tokens are written through a local cursor: the NULs written into text could otherwise be
+  // the list's own size, for all the compiler knows, and make it read that again every time.
+  Token* out = tokens.end();
+  Token* limit = tokens.begin() + tokens.capacity();
+  struct Done {
+    Tokens& tokens;
+    Token*& out;
+    ~Done() { tokens.resize_uninitialized(static_cast<std::size_t>(out - tokens.begin())); }
+  } done{tokens, out};
   while (pos < end) {
     const std::size_t start = pos;
     const char* p = text + pos;
@@ -92,21 +103,22 @@ Result tokenize(char* text, std::size_t pos, std::size_t end, const detail::Dict
     if (const int length_tag = d.length_tag_of(tag); length_tag != 0) {
       t.binary = true;
       std::size_t length = 0;
-      if (tokens.empty() || tokens[tokens.size() - 1].tag != length_tag) {
+      if (out == tokens.begin() || out[-1].tag != length_tag) {
         e = Error::missing_data_length;
-      } else if (const Token& l = tokens[tokens.size() - 1];
-                 !detail::parse_count(std::string_view(text + l.value, l.size), length)) {
+      } else if (!detail::parse_count(std::string_view(text + out[-1].value, out[-1].size),
+                                      length)) {
         e = Error::bad_data_length;
       } else {
         e = detail::scan_data(bytes, pos, length, value);
       }
     } else {
       // One pass finds the end and rules out a NUL; anything unusual takes the exact path.
-      const char* first = text + pos;
-      const char* stop = find_soh_or_nul(first);
+      char* first = text + pos;
+      char* stop = const_cast<char*>(find_soh_or_nul(first));
       if (*stop == detail::kSoh && stop != first) {
         value = std::string_view(first, static_cast<std::size_t>(stop - first));
         pos += value.size() + 1;
+        *stop = '\0';
       } else {
         e = detail::scan_value(bytes, pos, value);
         check_nul = true;
@@ -119,8 +131,14 @@ Result tokenize(char* text, std::size_t pos, std::size_t end, const detail::Dict
     }
     if (e != Error::none) return Result{e, start, tag};
     t.size = static_cast<std::uint32_t>(value.size());
-    if (!t.binary) text[t.value + t.size] = '\0';
-    tokens.push_back(t);
+    if (out == limit) {
+      const std::size_t n = static_cast<std::size_t>(out - tokens.begin());
+      tokens.resize_uninitialized(n);
+      tokens.reserve(2 * n);
+      out = tokens.begin() + n;
+      limit = tokens.begin() + tokens.capacity();
+    }
+    *out++ = t;
   }
   return Result{};
 }
@@ -128,21 +146,27 @@ Result tokenize(char* text, std::size_t pos, std::size_t end, const detail::Dict
 // The plan: one step per field, in wire order. A step's code is its tag above its kind.
 enum Kind : unsigned { kText = 0, kBinary = 1, kList = 2, kEntry = 3, kEnd = 4 };
 
+// No member is a 64-bit integer: a step written then cannot be the list's own size.
 struct Step {
-  std::uint64_t code;
+  std::uint32_t tag;
+  std::uint32_t kind;
   std::uint32_t token;  // of a field or a list's count
 };
 
 using Plan = detail::SmallVector<Step, 64>;
 
-std::uint64_t code_of(int tag, Kind kind) noexcept {
-  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(tag)) << 8 | kind;
+Step step(int tag, Kind kind, std::size_t token) noexcept {
+  return Step{static_cast<std::uint32_t>(tag), kind, static_cast<std::uint32_t>(token)};
 }
 Kind kind_of(const Step& s) noexcept {
-  return static_cast<Kind>(s.code & 0xFF);
+  return static_cast<Kind>(s.kind);
 }
 int tag_of(const Step& s) noexcept {
-  return static_cast<int>(s.code >> 8);
+  return static_cast<int>(s.tag);
+}
+// What a shape compares of a step.
+std::uint64_t code_of(const Step& s) noexcept {
+  return std::uint64_t{s.tag} << 3 | s.kind;
 }
 
 // The tags one group (the message, or one entry) holds so far, for repeats: a bit per tag's low
@@ -210,8 +234,7 @@ class Walker {
   // Puts the current field into the group that seen stands for. False for a repeat.
   bool store(Seen& seen) {
     if (!seen.add(tag(), plan_)) return fail(Error::repeated_tag);
-    plan_.push_back(
-        Step{code_of(tag(), token().binary ? kBinary : kText), static_cast<std::uint32_t>(next_)});
+    plan_.push_back(step(tag(), token().binary ? kBinary : kText, next_));
     ++next_;
     return true;
   }
@@ -226,14 +249,14 @@ class Walker {
       return fail(Error::bad_group_count);
     }
     if (!seen.add(count_token.tag, plan_)) return fail(Error::repeated_tag);
-    plan_.push_back(Step{code_of(count_token.tag, kList), static_cast<std::uint32_t>(next_)});
+    plan_.push_back(step(count_token.tag, kList, next_));
     ++next_;
     std::size_t entries = 0;
     const int delimiter = g.delimiter();
     const Layout* opening = g.members().front().group;  // a group may open with a group
     while (peek() && tag() == delimiter) {
       if (++entries > count) break;
-      plan_.push_back(Step{code_of(0, kEntry), 0});
+      plan_.push_back(step(0, kEntry, 0));
       Seen fields(plan_.size());
       if (!(opening != nullptr ? read_group(fields, *opening) : store(fields))) return false;
       while (peek() && tag() != delimiter) {
@@ -253,7 +276,7 @@ class Walker {
       error_ = Result{Error::group_count_mismatch, count_token.at, count_token.tag};
       return false;
     }
-    plan_.push_back(Step{code_of(0, kEnd), 0});
+    plan_.push_back(step(0, kEnd, 0));
     return true;
   }
 
@@ -341,7 +364,7 @@ class Shapes {
     Shape& shape = replace_least_used();
     shape.hash = hash;
     shape.codes.clear();
-    for (const Step& step : plan) shape.codes.push_back(step.code);
+    for (const Step& s : plan) shape.codes.push_back(code_of(s));
     shape.message = UniversalMessage();
     shape.fields.clear();
     carry_out(plan, 0, tokens, text, shape.message, &shape.fields);
@@ -363,7 +386,7 @@ class Shapes {
 
   static std::uint64_t hash_of(const Plan& plan) noexcept {
     std::uint64_t h = 0xcbf29ce484222325ull ^ plan.size();
-    for (const Step& step : plan) h = (h ^ step.code) * 0x100000001b3ull;
+    for (const Step& s : plan) h = (h ^ code_of(s)) * 0x100000001b3ull;
     return h;
   }
 
@@ -371,7 +394,8 @@ class Shapes {
     for (Shape& shape : shapes_) {
       if (!shape.ready || shape.hash != hash || shape.codes.size() != plan.size()) continue;
       bool same = true;
-      for (std::size_t i = 0; i < plan.size() && same; ++i) same = shape.codes[i] == plan[i].code;
+      for (std::size_t i = 0; i < plan.size() && same; ++i)
+        same = shape.codes[i] == code_of(plan[i]);
       if (same) {
         shape.used = ++clock_;
         return &shape;
@@ -401,10 +425,10 @@ class Shapes {
 
   static void fill(const Shape& shape, const Plan& plan, const Tokens& tokens, const char* text) {
     UniversalField* const* field = shape.fields.data();
-    for (const Step& step : plan) {
-      const Kind kind = kind_of(step);
+    for (const Step& s : plan) {
+      const Kind kind = kind_of(s);
       if (kind > kBinary) continue;
-      const Token& t = tokens[step.token];
+      const Token& t = tokens[s.token];
       if (kind == kText) {
         (*field)->UniversalField::setValue(text + t.value);
       } else {
@@ -476,8 +500,8 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
   const Result scanned = tokenize(text, pos, body_end, d, tokens);
 
   Plan plan;
-  plan.push_back(Step{code_of(8, kText), 0});
-  plan.push_back(Step{code_of(35, kText), 1});
+  plan.push_back(step(8, kText, 0));
+  plan.push_back(step(35, kText, 1));
   Walker in(tokens, 2, scanned, text, d, plan);
   Seen top(0);
   top.add(8, plan);

@@ -15,6 +15,7 @@ class SmallVector {
   SmallVector& operator=(const SmallVector&) = delete;
 
   std::size_t size() const noexcept { return size_; }
+  std::size_t capacity() const noexcept { return capacity_; }
   bool empty() const noexcept { return size_ == 0; }
   T* begin() noexcept { return data_; }
   T* end() noexcept { return data_ + size_; }
@@ -31,6 +32,10 @@ class SmallVector {
   void resize_uninitialized(std::size_t n) {
     if (n > capacity_) grow(n);
     size_ = n;
+  }
+  // Room for n elements, the size unchanged.
+  void reserve(std::size_t n) {
+    if (n > capacity_) grow(n);
   }
   // n elements, each a copy of value.
   void assign(std::size_t n, const T& value) {
