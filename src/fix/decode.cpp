@@ -351,18 +351,16 @@ class Shapes {
 
   // Builds out from the plan, through a kept shape where there is one.
   void make(const Plan& plan, const Tokens& tokens, const char* text, UniversalMessage& out) {
-    const std::uint64_t hash = hash_of(plan);
-    if (Shape* shape = find(hash, plan)) {
+    if (Shape* shape = find(plan)) {
       fill(*shape, plan, tokens, text);
       out = shape->message;
       return;
     }
-    if (!seen_before(hash)) {
+    if (!seen_before(hash_of(plan))) {
       carry_out(plan, 0, tokens, text, out);
       return;
     }
     Shape& shape = replace_least_used();
-    shape.hash = hash;
     shape.codes.clear();
     for (const Step& s : plan) shape.codes.push_back(code_of(s));
     shape.message = UniversalMessage();
@@ -374,7 +372,6 @@ class Shapes {
 
  private:
   struct Shape {
-    std::uint64_t hash = 0;
     std::vector<std::uint64_t> codes;  // the plan's
     UniversalMessage message;
     std::vector<UniversalField*> fields;  // of message, one a field step, in the plan's order
@@ -390,13 +387,12 @@ class Shapes {
     return h;
   }
 
-  Shape* find(std::uint64_t hash, const Plan& plan) noexcept {
+  Shape* find(const Plan& plan) noexcept {
     for (Shape& shape : shapes_) {
-      if (!shape.ready || shape.hash != hash || shape.codes.size() != plan.size()) continue;
-      bool same = true;
-      for (std::size_t i = 0; i < plan.size() && same; ++i)
-        same = shape.codes[i] == code_of(plan[i]);
-      if (same) {
+      if (!shape.ready || shape.codes.size() != plan.size()) continue;
+      std::size_t i = 0;
+      while (i < plan.size() && shape.codes[i] == code_of(plan[i])) ++i;
+      if (i == plan.size()) {
         shape.used = ++clock_;
         return &shape;
       }
