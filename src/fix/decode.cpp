@@ -164,10 +164,6 @@ Kind kind_of(const Step& s) noexcept {
 int tag_of(const Step& s) noexcept {
   return static_cast<int>(s.tag);
 }
-// What a shape compares of a step.
-std::uint64_t code_of(const Step& s) noexcept {
-  return std::uint64_t{s.tag} << 3 | s.kind;
-}
 
 // The tags one group (the message, or one entry) holds so far, for repeats: a bit per tag's low
 // eight bits, and on a hit a look through the group's steps.
@@ -336,68 +332,111 @@ std::size_t carry_out(const Plan& plan, std::size_t i, const Tokens& tokens, con
   return i;
 }
 
-// Messages of one shape (the same plan but for the values: the same tags in the same order, the
-// same lists with as many entries) come again and again on a session. A thread keeps the last
-// few shapes it saw more than once, each as a message built by the setters together with the
-// addresses of its fields (fields never move). A message of a kept shape is then made by
-// overwriting those fields' values and copying the whole message, which puts each group's
-// fields in one allocation and skips finding each name's place: the result is the message the
-// setters would have built. Session messages are left out (a Logon's password is kept nowhere),
-// and so are large messages.
+// Messages of one shape (the same fields in the same order, the same lists with as many
+// entries) come again and again on a session. A thread keeps the last few shapes it saw more
+// than once, each as a message built by the setters together with the addresses of its fields
+// (fields never move). A message whose fields have the tags of a kept shape's, read with the same
+// dictionary, of the same type and with the same counts, is laid out as that shape: walking the
+// layouts again would give the same plan. It is made by overwriting the kept message's values and
+// copying it, which puts each group's fields in one allocation and skips finding each name's
+// place; the result is the message the setters would have built. Session messages are left out
+// (a Logon's password is kept nowhere), and so are large messages.
 class Shapes {
  public:
   static constexpr std::size_t kMaxSteps = 512;
   static constexpr std::size_t kMaxBytes = 16384;
 
-  // Builds out from the plan, through a kept shape where there is one.
-  void make(const Plan& plan, const Tokens& tokens, const char* text, UniversalMessage& out) {
-    if (Shape* shape = find(plan)) {
-      fill(*shape, plan, tokens, text);
-      out = shape->message;
-      return;
+  // Makes out from a kept shape of the tokens, if there is one.
+  bool make_kept(std::uint64_t dictionary, const Tokens& tokens, const char* text,
+                 UniversalMessage& out) {
+    for (Shape& shape : shapes_) {
+      if (!shape.ready || shape.dictionary != dictionary || !same(shape, tokens, text)) continue;
+      shape.used = ++clock_;
+      for (const Slot& slot : shape.slots) {
+        const Token& t = tokens[slot.token];
+        if (t.binary) {
+          slot.field->UniversalField::setValueBinary(text + t.value, static_cast<int>(t.size));
+        } else {
+          slot.field->UniversalField::setValue(text + t.value);
+        }
+      }
+      out = shape.message;
+      return true;
     }
-    if (!seen_before(hash_of(plan))) {
+    return false;
+  }
+
+  // Builds out from the plan that the tokens were walked into, keeping its shape when it came
+  // lately.
+  void make(std::uint64_t dictionary, const Plan& plan, const Tokens& tokens, const char* text,
+            UniversalMessage& out) {
+    if (!seen_before(hash_of(dictionary, tokens))) {
       carry_out(plan, 0, tokens, text, out);
       return;
     }
     Shape& shape = replace_least_used();
-    shape.codes.clear();
-    for (const Step& s : plan) shape.codes.push_back(code_of(s));
+    shape.dictionary = dictionary;
+    shape.tags.clear();
+    for (const Token& t : tokens) shape.tags.push_back(t.tag);
+    // The values that decide the layout: the message type (the second token) and the counts.
+    shape.deciding.clear();
+    shape.values.clear();
+    const auto decides = [&](std::uint32_t token) {
+      shape.deciding.push_back(token);
+      shape.values.append(text + tokens[token].value, tokens[token].size);
+    };
+    decides(1);
+    for (const Step& s : plan) {
+      if (kind_of(s) == kList) decides(s.token);
+    }
     shape.message = UniversalMessage();
-    shape.fields.clear();
-    carry_out(plan, 0, tokens, text, shape.message, &shape.fields);
+    std::vector<UniversalField*> fields;
+    carry_out(plan, 0, tokens, text, shape.message, &fields);
+    shape.slots.clear();
+    std::size_t next = 0;
+    for (const Step& s : plan) {
+      if (kind_of(s) <= kBinary) shape.slots.push_back(Slot{fields[next++], s.token});
+    }
     shape.ready = true;
     out = shape.message;
   }
 
  private:
+  struct Slot {
+    UniversalField* field;  // of the kept message
+    std::uint32_t token;    // whose value it takes
+  };
   struct Shape {
-    std::vector<std::uint64_t> codes;  // the plan's
+    std::uint64_t dictionary = 0;         // the tables' id
+    std::vector<int> tags;                // of the tokens, in order
+    std::vector<std::uint32_t> deciding;  // the tokens whose values decide the layout
+    std::string values;                   // their values, one after the other
     UniversalMessage message;
-    std::vector<UniversalField*> fields;  // of message, one a field step, in the plan's order
-    std::uint64_t used = 0;               // when last used, for replacing the least used
+    std::vector<Slot> slots;  // one a field, in the plan's order
+    std::uint64_t used = 0;   // when last used, for replacing the least used
     bool ready = false;
   };
   static constexpr std::size_t kShapes = 8;
   static constexpr std::size_t kRecent = 16;
 
-  static std::uint64_t hash_of(const Plan& plan) noexcept {
-    std::uint64_t h = 0xcbf29ce484222325ull ^ plan.size();
-    for (const Step& s : plan) h = (h ^ code_of(s)) * 0x100000001b3ull;
-    return h;
+  static bool same(const Shape& shape, const Tokens& tokens, const char* text) noexcept {
+    if (shape.tags.size() != tokens.size()) return false;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      if (shape.tags[i] != tokens[i].tag) return false;
+    }
+    std::size_t at = 0;
+    for (const std::uint32_t token : shape.deciding) {
+      const Token& t = tokens[token];
+      if (shape.values.compare(at, t.size, text + t.value, t.size) != 0) return false;
+      at += t.size;
+    }
+    return at == shape.values.size();
   }
 
-  Shape* find(const Plan& plan) noexcept {
-    for (Shape& shape : shapes_) {
-      if (!shape.ready || shape.codes.size() != plan.size()) continue;
-      std::size_t i = 0;
-      while (i < plan.size() && shape.codes[i] == code_of(plan[i])) ++i;
-      if (i == plan.size()) {
-        shape.used = ++clock_;
-        return &shape;
-      }
-    }
-    return nullptr;
+  static std::uint64_t hash_of(std::uint64_t dictionary, const Tokens& tokens) noexcept {
+    std::uint64_t h = 0xcbf29ce484222325ull ^ dictionary;
+    for (const Token& t : tokens) h = (h ^ static_cast<std::uint32_t>(t.tag)) * 0x100000001b3ull;
+    return h;
   }
 
   // Whether the shape came lately; remembers it otherwise.
@@ -419,26 +458,16 @@ class Shapes {
     return *least;
   }
 
-  static void fill(const Shape& shape, const Plan& plan, const Tokens& tokens, const char* text) {
-    UniversalField* const* field = shape.fields.data();
-    for (const Step& s : plan) {
-      const Kind kind = kind_of(s);
-      if (kind > kBinary) continue;
-      const Token& t = tokens[s.token];
-      if (kind == kText) {
-        (*field)->UniversalField::setValue(text + t.value);
-      } else {
-        (*field)->UniversalField::setValueBinary(text + t.value, static_cast<int>(t.size));
-      }
-      ++field;
-    }
-  }
-
   Shape shapes_[kShapes];
   std::uint64_t clock_ = 0;
   std::uint64_t recent_[kRecent] = {};
   std::size_t next_recent_ = 0;
 };
+
+Shapes& thread_shapes() {
+  thread_local Shapes shapes;
+  return shapes;
+}
 
 // The value of the field at pos, which check_frame has seen to be there.
 std::string_view value_at(std::string_view wire, std::size_t pos) {
@@ -494,6 +523,8 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
                          static_cast<std::uint32_t>(body_start + 3),
                          static_cast<std::uint32_t>(type.size()), false});
   const Result scanned = tokenize(text, pos, body_end, d, tokens);
+  const bool small = body_end <= Shapes::kMaxBytes;
+  if (scanned && small && thread_shapes().make_kept(d.id, tokens, text, out)) return Result{};
 
   Plan plan;
   plan.push_back(step(8, kText, 0));
@@ -537,10 +568,8 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
     carry_out(plan, 0, tokens, text, out);  // what was read before the fault
     return in.error();
   }
-  if (layout != nullptr && !layout->admin() && plan.size() <= Shapes::kMaxSteps &&
-      body_end <= Shapes::kMaxBytes) {
-    thread_local Shapes shapes;
-    shapes.make(plan, tokens, text, out);
+  if (layout != nullptr && !layout->admin() && plan.size() <= Shapes::kMaxSteps && small) {
+    thread_shapes().make(d.id, plan, tokens, text, out);
     return Result{};
   }
   carry_out(plan, 0, tokens, text, out);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,9 @@
 namespace orvo::fix::detail {
 
 struct DictionaryData {
+  // Never the same for two tables, even once one is gone: what the decoder keeps of a message
+  // names the tables it was read with by it.
+  const std::uint64_t id = next_id();
   std::string begin_string;
   std::vector<FieldInfo> fields;  // by tag
   // What the codec asks of a tag on every field, in one place: by tag.
@@ -74,6 +78,11 @@ struct DictionaryData {
   int data_tag_of(int tag) const noexcept {
     const TagFacts* f = facts_of(tag);
     return f != nullptr ? f->data_tag : 0;
+  }
+
+  static std::uint64_t next_id() noexcept {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
   }
 
   // The layout parts that the builder fills in.

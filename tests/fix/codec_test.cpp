@@ -330,8 +330,7 @@ TEST_F(Codec, GroupsOfUnknownMessageTypesAndEmptyGroupsGoBothWays) {
 // decoded messages.
 TEST_F(Codec, MessagesDecodeAlikeWhateverTheThreadDecodedBefore) {
   const std::string long_text(100, 'x');  // held outside the field's own buffer
-  const auto body = [&](int shape, int round) {
-    const std::string r = std::to_string(round);
+  const auto body = [&](int shape, const std::string& r) {
     switch (shape) {
       case 0:
         return "35=D|11=A" + r + "|95=3|96=a|" + r + "|453=2|448=P" + r + "|802=1|523=S|448=Q|";
@@ -344,34 +343,59 @@ TEST_F(Codec, MessagesDecodeAlikeWhateverTheThreadDecodedBefore) {
         return "35=0|112=T" + r + "|";
     }
   };
-  std::vector<std::string> wires;
+  struct Case {
+    std::string wire;
+    const Dictionary* dictionary;
+  };
+  std::vector<Case> cases;
   for (int round = 0; round < 4; ++round) {
-    for (int shape = 0; shape < 4; ++shape) wires.push_back(framed(body(shape, round)));
+    for (int shape = 0; shape < 4; ++shape) {
+      cases.push_back({framed(body(shape, std::to_string(round))), &dict_});
+    }
   }
+  // The tags of a kept shape, but another count, another type, another dictionary.
+  std::string other = body(0, "9");
+  cases.push_back({framed(other.replace(other.find("453=2"), 5, "453=3")), &dict_});
+  cases.push_back({framed("35=W" + body(0, "9").substr(4)), &dict_});
+  DictionaryBuilder b("FIX.4.4");  // the parties' group without its nested group
+  b.field(95, "RawDataLength", FieldType::length).field(96, "RawData", FieldType::data);
+  b.data_pair(95, 96);
+  b.message("D", "NewOrderSingle").member(11).member(95).member(96).group(453).member(448);
+  b.end_group().end();
+  const Dictionary flat = b.build().dictionary;
+  cases.push_back({framed(body(0, "9")), &flat});
+  const auto result = [](const Case& c, UniversalMessage& m) {
+    const Result r = decode(c.wire, *c.dictionary, m);
+    return r ? dump(m) : std::string(r.reason()) + " at " + std::to_string(r.offset);
+  };
   // As a thread that decoded nothing before decodes each.
   std::vector<std::string> fresh;
-  for (const std::string& w : wires) {
+  for (const Case& c : cases) {
     std::thread([&] {
       UniversalMessage m;
-      fresh.push_back(decode(w, dict_, m) ? dump(m) : "fails");
+      fresh.push_back(result(c, m));
     }).join();
   }
-  std::vector<UniversalMessage> kept(wires.size());
-  for (std::size_t i = 0; i < wires.size(); ++i) {
-    ASSERT_TRUE(decode(wires[i], dict_, kept[i])) << bars(wires[i]);
-    EXPECT_EQ(dump(kept[i]), fresh[i]) << bars(wires[i]);
-    EXPECT_EQ(encoded(kept[i]), bars(wires[i]));
+  std::vector<UniversalMessage> kept(cases.size());
+  std::vector<std::string> made;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(result(c, kept[i]), fresh[i]) << bars(c.wire);
+    made.push_back(dump(kept[i]));
+    if (i < 16) {
+      EXPECT_EQ(encoded(kept[i]), bars(c.wire));
+    }
     // Changing a decoded message changes nothing that a later decoding makes.
     UniversalMessage changed;
-    ASSERT_TRUE(decode(wires[i], dict_, changed));
+    result(c, changed);
     changed.setValue("11", "changed");
     changed.setValue("96", "changed");
     UniversalMessage again;
-    ASSERT_TRUE(decode(wires[i], dict_, again));
-    EXPECT_EQ(dump(again), fresh[i]) << bars(wires[i]);
+    EXPECT_EQ(result(c, again), fresh[i]) << bars(c.wire);
   }
+  EXPECT_EQ(fresh[16].rfind("repeating group entries", 0), 0u) << fresh[16];
   // Nor do later decodings change the messages made before.
-  for (std::size_t i = 0; i < wires.size(); ++i) EXPECT_EQ(dump(kept[i]), fresh[i]);
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(dump(kept[i]), made[i]);
 }
 
 TEST(CodecLayouts, AGroupThatOpensWithAGroupGoesBothWays) {
