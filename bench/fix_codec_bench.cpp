@@ -4,7 +4,8 @@
 // 10,000 mixed messages beside a plain memchr scan of the same bytes. Both sides use the same
 // FIX 4.4 dictionary file. Decoding reports allocations per message beside those of a copy of
 // the decoded message and of building it with the setters as a program would: what its own
-// storage needs.
+// storage needs. Encoding has a floor beside it ("encode/er32/walk"): a walk over the message's
+// fields through its interface that takes what any encoder must and writes nothing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -280,6 +281,37 @@ void encodeOrvo(benchmark::State& state, int which) {
   check(state, out == w, "orvo's encoding differs from the wire it was decoded from");
 }
 
+// The floor of encoding through the message's interface: every field's name, type and text
+// through the virtual calls the way any encoder must take them, lists entered, names and texts
+// measured; nothing is ordered, checked or written.
+std::size_t walk(const IFieldGroup& group) {
+  std::size_t bytes = 0;
+  for (const IField* f = group.getFirst(); f != nullptr; f = group.getNext()) {
+    bytes += std::strlen(f->getName());
+    if (f->getDataType() == IField::TYPE_LIST) {
+      const IFieldGroupList* list = f->getValueList();
+      const IFieldGroup* entry = list->getFirst();
+      for (int i = 0; i < list->size() && entry != nullptr; ++i, entry = list->getNext()) {
+        bytes += walk(*entry);
+      }
+    } else if (const char* text = f->getValueString(); text != nullptr) {
+      bytes += std::strlen(text);
+    }
+  }
+  return bytes;
+}
+
+void encodeWalk(benchmark::State& state, int which) {
+  UniversalMessage m;
+  orvo::fix::decode(wire_of(which), dictionary(), m);
+  std::size_t bytes = 0;
+  runCountingAllocations(state, [&] {
+    bytes = walk(m);
+    benchmark::DoNotOptimize(bytes);
+  });
+  check(state, bytes > 0, "nothing walked");
+}
+
 void encodeQuickFix(benchmark::State& state, int which) {
   const std::string& w = wire_of(which);
   check(state, quickfix() != nullptr, "QuickFIX does not load the dictionary");
@@ -361,6 +393,8 @@ int main(int argc, char** argv) {
                                  [w](benchmark::State& s) { encodeOrvo(s, w); });
     benchmark::RegisterBenchmark(("encode/" + n + "/quickfix").c_str(),
                                  [w](benchmark::State& s) { encodeQuickFix(s, w); });
+    benchmark::RegisterBenchmark(("encode/" + n + "/walk").c_str(),
+                                 [w](benchmark::State& s) { encodeWalk(s, w); });
   }
   benchmark::RegisterBenchmark("frame/10k/orvo", frameOrvo)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("frame/10k/memchr", frameMemchr)->Unit(benchmark::kMicrosecond);
@@ -370,6 +404,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
+  reporter.printRatios("walk", "quickfix");
   reporter.printRatios("memchr");
   reporter.printRatios("setters", "quickfix");
   benchmark::Shutdown();

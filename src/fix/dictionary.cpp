@@ -102,6 +102,29 @@ bool Layout::is_nested_only(int tag) const noexcept {
 
 namespace detail {
 
+namespace {
+
+// Where tag is or would go among the large tags' facts.
+template <class Facts>
+auto large_place(Facts& large, int tag) {
+  return std::lower_bound(large.begin(), large.end(), tag,
+                          [](const auto& e, int t) { return e.first < t; });
+}
+
+}  // namespace
+
+const DictionaryData::TagFacts* DictionaryData::large_facts_of(int tag) const noexcept {
+  const auto at = large_place(large_facts, tag);
+  return at != large_facts.end() && at->first == tag ? &at->second : nullptr;
+}
+
+DictionaryData::TagFacts& DictionaryData::facts_to_fill(int tag) {
+  if (static_cast<std::size_t>(tag) < facts.size()) return facts[static_cast<std::size_t>(tag)];
+  const auto at = large_place(large_facts, tag);
+  if (at != large_facts.end() && at->first == tag) return at->second;
+  return large_facts.insert(at, {tag, TagFacts()})->second;
+}
+
 Layout& DictionaryData::make_layout(DictionaryData& data) {
   data.layouts.push_back(std::make_unique<Layout>());
   return *data.layouts.back();
@@ -228,6 +251,9 @@ bool Dictionary::is_trailer_tag(int tag) const noexcept {
 
 const Layout* Dictionary::message(std::string_view msg_type) const noexcept {
   if (!data_) return nullptr;
+  if (msg_type.size() == 1 && static_cast<unsigned char>(msg_type[0]) < 128) {
+    return data_->by_char_type[static_cast<unsigned char>(msg_type[0])];
+  }
   const auto& v = data_->by_type;
   const auto at =
       std::lower_bound(v.begin(), v.end(), msg_type,

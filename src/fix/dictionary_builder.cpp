@@ -156,10 +156,10 @@ Dictionary BuilderState::build() const {
   for (const std::vector<Node>* layout : {&header.members, &trailer.members}) {
     for (const Node& n : *layout) max_tag = std::max(max_tag, n.tag);
   }
-  max_tag = std::max(max_tag, 35);
+  max_tag = std::min(std::max(max_tag, 35), DictionaryData::kDenseTags - 1);
   data->facts.assign(static_cast<std::size_t>(max_tag) + 1, DictionaryData::TagFacts());
   for (const auto& [tag, f] : fields) {
-    auto& facts = data->facts[static_cast<std::size_t>(tag)];
+    auto& facts = data->facts_to_fill(tag);
     facts.field = static_cast<std::int32_t>(data->fields.size());
     facts.length_tag = f.length_tag;
     facts.data_tag = f.data_tag;
@@ -177,12 +177,10 @@ Dictionary BuilderState::build() const {
                               "trailer", false);
   data->trailer = &tail;
   for (std::size_t i = 0; i < head.members().size(); ++i) {
-    data->facts[static_cast<std::size_t>(head.members()[i].tag)].header =
-        static_cast<std::int16_t>(i);
+    data->facts_to_fill(head.members()[i].tag).header = static_cast<std::int16_t>(i);
   }
   for (std::size_t i = 0; i < tail.members().size(); ++i) {
-    data->facts[static_cast<std::size_t>(tail.members()[i].tag)].trailer =
-        static_cast<std::int16_t>(i);
+    data->facts_to_fill(tail.members()[i].tag).trailer = static_cast<std::int16_t>(i);
   }
   for (const LayoutNode& m : messages) {
     Layout& l = DictionaryData::make_layout(*data);
@@ -198,6 +196,11 @@ Dictionary BuilderState::build() const {
   }
   std::sort(data->by_type.begin(), data->by_type.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [type, layout] : data->by_type) {
+    if (type.size() != 1 || static_cast<unsigned char>(type[0]) >= 128) continue;
+    const Layout*& slot = data->by_char_type[static_cast<unsigned char>(type[0])];
+    if (slot == nullptr) slot = layout;  // the first, as the search finds it
+  }
   return wrap(std::move(data));
 }
 

@@ -29,26 +29,34 @@ struct DictionaryData {
     std::int32_t length_tag = 0;  // for a data field
     std::int32_t data_tag = 0;    // for a length field
   };
-  std::vector<TagFacts> facts;
+  std::vector<TagFacts> facts;                           // by tag, for the tags below its size
+  std::vector<std::pair<int, TagFacts>> large_facts;     // the tags above those, by tag
   std::vector<std::pair<std::string, int>> tag_by_name;  // by name
   std::vector<std::unique_ptr<Layout>> layouts;          // every layout, owned; addresses stay
   const Layout* header = nullptr;
   const Layout* trailer = nullptr;
   std::vector<const Layout*> messages;                         // in definition order
   std::vector<std::pair<std::string, const Layout*>> by_type;  // by msg_type
+  // The one-character types (most of them) by their character, without a search.
+  const Layout* by_char_type[128] = {};
   std::unordered_map<int, const Layout*> any_group;
 
+  // The densest table for the usual tags, and no table that grows with a venue's largest tag.
+  static constexpr int kDenseTags = 8192;
+
   const FieldInfo* field(int tag) const noexcept {
-    if (tag <= 0 || static_cast<std::size_t>(tag) >= facts.size()) return nullptr;
-    const std::int32_t at = facts[static_cast<std::size_t>(tag)].field;
-    return at < 0 ? nullptr : &fields[static_cast<std::size_t>(at)];
+    const TagFacts* f = facts_of(tag);
+    return f == nullptr || f->field < 0 ? nullptr : &fields[static_cast<std::size_t>(f->field)];
   }
 
   const TagFacts* facts_of(int tag) const noexcept {
-    return tag > 0 && static_cast<std::size_t>(tag) < facts.size()
-               ? &facts[static_cast<std::size_t>(tag)]
-               : nullptr;
+    if (tag > 0 && static_cast<std::size_t>(tag) < facts.size()) {
+      return &facts[static_cast<std::size_t>(tag)];
+    }
+    return large_facts.empty() ? nullptr : large_facts_of(tag);
   }
+  const TagFacts* large_facts_of(int tag) const noexcept;
+  TagFacts& facts_to_fill(int tag);  // building: tag's entry, made if new
 
   // Layout::find itself, inline for the codec, which asks it for nearly every field: by the
   // layout's table of the usual tags, else by a search of its sorted index.

@@ -28,6 +28,11 @@ class SmallVector {
     if (size_ == capacity_) grow(size_ + 1);
     data_[size_++] = value;
   }
+  // One more element, left as it is, for the caller to assign.
+  T& add_uninitialized() {
+    if (size_ == capacity_) grow(size_ + 1);
+    return data_[size_++];
+  }
   // n elements left as they are: for element types that are assigned before they are read.
   void resize_uninitialized(std::size_t n) {
     if (n > capacity_) grow(n);

@@ -398,6 +398,109 @@ TEST_F(Codec, MessagesDecodeAlikeWhateverTheThreadDecodedBefore) {
   for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(dump(kept[i]), made[i]);
 }
 
+TEST_F(Codec, OnlyNamesThatAreTagsGoOnTheWire) {
+  UniversalMessage m(nullptr, "D");
+  // Names of up to seven digits are read a word at a time, longer ones a byte at a time.
+  for (const char* local : {"0", "035", "1x", "x1", "55 ", "-5", "1234567890", "99999999999"}) {
+    m.setValue(local, "local");
+  }
+  for (const char* tag : {"7", "5001", "1234567", "12345678", "123456789"}) m.setValue(tag, "t");
+  EXPECT_EQ(encoded(m), bars(framed("35=D|7=t|5001=t|1234567=t|12345678=t|123456789=t|")));
+}
+
+// A group of another implementation: its fields in the order they were put, not by name.
+class PutOrderGroup : public IFieldGroup {
+ public:
+  void setValue(const char* name, const IFieldGroupList* list) override {
+    fields_.emplace_back(name, list);
+  }
+  void setValue(const char* name, const char* text) override { fields_.emplace_back(name, text); }
+  const char* getValueString(const char*) const override { return nullptr; }
+  const IFieldGroupList* getValueList(const char*) const override { return nullptr; }
+  void setValueLong(const char*, long long) override {}
+  long long getValueLong(const char*) const override { return 0; }
+  void setValueInt(const char*, int) override {}
+  int getValueInt(const char*) const override { return 0; }
+  void setValueDouble(const char*, double) override {}
+  double getValueDouble(const char*) const override { return 0; }
+  void setValueBinary(const char*, const void*, int) override {}
+  const void* getValueBinary(const char*, int&) const override { return nullptr; }
+  void putField(const IField*) override {}
+  const IField* getField(const char*) const override { return nullptr; }
+  const IField* getFirst() const override {
+    at_ = 0;
+    return getNext();
+  }
+  const IField* getNext() const override {
+    return at_ < fields_.size() ? &fields_[at_++] : nullptr;
+  }
+  unsigned int size() const override { return static_cast<unsigned>(fields_.size()); }
+
+ private:
+  std::vector<UniversalField> fields_;
+  mutable std::size_t at_ = 0;
+};
+
+// A list that says it holds more groups than it gives.
+class ShortList : public IFieldGroupList {
+ public:
+  explicit ShortList(const IFieldGroup& only) : only_(only) {}
+  void put(const IFieldGroup*) override {}
+  const IFieldGroup* getFirst() const override {
+    given_ = true;
+    return &only_;
+  }
+  const IFieldGroup* getNext() const override { return nullptr; }
+  int size() const override { return 3; }
+
+ private:
+  const IFieldGroup& only_;
+  mutable bool given_ = false;
+};
+
+TEST_F(Codec, GroupsOfOtherImplementationsGoInTagOrderWithTheEntriesTheyGive) {
+  PutOrderGroup m;
+  m.setValue("55", "IBM");
+  m.setValue("11", "ORD");
+  m.setValue("35", "D");
+  m.setValue("1", "ACC");
+  m.setValue("5001", "x");
+  m.setValue("49", "ME");
+  m.setValue("38", "100");
+  UniversalFieldGroup party;
+  party.setValue("448", "P");
+  const ShortList parties(party);
+  m.setValue("453", &parties);
+  EXPECT_EQ(encoded(m), bars(framed("35=D|49=ME|1=ACC|11=ORD|38=100|55=IBM|453=1|448=P|5001=x|")));
+}
+
+TEST(CodecLayouts, TagsBeyondTheUsualRangeKeepTheirPlacesAndPairs) {
+  // Tables by tag stay small however large a venue's tags are.
+  constexpr int kTop = 999999999;  // the largest tag of nine digits
+  DictionaryBuilder b("FIX.4.4");
+  b.field(kTop, "VenueHeader", FieldType::string).data_pair(kTop - 2, kTop - 1);
+  b.header().member(kTop).end();
+  b.message("U2", "Custom").member(55).member(kTop - 1).end();
+  const DictionaryResult made = b.build();
+  ASSERT_TRUE(made) << made.error;
+  const Dictionary& d = made.dictionary;
+  EXPECT_TRUE(d.is_header_tag(kTop));
+  EXPECT_EQ(d.length_tag_of(kTop - 1), kTop - 2);
+  UniversalMessage m(nullptr, "U2");
+  m.setValue("55", "X");
+  m.setValueBinary("999999998", "a\x01", 2);
+  m.setValue("999999999", "H");
+  std::string out;
+  ASSERT_TRUE(encode(m, d, out));
+  const std::string wire = framed("35=U2|999999999=H|55=X|999999997=2|999999998=a||");
+  EXPECT_EQ(bars(out), bars(wire));
+  UniversalMessage back;
+  ASSERT_TRUE(decode(wire, d, back));
+  int size = 0;
+  EXPECT_EQ(std::string(static_cast<const char*>(back.getValueBinary("999999998", size)), 2),
+            "a\x01");
+}
+
 TEST(CodecLayouts, AGroupThatOpensWithAGroupGoesBothWays) {
   DictionaryBuilder b("FIX.4.4");
   b.message("U1", "Custom")
