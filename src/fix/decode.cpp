@@ -346,12 +346,23 @@ class Shapes {
   static constexpr std::size_t kMaxSteps = 512;
   static constexpr std::size_t kMaxBytes = 16384;
 
-  // Makes out from a kept shape of the tokens, if there is one.
-  bool make_kept(std::uint64_t dictionary, const Tokens& tokens, const char* text,
-                 UniversalMessage& out) {
+  // What tells shapes apart at a glance: the tables and the tags.
+  static std::uint64_t hash_of(std::uint64_t dictionary, const Tokens& tokens) noexcept {
+    std::uint64_t h = dictionary;
+    for (const Token& t : tokens) h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(t.tag);
+    return h;
+  }
+
+  // Makes out from a kept shape of the tokens, if there is one; hash is hash_of theirs.
+  bool make_kept(std::uint64_t dictionary, std::uint64_t hash, const Tokens& tokens,
+                 const char* text, UniversalMessage& out) {
+    ++clock_;
     for (Shape& shape : shapes_) {
-      if (!shape.ready || shape.dictionary != dictionary || !same(shape, tokens, text)) continue;
-      shape.used = ++clock_;
+      if (!shape.ready || shape.hash != hash || shape.dictionary != dictionary ||
+          !same(shape, tokens, text)) {
+        continue;
+      }
+      shape.used = clock_;
       for (const Slot& slot : shape.slots) {
         const Token& t = tokens[slot.token];
         if (t.binary) {
@@ -368,14 +379,23 @@ class Shapes {
 
   // Builds out from the plan that the tokens were walked into, keeping its shape when it came
   // lately.
-  void make(std::uint64_t dictionary, const Plan& plan, const Tokens& tokens, const char* text,
-            UniversalMessage& out) {
-    if (!seen_before(hash_of(dictionary, tokens))) {
+  void make(std::uint64_t dictionary, std::uint64_t hash, const Plan& plan, const Tokens& tokens,
+            const char* text, UniversalMessage& out) {
+    Shape* least = &shapes_[0];
+    for (Shape& shape : shapes_) {
+      if (shape.used < least->used) least = &shape;
+    }
+    // A kept shape in use stays: more shapes than are kept, taking turns, would otherwise each
+    // replace another and cost more than the setters alone.
+    if (!seen_before(hash) || (least->ready && clock_ - least->used < kStale)) {
       carry_out(plan, 0, tokens, text, out);
       return;
     }
-    Shape& shape = replace_least_used();
+    Shape& shape = *least;
+    shape.used = clock_;
+    shape.ready = false;  // until made: making it may throw
     shape.dictionary = dictionary;
+    shape.hash = hash;
     shape.tags.clear();
     for (const Token& t : tokens) shape.tags.push_back(t.tag);
     // The values that decide the layout: the message type (the second token) and the counts.
@@ -408,6 +428,7 @@ class Shapes {
   };
   struct Shape {
     std::uint64_t dictionary = 0;         // the tables' id
+    std::uint64_t hash = 0;               // hash_of the tokens
     std::vector<int> tags;                // of the tokens, in order
     std::vector<std::uint32_t> deciding;  // the tokens whose values decide the layout
     std::string values;                   // their values, one after the other
@@ -418,6 +439,7 @@ class Shapes {
   };
   static constexpr std::size_t kShapes = 8;
   static constexpr std::size_t kRecent = 16;
+  static constexpr std::uint64_t kStale = 32;  // decodings since a kept shape's last use
 
   static bool same(const Shape& shape, const Tokens& tokens, const char* text) noexcept {
     if (shape.tags.size() != tokens.size()) return false;
@@ -433,12 +455,6 @@ class Shapes {
     return at == shape.values.size();
   }
 
-  static std::uint64_t hash_of(std::uint64_t dictionary, const Tokens& tokens) noexcept {
-    std::uint64_t h = 0xcbf29ce484222325ull ^ dictionary;
-    for (const Token& t : tokens) h = (h ^ static_cast<std::uint32_t>(t.tag)) * 0x100000001b3ull;
-    return h;
-  }
-
   // Whether the shape came lately; remembers it otherwise.
   bool seen_before(std::uint64_t hash) noexcept {
     for (const std::uint64_t h : recent_) {
@@ -446,16 +462,6 @@ class Shapes {
     }
     recent_[next_recent_++ % kRecent] = hash;
     return false;
-  }
-
-  Shape& replace_least_used() noexcept {
-    Shape* least = &shapes_[0];
-    for (Shape& shape : shapes_) {
-      if (shape.used < least->used) least = &shape;
-    }
-    least->used = ++clock_;
-    least->ready = false;  // until made: making it may throw
-    return *least;
   }
 
   Shape shapes_[kShapes];
@@ -524,7 +530,10 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
                          static_cast<std::uint32_t>(type.size()), false});
   const Result scanned = tokenize(text, pos, body_end, d, tokens);
   const bool small = body_end <= Shapes::kMaxBytes;
-  if (scanned && small && thread_shapes().make_kept(d.id, tokens, text, out)) return Result{};
+  const std::uint64_t hash = small ? Shapes::hash_of(d.id, tokens) : 0;
+  if (scanned && small && thread_shapes().make_kept(d.id, hash, tokens, text, out)) {
+    return Result{};
+  }
 
   Plan plan;
   plan.push_back(step(8, kText, 0));
@@ -569,7 +578,7 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
     return in.error();
   }
   if (layout != nullptr && !layout->admin() && plan.size() <= Shapes::kMaxSteps && small) {
-    thread_shapes().make(d.id, plan, tokens, text, out);
+    thread_shapes().make(d.id, hash, plan, tokens, text, out);
     return Result{};
   }
   carry_out(plan, 0, tokens, text, out);
