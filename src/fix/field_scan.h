@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "orvo/fix/error.h"
 
 namespace orvo::fix::detail {
@@ -71,12 +75,24 @@ inline Error scan_data(std::string_view bytes, std::size_t& pos, std::size_t len
   return Error::none;
 }
 
-// The sum of the bytes modulo 256, as CheckSum (10) wants it. Eight bytes at a time: the bytes
-// at even and odd places add up in 16-bit lanes, emptied before they can overflow.
+// The sum of the bytes modulo 256, as CheckSum (10) wants it. With SSE2 sixteen bytes at a time
+// (each load's bytes summed in one instruction; the totals may wrap, as only their low byte
+// counts); else eight at a time: the bytes at even and odd places add up in 16-bit lanes,
+// emptied before they can overflow.
 inline unsigned checksum(const char* data, std::size_t size) noexcept {
-  constexpr std::uint64_t kLow = 0x00FF00FF00FF00FFull;
   std::uint64_t total = 0;
   std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sums = zero;
+  for (; i + 16 <= size; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    sums = _mm_add_epi32(sums, _mm_sad_epu8(bytes, zero));
+  }
+  total = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums)) +
+          static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+#endif
+  constexpr std::uint64_t kLow = 0x00FF00FF00FF00FFull;
   while (i + 8 <= size) {
     std::uint64_t lanes = 0;
     // 2 * 255 per lane and step: 128 steps stay below 65536.
