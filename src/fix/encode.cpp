@@ -700,9 +700,9 @@ class Encoder {
   const Dictionary& dictionary_;
   const detail::DictionaryData& d_;
   const Layout* layout_ = nullptr;
-  detail::SmallVector<Item, 48> items_;
-  detail::SmallVector<std::uint32_t, 64> order_;
-  detail::SmallVector<Record, 16> records_;
+  detail::SmallVector<Item, 64> items_;
+  detail::SmallVector<std::uint32_t, 96> order_;
+  detail::SmallVector<Record, 32> records_;
   detail::SmallVector<std::uint32_t, 8> group_items_;  // the items of lists, as walked
   TextArena arena_;
   std::size_t body_ = 0;  // the bytes between 9's field and 10's

@@ -474,6 +474,32 @@ TEST_F(Codec, GroupsOfOtherImplementationsGoInTagOrderWithTheEntriesTheyGive) {
   EXPECT_EQ(encoded(m), bars(framed("35=D|49=ME|1=ACC|11=ORD|38=100|55=IBM|453=1|448=P|5001=x|")));
 }
 
+TEST_F(Codec, MessagesPastTheEncodersOwnRoomGoBothWays) {
+  // More fields, entries and number texts than the encoder keeps room for without allocating.
+  UniversalMessage m(nullptr, "W");
+  m.setValue("8", "FIX.4.4");
+  std::string body = "35=W|";
+  for (int tag = 6000; tag < 6100; ++tag) m.setValueDouble(std::to_string(tag).c_str(), tag + 0.5);
+  UniversalFieldGroupList entries;
+  std::string group = "268=150|";
+  for (int i = 0; i < 150; ++i) {
+    UniversalFieldGroup e;
+    e.setValueInt("269", i % 2);
+    e.setValue("270", std::to_string(i).c_str());
+    entries.put(&e);
+    group += "269=" + std::to_string(i % 2) + "|270=" + std::to_string(i) + "|";
+  }
+  m.setValue("268", &entries);
+  body += group;
+  for (int tag = 6000; tag < 6100; ++tag)
+    body += std::to_string(tag) + "=" + std::to_string(tag) + ".5|";
+  const std::string wire = encoded(m);
+  EXPECT_EQ(wire, bars(framed(body)));
+  UniversalMessage back;
+  ASSERT_TRUE(decode(testing::soh(wire), dict_, back));
+  EXPECT_EQ(encoded(back), wire);
+}
+
 TEST(CodecLayouts, TagsBeyondTheUsualRangeKeepTheirPlacesAndPairs) {
   // Tables by tag stay small however large a venue's tags are.
   constexpr int kTop = 999999999;  // the largest tag of nine digits
