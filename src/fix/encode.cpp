@@ -19,6 +19,7 @@
 #include "fix/field_scan.h"
 #include "fix/small_vector.h"
 #include "fix/text_scan.h"
+#include "fix/wire_append.h"
 #include "orvo/fix/codec.h"
 
 namespace orvo::fix {
@@ -239,7 +240,7 @@ class Encoder {
 
     const std::size_t start = out.size();
     const std::size_t head = 2 + begin_string.size() + 3 + decimal_digits(body_) + 1;
-    const std::size_t size = head + body_ + 7;
+    const std::size_t size = head + body_ + detail::kChecksumField;
     out.resize(start + size + kSlack);
     char* const begin = &out[start];
     char* p = begin;
@@ -255,15 +256,7 @@ class Encoder {
     p = detail::put_bytes(p, type.data(), type.size());
     *p++ = '\x01';
     p = write(0, p);
-    const unsigned sum = detail::checksum(begin, static_cast<std::size_t>(p - begin)) & 0xFFU;
-    const char tail[] = {'1',
-                         '0',
-                         '=',
-                         static_cast<char>('0' + sum / 100),
-                         static_cast<char>('0' + sum / 10 % 10),
-                         static_cast<char>('0' + sum % 10),
-                         '\x01'};
-    detail::put_bytes(p, tail, sizeof tail);
+    detail::put_checksum(p, detail::checksum(begin, static_cast<std::size_t>(p - begin)));
     out.resize(start + size);
     return first_;
   }

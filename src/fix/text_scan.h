@@ -62,6 +62,17 @@ inline TextScan scan_text(const char* text) noexcept {
 #endif
 }
 
+// The n bytes (sizeof(Word) <= n <= 2 sizeof(Word)) at s to p as two overlapping words.
+template <class Word>
+inline void put_ends(char* p, const char* s, std::size_t n) noexcept {
+  Word head;
+  Word tail;
+  std::memcpy(&head, s, sizeof head);
+  std::memcpy(&tail, s + n - sizeof tail, sizeof tail);
+  std::memcpy(p, &head, sizeof head);
+  std::memcpy(p + n - sizeof tail, &tail, sizeof tail);
+}
+
 // Copies n bytes to p and returns the end. Runs of up to 16 bytes, most of a message's tags and
 // values, take two overlapping loads and stores of the widest size that fits, reading and
 // writing no byte outside the run.
@@ -69,26 +80,11 @@ inline char* put_bytes(char* p, const char* s, std::size_t n) noexcept {
   if (n > 16) {
     std::memcpy(p, s, n);
   } else if (n >= 8) {
-    std::uint64_t head;
-    std::uint64_t tail;
-    std::memcpy(&head, s, 8);
-    std::memcpy(&tail, s + n - 8, 8);
-    std::memcpy(p, &head, 8);
-    std::memcpy(p + n - 8, &tail, 8);
+    put_ends<std::uint64_t>(p, s, n);
   } else if (n >= 4) {
-    std::uint32_t head;
-    std::uint32_t tail;
-    std::memcpy(&head, s, 4);
-    std::memcpy(&tail, s + n - 4, 4);
-    std::memcpy(p, &head, 4);
-    std::memcpy(p + n - 4, &tail, 4);
+    put_ends<std::uint32_t>(p, s, n);
   } else if (n >= 2) {
-    std::uint16_t head;
-    std::uint16_t tail;
-    std::memcpy(&head, s, 2);
-    std::memcpy(&tail, s + n - 2, 2);
-    std::memcpy(p, &head, 2);
-    std::memcpy(p + n - 2, &tail, 2);
+    put_ends<std::uint16_t>(p, s, n);
   } else if (n == 1) {
     *p = *s;
   }

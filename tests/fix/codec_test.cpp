@@ -408,69 +408,18 @@ TEST_F(Codec, OnlyNamesThatAreTagsGoOnTheWire) {
   EXPECT_EQ(encoded(m), bars(framed("35=D|7=t|5001=t|1234567=t|12345678=t|123456789=t|")));
 }
 
-// A group of another implementation: its fields in the order they were put, not by name.
-class PutOrderGroup : public IFieldGroup {
- public:
-  void setValue(const char* name, const IFieldGroupList* list) override {
-    fields_.emplace_back(name, list);
-  }
-  void setValue(const char* name, const char* text) override { fields_.emplace_back(name, text); }
-  const char* getValueString(const char*) const override { return nullptr; }
-  const IFieldGroupList* getValueList(const char*) const override { return nullptr; }
-  void setValueLong(const char*, long long) override {}
-  long long getValueLong(const char*) const override { return 0; }
-  void setValueInt(const char*, int) override {}
-  int getValueInt(const char*) const override { return 0; }
-  void setValueDouble(const char*, double) override {}
-  double getValueDouble(const char*) const override { return 0; }
-  void setValueBinary(const char*, const void*, int) override {}
-  const void* getValueBinary(const char*, int&) const override { return nullptr; }
-  void putField(const IField*) override {}
-  const IField* getField(const char*) const override { return nullptr; }
-  const IField* getFirst() const override {
-    at_ = 0;
-    return getNext();
-  }
-  const IField* getNext() const override {
-    return at_ < fields_.size() ? &fields_[at_++] : nullptr;
-  }
-  unsigned int size() const override { return static_cast<unsigned>(fields_.size()); }
-
- private:
-  std::vector<UniversalField> fields_;
-  mutable std::size_t at_ = 0;
-};
-
-// A list that says it holds more groups than it gives.
-class ShortList : public IFieldGroupList {
- public:
-  explicit ShortList(const IFieldGroup& only) : only_(only) {}
-  void put(const IFieldGroup*) override {}
-  const IFieldGroup* getFirst() const override {
-    given_ = true;
-    return &only_;
-  }
-  const IFieldGroup* getNext() const override { return nullptr; }
-  int size() const override { return 3; }
-
- private:
-  const IFieldGroup& only_;
-  mutable bool given_ = false;
-};
-
 TEST_F(Codec, GroupsOfOtherImplementationsGoInTagOrderWithTheEntriesTheyGive) {
-  PutOrderGroup m;
-  m.setValue("55", "IBM");
-  m.setValue("11", "ORD");
-  m.setValue("35", "D");
-  m.setValue("1", "ACC");
-  m.setValue("5001", "x");
-  m.setValue("49", "ME");
-  m.setValue("38", "100");
+  // Fields in put order, not by name; a list that counts three entries and gives one.
   UniversalFieldGroup party;
   party.setValue("448", "P");
-  const ShortList parties(party);
-  m.setValue("453", &parties);
+  testing::GroupsInOrder parties(3);
+  parties.add(party);
+  const UniversalField fields[] = {{"55", "IBM"}, {"11", "ORD"}, {"35", "D"},  {"1", "ACC"},
+                                   {"5001", "x"}, {"49", "ME"},  {"38", "100"}};
+  const testing::ListField list("453", parties);
+  testing::FieldsInOrder m;
+  for (const UniversalField& f : fields) m.add(f);
+  m.add(list);
   EXPECT_EQ(encoded(m), bars(framed("35=D|49=ME|1=ACC|11=ORD|38=100|55=IBM|453=1|448=P|5001=x|")));
 }
 

@@ -44,89 +44,29 @@ class EdgeText {
   char* text_ = nullptr;
 };
 
-// A text field (or a list field) whose name and text end on a page's last byte.
-class EdgeField : public IField {
+// A text field whose name and text end on a page's last byte.
+class EdgeField : public testing::StubField {
  public:
-  EdgeField(const std::string& name, const std::string& text, const IFieldGroupList* list)
-      : name_(name), text_(text), list_(list) {}
-  ValueType getDataType() const override { return list_ != nullptr ? TYPE_LIST : TYPE_STRING; }
-  void setName(const char*) override {}
+  EdgeField(const std::string& name, const std::string& text) : name_(name), text_(text) {}
+  ValueType getDataType() const override { return TYPE_STRING; }
   const char* getName() const override { return name_.c_str(); }
-  bool isNullValue() const override { return false; }
-  void setValue(const IFieldGroupList*) override {}
-  void setValue(const char*) override {}
   const char* getValueString() const override { return text_.c_str(); }
-  void setValueLong(long long) override {}
-  long long getValueLong() const override { return 0; }
-  void setValueInt(int) override {}
-  int getValueInt() const override { return 0; }
-  void setValueDouble(double) override {}
-  double getValueDouble() const override { return 0; }
-  const IFieldGroupList* getValueList() const override { return list_; }
-  void setValueBinary(const void*, int) override {}
-  const void* getValueBinary(int& size) const override {
-    size = 0;
-    return nullptr;
-  }
 
  private:
   EdgeText name_;
   EdgeText text_;
-  const IFieldGroupList* list_;
 };
 
-// Fields walked in the order they were added, lists among them.
-class EdgeGroup : public IFieldGroup {
+// A group of edge fields, in the order added.
+class EdgeGroup : public testing::FieldsInOrder {
  public:
-  void add(const std::string& name, const std::string& text,
-           const IFieldGroupList* list = nullptr) {
-    fields_.push_back(std::make_unique<EdgeField>(name, text, list));
+  void add_text(const std::string& name, const std::string& text) {
+    owned_.push_back(std::make_unique<EdgeField>(name, text));
+    add(*owned_.back());
   }
-
-  void setValue(const char*, const IFieldGroupList*) override {}
-  void setValue(const char*, const char*) override {}
-  const char* getValueString(const char*) const override { return nullptr; }
-  const IFieldGroupList* getValueList(const char*) const override { return nullptr; }
-  void setValueLong(const char*, long long) override {}
-  long long getValueLong(const char*) const override { return 0; }
-  void setValueInt(const char*, int) override {}
-  int getValueInt(const char*) const override { return 0; }
-  void setValueDouble(const char*, double) override {}
-  double getValueDouble(const char*) const override { return 0; }
-  void setValueBinary(const char*, const void*, int) override {}
-  const void* getValueBinary(const char*, int&) const override { return nullptr; }
-  void putField(const IField*) override {}
-  const IField* getField(const char*) const override { return nullptr; }
-  const IField* getFirst() const override {
-    at_ = 0;
-    return getNext();
-  }
-  const IField* getNext() const override {
-    return at_ < fields_.size() ? fields_[at_++].get() : nullptr;
-  }
-  unsigned int size() const override { return static_cast<unsigned>(fields_.size()); }
 
  private:
-  std::vector<std::unique_ptr<EdgeField>> fields_;
-  mutable std::size_t at_ = 0;
-};
-
-class EdgeList : public IFieldGroupList {
- public:
-  void add(const IFieldGroup& g) { groups_.push_back(&g); }
-  void put(const IFieldGroup*) override {}
-  const IFieldGroup* getFirst() const override {
-    at_ = 0;
-    return getNext();
-  }
-  const IFieldGroup* getNext() const override {
-    return at_ < groups_.size() ? groups_[at_++] : nullptr;
-  }
-  int size() const override { return static_cast<int>(groups_.size()); }
-
- private:
-  std::vector<const IFieldGroup*> groups_;
-  mutable std::size_t at_ = 0;
+  std::vector<std::unique_ptr<EdgeField>> owned_;
 };
 
 TEST(EncodePageEdge, NamesAndTextsThatEndAPageAreReadNoFurther) {
@@ -135,22 +75,23 @@ TEST(EncodePageEdge, NamesAndTextsThatEndAPageAreReadNoFurther) {
     std::string text;
     for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
     EdgeGroup m;
-    m.add("8", "FIX.4.4");
-    m.add("35", "D");
-    m.add("11", text);
-    m.add("1234567", text);  // seven digits: the longest name read in one word
-    m.add("12345678", "x");
+    m.add_text("8", "FIX.4.4");
+    m.add_text("35", "D");
+    m.add_text("11", text);
+    m.add_text("1234567", text);  // seven digits: the longest name read in one word
+    m.add_text("12345678", "x");
     // A list's second entry is known by the names of its first.
     EdgeGroup first;
     EdgeGroup second;
     for (EdgeGroup* entry : {&first, &second}) {
-      entry->add("447", "D");
-      entry->add("448", text);
+      entry->add_text("447", "D");
+      entry->add_text("448", text);
     }
-    EdgeList parties;
+    testing::GroupsInOrder parties;
     parties.add(first);
     parties.add(second);
-    m.add("453", "", &parties);
+    const testing::ListField list("453", parties);
+    m.add(list);
     std::string out;
     const Result r = encode(m, d, out);
     ASSERT_TRUE(r) << r.reason() << " at tag " << r.tag;
@@ -161,8 +102,8 @@ TEST(EncodePageEdge, NamesAndTextsThatEndAPageAreReadNoFurther) {
 
     // An SOH as a text's last byte is still found.
     EdgeGroup bad;
-    bad.add("35", "D");
-    bad.add("58", text + "\x01");
+    bad.add_text("35", "D");
+    bad.add_text("58", text + "\x01");
     out.clear();
     EXPECT_EQ(encode(bad, d, out).error, Error::text_contains_soh) << length;
   }

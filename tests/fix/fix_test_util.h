@@ -3,9 +3,12 @@
 // (binary values in hex, lists nested) to compare decoded messages by.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "orvo/fix/dictionary.h"
 #include "orvo/message.h"
@@ -162,5 +165,99 @@ inline Dictionary small_dictionary() {
       .end();
   return b.build().dictionary;
 }
+
+// A group of another implementation: the fields it is given (the caller keeps them), walked in
+// the order given rather than by name.
+class FieldsInOrder : public IFieldGroup {
+ public:
+  void add(const IField& field) { fields_.push_back(&field); }
+
+  void setValue(const char*, const IFieldGroupList*) override {}
+  void setValue(const char*, const char*) override {}
+  const char* getValueString(const char*) const override { return nullptr; }
+  const IFieldGroupList* getValueList(const char*) const override { return nullptr; }
+  void setValueLong(const char*, long long) override {}
+  long long getValueLong(const char*) const override { return 0; }
+  void setValueInt(const char*, int) override {}
+  int getValueInt(const char*) const override { return 0; }
+  void setValueDouble(const char*, double) override {}
+  double getValueDouble(const char*) const override { return 0; }
+  void setValueBinary(const char*, const void*, int) override {}
+  const void* getValueBinary(const char*, int&) const override { return nullptr; }
+  void putField(const IField*) override {}
+  const IField* getField(const char*) const override { return nullptr; }
+  const IField* getFirst() const override {
+    at_ = 0;
+    return getNext();
+  }
+  const IField* getNext() const override { return at_ < fields_.size() ? fields_[at_++] : nullptr; }
+  unsigned int size() const override { return static_cast<unsigned>(fields_.size()); }
+
+ private:
+  std::vector<const IField*> fields_;
+  mutable std::size_t at_ = 0;
+};
+
+// A field of another implementation that holds nothing: the base of the ones below and of the
+// tests' own.
+class StubField : public IField {
+ public:
+  ValueType getDataType() const override { return TYPE_NULL; }
+  void setName(const char*) override {}
+  const char* getName() const override { return ""; }
+  bool isNullValue() const override { return getDataType() == TYPE_NULL; }
+  void setValue(const IFieldGroupList*) override {}
+  void setValue(const char*) override {}
+  const char* getValueString() const override { return nullptr; }
+  void setValueLong(long long) override {}
+  long long getValueLong() const override { return 0; }
+  void setValueInt(int) override {}
+  int getValueInt() const override { return 0; }
+  void setValueDouble(double) override {}
+  double getValueDouble() const override { return 0; }
+  const IFieldGroupList* getValueList() const override { return nullptr; }
+  void setValueBinary(const void*, int) override {}
+  const void* getValueBinary(int& size) const override {
+    size = 0;
+    return nullptr;
+  }
+};
+
+// A list field of another implementation: it refers to its list (the caller keeps it) where a
+// UniversalField would copy it.
+class ListField : public StubField {
+ public:
+  ListField(std::string name, const IFieldGroupList& list) : name_(std::move(name)), list_(list) {}
+  ValueType getDataType() const override { return TYPE_LIST; }
+  const char* getName() const override { return name_.c_str(); }
+  const IFieldGroupList* getValueList() const override { return &list_; }
+
+ private:
+  std::string name_;
+  const IFieldGroupList& list_;
+};
+
+// A list of another implementation over the groups it is given (the caller keeps them); size()
+// says claimed, when set, whatever it holds.
+class GroupsInOrder : public IFieldGroupList {
+ public:
+  explicit GroupsInOrder(int claimed = -1) : claimed_(claimed) {}
+  void add(const IFieldGroup& group) { groups_.push_back(&group); }
+
+  void put(const IFieldGroup*) override {}
+  const IFieldGroup* getFirst() const override {
+    at_ = 0;
+    return getNext();
+  }
+  const IFieldGroup* getNext() const override {
+    return at_ < groups_.size() ? groups_[at_++] : nullptr;
+  }
+  int size() const override { return claimed_ >= 0 ? claimed_ : static_cast<int>(groups_.size()); }
+
+ private:
+  std::vector<const IFieldGroup*> groups_;
+  int claimed_;
+  mutable std::size_t at_ = 0;
+};
 
 }  // namespace orvo::fix::testing
