@@ -661,33 +661,48 @@ class Encoder {
   }
 
   char* write(std::size_t r, char* p) const noexcept {
-    const Record& record = records_[r];
-    for (std::uint32_t i = record.begin; i < record.end; ++i) {
-      const Item& item = items_[order_[i]];
-      switch (item.kind) {
-        case Kind::off:
-          continue;
-        case Kind::data: {
-          p = std::to_chars(p, p + 12, item.link).ptr;
-          *p++ = '=';
-          p = std::to_chars(p, p + 24, item.size).ptr;
-          *p++ = '\x01';
-          break;
-        }
-        default:
-          break;
+    // Local copies: the bytes written through p could alias the lists for all the compiler knows.
+    const Item* const items = items_.begin();
+    const std::uint32_t* at = order_.begin() + records_[r].begin;
+    const std::uint32_t* const end = order_.begin() + records_[r].end;
+    for (; at != end; ++at) {
+      const Item& item = items[*at];
+      if (item.kind != Kind::plain) {
+        p = write_other(item, p);
+        continue;
       }
-      p = detail::put_run(p, item.name, item.digits);
-      *p++ = '=';
-      p = detail::put_run(p, item.value, item.size);
-      *p++ = '\x01';
-      if (item.kind == Kind::group) {
+      p = put_field(item, p);
+    }
+    return p;
+  }
+
+  static char* put_field(const Item& item, char* p) noexcept {
+    p = detail::put_run(p, item.name, item.digits);
+    *p++ = '=';
+    p = detail::put_run(p, item.value, item.size);
+    *p++ = '\x01';
+    return p;
+  }
+
+  // A data field after its length field, a group's count and entries; nothing for the fields
+  // that stay off the wire.
+  char* write_other(const Item& item, char* p) const noexcept {
+    switch (item.kind) {
+      case Kind::data:
+        p = std::to_chars(p, p + 12, item.link).ptr;
+        *p++ = '=';
+        p = std::to_chars(p, p + 24, item.size).ptr;
+        *p++ = '\x01';
+        return put_field(item, p);
+      case Kind::group:
+        p = put_field(item, p);
         for (std::uint32_t k = 0; k < item.count; ++k) {
           p = write(static_cast<std::size_t>(item.link) + k, p);
         }
-      }
+        return p;
+      default:
+        return p;
     }
-    return p;
   }
 
   const Dictionary& dictionary_;
