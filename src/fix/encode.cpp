@@ -193,7 +193,7 @@ class Known {
   static bool readable(const char* name) noexcept {
     return (reinterpret_cast<std::uintptr_t>(name) & 4095U) <= 4096 - 8;
   }
-  detail::SmallVector<Seen, 8> names_;
+  detail::SmallVector<Seen, 16> names_;
   Name last_{};
 };
 
@@ -711,7 +711,7 @@ class Encoder {
   detail::SmallVector<Item, 64> items_;
   detail::SmallVector<std::uint32_t, 96> order_;
   detail::SmallVector<Record, 32> records_;
-  detail::SmallVector<std::uint32_t, 8> group_items_;  // the items of lists, as walked
+  detail::SmallVector<std::uint32_t, 16> group_items_;  // the items of lists, as walked
   TextArena arena_;
   std::size_t body_ = 0;  // the bytes between 9's field and 10's
   std::size_t per_slot_[11] = {};
