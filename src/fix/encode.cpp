@@ -111,7 +111,7 @@ struct Item {
     const char* value;            // the value's bytes; a group's count text
     const IFieldGroupList* list;  // a group's, until its entries are walked
   };
-  std::uint32_t size;
+  std::size_t size;
   std::uint32_t key;  // where it goes among its group's items
   int tag;
   // data: the length field's tag; a length field: its data field's tag; group: the first of its
@@ -400,7 +400,7 @@ class Encoder {
           static_cast<std::size_t>(std::to_chars(text, text + 12, count).ptr - text);
       arena_.commit(n);
       item.value = text;
-      item.size = static_cast<std::uint32_t>(n);
+      item.size = n;
       item.count = count;
       item.link = static_cast<int>(first);
       body_ += n;
@@ -580,7 +580,7 @@ class Encoder {
   Item& measured(Item& item, const char* value, std::size_t size) {
     if (size == 0) return flag(item, Error::empty_value);
     item.value = value;
-    item.size = static_cast<std::uint32_t>(size);
+    item.size = size;
     body_ += item.digits + size + 2;
     if (item.kind == Kind::data) body_ += decimal_digits(item.link) + decimal_digits(size) + 2;
     return item;
