@@ -161,8 +161,11 @@ class Known {
     return nullptr;
   }
 
+  // Only a list of more than one entry learns its names.
+  explicit Known(bool learning) : learning_(learning) {}
+
   const Name& learn(std::size_t at, const char* name, const Name& n) {
-    if (at >= kPlaces) {
+    if (!learning_ || at >= kPlaces) {
       last_ = n;
       return last_;
     }
@@ -195,6 +198,7 @@ class Known {
   }
   detail::SmallVector<Seen, 16> names_;
   Name last_{};
+  bool learning_;
 };
 
 // Room past the message's end while writing: put_run writes 16 bytes for a shorter run.
@@ -275,6 +279,10 @@ class Encoder {
   // ones, and so on, each run as the walk met it.
   void walk_message(const IFieldGroup& message, const IField*& begin_field,
                     const IField*& type_field) {
+    // The usual tags' table held locally, as the calls between could change it for all the
+    // compiler knows.
+    const detail::DictionaryData::TagFacts* const dense = d_.facts.data();
+    const std::size_t dense_size = d_.facts.size();
     for (const IField* f = message.getFirst(); f != nullptr; f = message.getNext()) {
       unsigned digits = 0;
       const char* name = f->getName();
@@ -288,7 +296,8 @@ class Encoder {
       }
       const IField::ValueType type = f->getDataType();
       if (type == IField::TYPE_NULL) continue;
-      const auto* facts = d_.facts_of(tag);
+      const auto* facts =
+          static_cast<std::size_t>(tag) < dense_size ? dense + tag : d_.facts_of(tag);
       Item& item = add(*f, name, tag, digits, type, facts);
       unsigned slot = digits;
       if (facts != nullptr && facts->header >= 0) {
@@ -388,7 +397,7 @@ class Encoder {
       const std::size_t first = records_.size();
       records_.resize_uninitialized(first + static_cast<std::size_t>(std::max(size, 0)));
       std::uint32_t count = 0;
-      Known known;
+      Known known(size > 1);
       const IFieldGroup* entry = size > 0 ? list->getFirst() : nullptr;
       for (; static_cast<int>(count) < size && entry != nullptr; ++count, entry = list->getNext()) {
         walk_entry(*entry, *g, first + count, known);
