@@ -269,6 +269,11 @@ TEST_F(Codec, DecodeChecksFramingBeginStringAndWhatFollows) {
   std::string bad = good;
   bad[bad.size() - 2] = bad[bad.size() - 2] == '0' ? '1' : '0';
   EXPECT_EQ(decode(bad, dict_, m).error, Error::bad_checksum);
+  // The sum is taken many bytes at a time: high bytes, and every length around its steps.
+  for (std::size_t n = 1; n <= 40; ++n) {
+    const std::string wire = framed("35=0|58=" + std::string(n, '\xff') + "|");
+    EXPECT_TRUE(decode(wire, dict_, m)) << n;
+  }
   // A NUL would cut a text short where the message holds it.
   for (const std::string& body : {std::string("35=0|58=a\0b|", 12), std::string("35=0\0|", 6)}) {
     const Result r = decode(framed(body), dict_, m);
