@@ -5,7 +5,9 @@
 // each tag's '=' and each text's SOH overwritten with a NUL, so that names and values are C
 // strings in place, as the message's setters take them. The fields are then walked against the
 // dictionary's layouts (groups, repeats, misplaced fields), which writes a plan: one step per
-// field, list, entry and list end. Last the plan is carried out with the message's setters.
+// field, list, entry and list end. Last the plan is carried out with the message's setters, or,
+// for a message of a shape the thread has kept, the kept message is given the values and copied
+// (see Shapes).
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -46,8 +48,7 @@ const char* find_soh_or_nul(const char* p) noexcept {
 }
 
 // One field of the body: where its name (the tag's digits, NUL-terminated) and value are in the
-// scratch buffer.
-// Left uninitialised by default: the scratch lists hold dozens of them unused.
+// scratch buffer. Left uninitialised by default: the scratch lists hold dozens of them unused.
 struct Token {
   int tag;
   std::uint32_t at;     // the tag's first byte, and the field's offset in the wire
@@ -56,7 +57,9 @@ struct Token {
   bool binary;
 };
 
-using Tokens = detail::SmallVector<Token, 64>;
+// Room for the fields of usual messages on the stack (2.5 KiB), so that the decoder itself
+// allocates nothing for them.
+using Tokens = detail::SmallVector<Token, 128>;
 
 bool is_framing_tag(int tag) noexcept {
   constexpr std::uint64_t kFraming = std::uint64_t{1} << 8 | std::uint64_t{1} << 9 |
@@ -153,7 +156,7 @@ struct Step {
   std::uint32_t token;  // of a field or a list's count
 };
 
-using Plan = detail::SmallVector<Step, 64>;
+using Plan = detail::SmallVector<Step, 160>;  // 1.9 KiB
 
 Step step(int tag, Kind kind, std::size_t token) noexcept {
   return Step{static_cast<std::uint32_t>(tag), kind, static_cast<std::uint32_t>(token)};
@@ -513,7 +516,7 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
   }
 
   // The copy that the names and values are read from, as C strings.
-  detail::SmallVector<char, 1024> scratch;
+  detail::SmallVector<char, 2048> scratch;
   scratch.resize_uninitialized(body_end + kPad);
   char* text = scratch.begin();
   std::memcpy(text, wire.data(), body_end);

@@ -481,6 +481,27 @@ TEST(CodecLayouts, TagsBeyondTheUsualRangeKeepTheirPlacesAndPairs) {
             "a\x01");
 }
 
+// A message past the decoder's room on the stack (2 KiB, 128 fields), decoded three times: the
+// third from its kept shape.
+TEST_F(Codec, LargeMessagesDecodeWholeAndAlike) {
+  std::string body = "35=W|55=EUR/USD|268=150|";
+  for (int i = 0; i < 150; ++i)
+    body += "269=" + std::to_string(i % 2) + "|270=1.0" + std::to_string(i) + "|";
+  const std::string wire = framed(body);
+  ASSERT_GT(wire.size(), 2048u);
+  std::string first;
+  for (int round = 0; round < 3; ++round) {
+    UniversalMessage m;
+    const Result r = decode(wire, dict_, m);
+    ASSERT_TRUE(r) << r.reason() << " at " << r.offset;
+    ASSERT_NE(m.getValueList("268"), nullptr);
+    EXPECT_EQ(m.getValueList("268")->size(), 150);
+    EXPECT_EQ(encoded(m), bars(wire));
+    if (round == 0) first = dump(m);
+    EXPECT_EQ(dump(m), first);
+  }
+}
+
 TEST(CodecLayouts, AGroupThatOpensWithAGroupGoesBothWays) {
   DictionaryBuilder b("FIX.4.4");
   b.message("U1", "Custom")
