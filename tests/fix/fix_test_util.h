@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/stub_message.h"
 #include "orvo/fix/dictionary.h"
 #include "orvo/message.h"
 
@@ -168,24 +169,10 @@ inline Dictionary small_dictionary() {
 
 // A group of another implementation: the fields it is given (the caller keeps them), walked in
 // the order given rather than by name.
-class FieldsInOrder : public IFieldGroup {
+class FieldsInOrder : public orvo_test::StubGroup {
  public:
   void add(const IField& field) { fields_.push_back(&field); }
 
-  void setValue(const char*, const IFieldGroupList*) override {}
-  void setValue(const char*, const char*) override {}
-  const char* getValueString(const char*) const override { return nullptr; }
-  const IFieldGroupList* getValueList(const char*) const override { return nullptr; }
-  void setValueLong(const char*, long long) override {}
-  long long getValueLong(const char*) const override { return 0; }
-  void setValueInt(const char*, int) override {}
-  int getValueInt(const char*) const override { return 0; }
-  void setValueDouble(const char*, double) override {}
-  double getValueDouble(const char*) const override { return 0; }
-  void setValueBinary(const char*, const void*, int) override {}
-  const void* getValueBinary(const char*, int&) const override { return nullptr; }
-  void putField(const IField*) override {}
-  const IField* getField(const char*) const override { return nullptr; }
   const IField* getFirst() const override {
     at_ = 0;
     return getNext();
@@ -198,30 +185,7 @@ class FieldsInOrder : public IFieldGroup {
   mutable std::size_t at_ = 0;
 };
 
-// A field of another implementation that holds nothing: the base of the ones below and of the
-// tests' own.
-class StubField : public IField {
- public:
-  ValueType getDataType() const override { return TYPE_NULL; }
-  void setName(const char*) override {}
-  const char* getName() const override { return ""; }
-  bool isNullValue() const override { return getDataType() == TYPE_NULL; }
-  void setValue(const IFieldGroupList*) override {}
-  void setValue(const char*) override {}
-  const char* getValueString() const override { return nullptr; }
-  void setValueLong(long long) override {}
-  long long getValueLong() const override { return 0; }
-  void setValueInt(int) override {}
-  int getValueInt() const override { return 0; }
-  void setValueDouble(double) override {}
-  double getValueDouble() const override { return 0; }
-  const IFieldGroupList* getValueList() const override { return nullptr; }
-  void setValueBinary(const void*, int) override {}
-  const void* getValueBinary(int& size) const override {
-    size = 0;
-    return nullptr;
-  }
-};
+using orvo_test::StubField;
 
 // A list field of another implementation: it refers to its list (the caller keeps it) where a
 // UniversalField would copy it.

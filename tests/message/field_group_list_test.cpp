@@ -1,6 +1,7 @@
 // UniversalFieldGroupList: order, the wrapping cursor, what put accepts, and deep copies.
 #include <gtest/gtest.h>
 
+#include "common/stub_message.h"
 #include "orvo/message.h"
 
 namespace {
@@ -16,26 +17,7 @@ const char* textOf(const IFieldGroup* group) {
 }
 
 // An IFieldGroup of another implementation, which put refuses.
-class ForeignGroup : public IFieldGroup {
- public:
-  void setValue(const char*, const IFieldGroupList*) override {}
-  void setValue(const char*, const char*) override {}
-  const char* getValueString(const char*) const override { return nullptr; }
-  const IFieldGroupList* getValueList(const char*) const override { return nullptr; }
-  void setValueLong(const char*, long long) override {}
-  long long getValueLong(const char*) const override { return 0; }
-  void setValueInt(const char*, int) override {}
-  int getValueInt(const char*) const override { return 0; }
-  void setValueDouble(const char*, double) override {}
-  double getValueDouble(const char*) const override { return 0; }
-  void setValueBinary(const char*, const void*, int) override {}
-  const void* getValueBinary(const char*, int&) const override { return nullptr; }
-  void putField(const IField*) override {}
-  const IField* getField(const char*) const override { return nullptr; }
-  const IField* getFirst() const override { return nullptr; }
-  const IField* getNext() const override { return nullptr; }
-  unsigned int size() const override { return 0; }
-};
+class ForeignGroup : public orvo_test::StubGroup {};
 
 TEST(UniversalFieldGroupList, WalksInOrderAndWrapsAround) {
   UniversalFieldGroupList list;

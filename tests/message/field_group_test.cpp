@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/stub_message.h"
 #include "orvo/message.h"
 
 namespace {
@@ -17,24 +18,12 @@ std::vector<std::string> namesInOrder(const IFieldGroup& group) {
 }
 
 // A field of another IField implementation: the group copies it through the interface.
-class ForeignField : public IField {
+class ForeignField : public orvo_test::StubField {
  public:
   ValueType getDataType() const override { return TYPE_LONG; }
-  void setName(const char*) override {}
   const char* getName() const override { return "7001"; }
-  bool isNullValue() const override { return false; }
-  void setValue(const IFieldGroupList*) override {}
-  void setValue(const char*) override {}
   const char* getValueString() const override { return "5000000000"; }
-  void setValueLong(long long) override {}
   long long getValueLong() const override { return 5000000000LL; }
-  void setValueInt(int) override {}
-  int getValueInt() const override { return 0; }
-  void setValueDouble(double) override {}
-  double getValueDouble() const override { return 0; }
-  const IFieldGroupList* getValueList() const override { return nullptr; }
-  void setValueBinary(const void*, int) override {}
-  const void* getValueBinary(int&) const override { return nullptr; }
 };
 
 TEST(UniversalFieldGroup, OnlyTheTextSetterReplaces) {
