@@ -298,7 +298,7 @@ std::size_t carry_out(const Plan& plan, std::size_t i, const Tokens& tokens, con
                       Group& group, std::vector<UniversalField*>* fields = nullptr) {
   while (i < plan.size()) {
     const Kind kind = kind_of(plan[i]);
-    if (kind >= kEntry) return i;
+    if (kind >= kEntry) break;
     const Token& t = tokens[plan[i].token];
     const char* name = text + t.at;
     ++i;
@@ -330,8 +330,11 @@ std::size_t carry_out(const Plan& plan, std::size_t i, const Tokens& tokens, con
             fields);
       }
       if (i < plan.size()) ++i;  // the list's end
+      list->getFirst();
     }
   }
+  // Cursors on the first field and entry, as in a copy: a message made from a kept shape is one.
+  group.Group::getFirst();
   return i;
 }
 
@@ -598,6 +601,7 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
         }
       }
     }
+    out.getFirst();
   }
   return Result{};
 }

@@ -369,9 +369,25 @@ TEST_F(Codec, MessagesDecodeAlikeWhateverTheThreadDecodedBefore) {
   b.end_group().end();
   const Dictionary flat = b.build().dictionary;
   cases.push_back({framed(body(0, "9")), &flat});
-  const auto result = [](const Case& c, UniversalMessage& m) {
+  // Where each cursor stands too: on the first field and entry, as in a copy.
+  const auto cursors = [](const UniversalMessage& m) {
+    const auto name = [](const IField* f) {
+      return f != nullptr ? f->getName() : std::string("-");
+    };
+    std::string at = name(m.getNext());
+    if (const IFieldGroupList* parties = m.getValueList("453")) {
+      const IFieldGroup* entry = parties->getNext();
+      at += entry != nullptr
+                ? std::string(" 453:") + entry->getValueString("448") + " " + name(entry->getNext())
+                : std::string(" 453:-");
+    }
+    return at + " ";
+  };
+  const auto result = [&](const Case& c, UniversalMessage& m) {
     const Result r = decode(c.wire, *c.dictionary, m);
-    return r ? dump(m) : std::string(r.reason()) + " at " + std::to_string(r.offset);
+    if (!r) return std::string(r.reason()) + " at " + std::to_string(r.offset);
+    const std::string at = cursors(m);  // before dump walks the message
+    return at + dump(m);
   };
   // As a thread that decoded nothing before decodes each.
   std::vector<std::string> fresh;

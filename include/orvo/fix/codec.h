@@ -57,7 +57,8 @@ ORVO_FIX_API Result encode(const IFieldGroup& message, const Dictionary& diction
                            std::string& out);
 
 /// Replaces out's contents with the one message in wire. When the dictionary has a BeginString,
-/// the message's must be the same. On failure out holds what was read before the fault.
+/// the message's must be the same. The message's cursors stand on its first field and each
+/// list's on its first entry, as in a copy. On failure out holds what was read before the fault.
 ORVO_FIX_API Result decode(std::string_view wire, const Dictionary& dictionary,
                            UniversalMessage& out);
 /// The same with the built-in dictionary of the message's BeginString (FIX.4.2, FIX.4.4,
