@@ -102,8 +102,9 @@ ConParams route(bool secure, const char* proxyType) {
   return params;
 }
 
-// One round trip through link: write, then read until the message is back. The handlers hold one
-// pointer, which std::function keeps without allocating: what is counted is the link's.
+// One round trip through link: write as the FIX session does (what the link takes at once, the
+// rest through asyncWrite), then read until the message is back. The handlers hold one pointer,
+// which std::function keeps without allocating: what is counted is the link's.
 struct Exchange {
   Link* link;
   std::string* in;
@@ -114,9 +115,13 @@ struct Exchange {
 void roundTrip(asio::io_context& io, Link& link, const std::string& out, std::string& in) {
   Exchange exchange{&link, &in, 0, false};
   Exchange* ex = &exchange;
-  link.asyncWrite(asio::buffer(out), [ex](const std::error_code& error, std::size_t) {
-    if (error) ex->broken = true;
-  });
+  std::size_t written = 0;
+  if (!link.tryWriteNow(asio::buffer(out), written)) written = 0;
+  if (written < out.size()) {
+    link.asyncWrite(asio::buffer(out) + written, [ex](const std::error_code& error, std::size_t) {
+      if (error) ex->broken = true;
+    });
+  }
   orvo::fix::link::IoHandler onRead = [ex](const std::error_code& error, std::size_t n) {
     ex->got += n;
     if (error) ex->broken = true;

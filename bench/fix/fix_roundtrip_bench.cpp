@@ -11,8 +11,9 @@
 //   roundtrip-<proxy>/orvo, roundtrip-tls-<proxy>/orvo   through tinyproxy (http) and
 //                     microsocks (socks5) started for the run, when they are installed (QuickFIX's
 //                     initiator has no proxies: compare with roundtrip/orvo and roundtrip-tls/orvo)
-// allocs/op counts the whole process's heap allocations per order (the simulator is another
-// process).
+// allocs/op counts the whole process's heap allocations per order, cpu_us its processor time and
+// sleeps/op the times one of its threads went to sleep (each costs a wake-up), per order, all
+// threads (the simulator is another process).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -88,6 +90,29 @@ struct Way {
   bool tls = false;
   LocalProxy* proxy = nullptr;
 };
+
+// What the whole process has spent so far, every thread of it.
+struct Costs {
+  std::size_t allocations = orvo_bench::allocationCount();
+  double cpuMicros = 0;
+  long sleeps = 0;  // voluntary context switches
+
+  Costs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    cpuMicros = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    sleeps = usage.ru_nvcsw;
+  }
+};
+
+void reportCosts(benchmark::State& state, const Costs& before, std::int64_t orders) {
+  const Costs after;
+  const double count = static_cast<double>(std::max<std::int64_t>(1, orders));
+  state.counters["allocs/op"] = static_cast<double>(after.allocations - before.allocations) / count;
+  state.counters["cpu_us"] = (after.cpuMicros - before.cpuMicros) / count;
+  state.counters["sleeps/op"] = static_cast<double>(after.sleeps - before.sleeps) / count;
+}
 
 void reportLatency(benchmark::State& state, std::vector<double>& samples) {
   if (samples.empty()) return;
@@ -253,7 +278,7 @@ void roundTrips(benchmark::State& state, Trader& trader) {
   std::vector<double> samples;
   samples.reserve(100000);
   trader.trade(100, 1);  // warm up
-  const std::size_t before = orvo_bench::allocationCount();
+  const Costs before;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     if (!trader.trade(1, 1)) {
@@ -262,8 +287,7 @@ void roundTrips(benchmark::State& state, Trader& trader) {
     }
     samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
   }
-  state.counters["allocs/op"] = static_cast<double>(orvo_bench::allocationCount() - before) /
-                                static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+  reportCosts(state, before, state.iterations());
   reportLatency(state, samples);
 }
 
@@ -271,7 +295,7 @@ template <class Trader>
 void bursts(benchmark::State& state, Trader& trader) {
   constexpr int kOrders = 1000;
   trader.trade(kOrders, 100);  // warm up
-  const std::size_t before = orvo_bench::allocationCount();
+  const Costs before;
   for (auto _ : state) {
     if (!trader.trade(kOrders, 100)) {
       state.SkipWithError("a fill did not come");
@@ -280,9 +304,7 @@ void bursts(benchmark::State& state, Trader& trader) {
   }
   state.counters["orders/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kOrders,
                                                   benchmark::Counter::kIsRate);
-  state.counters["allocs/op"] =
-      static_cast<double>(orvo_bench::allocationCount() - before) /
-      static_cast<double>(std::max<std::int64_t>(1, state.iterations()) * kOrders);
+  reportCosts(state, before, state.iterations() * kOrders);
 }
 
 void roundTripOrvo(benchmark::State& state) {
@@ -380,8 +402,9 @@ BENCHMARK_CAPTURE(roundTripOrvoProxied, tlsSocks5, LocalProxy::socks5, true)
 
 int main(int argc, char** argv) {
   GenericSessionStatus::initMessageTable();
-  orvo_bench::RatioReporter reporter("orvo", "quickfix", 1,
-                                     {"median_us", "p99_us", "orders/s", "allocs/op"});
+  orvo_bench::RatioReporter reporter(
+      "orvo", "quickfix", 1,
+      {"median_us", "p99_us", "orders/s", "allocs/op", "cpu_us", "sleeps/op"});
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks(&reporter);
