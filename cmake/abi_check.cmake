@@ -9,6 +9,7 @@ set(headers_args)
 foreach(dir IN LISTS HEADERS)
   list(APPEND headers_args --headers-dir ${dir})
 endforeach()
+file(MAKE_DIRECTORY ${WORK})
 set(current ${WORK}/current.abi)
 # No locations, paths or parameter names: none of them is ABI, and the baseline stays stable.
 execute_process(

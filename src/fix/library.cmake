@@ -14,6 +14,12 @@ target_include_directories(orvo_fix PRIVATE ${PROJECT_SOURCE_DIR}/src)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_compile_options(orvo_fix PRIVATE -fno-semantic-interposition)
 endif()
+if(NOT WIN32)
+  # The core's version script: the same node, and the same standard-library templates kept back.
+  target_link_options(orvo_fix PRIVATE
+    "LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/liborvo.map")
+  set_property(TARGET orvo_fix APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/liborvo.map)
+endif()
 
 set(src ${CMAKE_CURRENT_LIST_DIR})
 target_sources(orvo_fix PRIVATE
