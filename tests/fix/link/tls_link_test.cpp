@@ -271,15 +271,20 @@ TEST_F(TlsLinkTest, SendsFromSeveralThreadsWhileTheLinkReadsComeBackWhole) {
     link->asyncReadSome(asio::buffer(chunk), onRead);
   };
   link->asyncReadSome(asio::buffer(chunk), onRead);
+  // What sender t writes i-th: kSize bytes.
+  const auto tagged = [](int t, int i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "t%d-%05d;", t, i);
+    return std::string(text);
+  };
   std::atomic<int> refused{0};
   std::vector<std::thread> senders;
   for (int t = 0; t < kThreads; ++t) {
     senders.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i) {
-        char message[kSize + 1];
-        std::snprintf(message, sizeof message, "t%d-%05d;", t, i);
+        const std::string message = tagged(t, i);
         std::size_t written = 0;
-        if (!link->tryWriteNow(asio::buffer(message, kSize), written) || written != kSize) {
+        if (!link->tryWriteNow(asio::buffer(message), written) || written != kSize) {
           ++refused;
         }
       }
@@ -293,9 +298,7 @@ TEST_F(TlsLinkTest, SendsFromSeveralThreadsWhileTheLinkReadsComeBackWhole) {
   for (std::size_t at = 0; at < received.size(); at += kSize) {
     const int t = received[at + 1] - '0';
     ASSERT_TRUE(t >= 0 && t < kThreads) << received.substr(at, kSize);
-    char expected[kSize + 1];
-    std::snprintf(expected, sizeof expected, "t%d-%05d;", t, next[t]++);
-    ASSERT_EQ(received.substr(at, kSize), expected);
+    ASSERT_EQ(received.substr(at, kSize), tagged(t, next[t]++));
   }
 }
 
