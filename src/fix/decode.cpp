@@ -83,22 +83,11 @@ Result tokenize(char* text, std::size_t pos, std::size_t end, const detail::Dict
   } done{tokens, out};
   while (pos < end) {
     const std::size_t start = pos;
-    const char* p = text + pos;
-    // A positive decimal tag of at most nine digits without a leading zero, then '='. The byte
-    // after the body is no digit, so the digits stop within the buffer.
-    unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('1');
-    if (digit > 8) return Result{Error::bad_tag, start, 0};
-    int tag = static_cast<int>(digit) + 1;
-    int digits = 1;
-    while ((digit = static_cast<unsigned char>(*++p) - static_cast<unsigned>('0')) <= 9) {
-      if (++digits > 9) return Result{Error::bad_tag, start, 0};
-      tag = tag * 10 + static_cast<int>(digit);
+    int tag = 0;
+    if (const Error e = detail::scan_tag(bytes, pos, tag); e != Error::none) {
+      return Result{e, start, 0};
     }
-    if (*p != '=') {
-      return Result{p == text + end ? Error::missing_equals : Error::bad_tag, start, 0};
-    }
-    text[p - text] = '\0';  // the name ends here
-    pos = static_cast<std::size_t>(p + 1 - text);
+    text[pos - 1] = '\0';  // the name ends here
     Token t{tag, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(pos), 0, false};
     Error e = Error::none;
     bool check_nul = false;

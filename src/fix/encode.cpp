@@ -590,8 +590,7 @@ class Encoder {
     if (size == 0) return flag(item, Error::empty_value);
     item.value = value;
     item.size = size;
-    body_ += item.digits + size + 2;
-    if (item.kind == Kind::data) body_ += decimal_digits(item.link) + decimal_digits(size) + 2;
+    body_ += wire_size(item);
     return item;
   }
 
@@ -605,7 +604,7 @@ class Encoder {
   static std::size_t wire_size(const Item& item) noexcept {
     std::size_t n = item.digits + item.size + 2;
     if (item.kind == Kind::data) {
-      n += decimal_digits(static_cast<unsigned>(item.link)) + decimal_digits(item.size) + 2;
+      n += decimal_digits(static_cast<std::size_t>(item.link)) + decimal_digits(item.size) + 2;
     }
     return n;
   }

@@ -42,12 +42,6 @@ class SmallVector {
   void reserve(std::size_t n) {
     if (n > capacity_) grow(n);
   }
-  // n elements, each a copy of value.
-  void assign(std::size_t n, const T& value) {
-    if (n > capacity_) grow(n);
-    for (std::size_t i = 0; i < n; ++i) data_[i] = value;
-    size_ = n;
-  }
 
  private:
   void grow(std::size_t at_least) {

@@ -13,7 +13,7 @@
 #include "orvo/exceptions.h"
 #include "route.h"
 #include "socks5_proxy.h"
-#include "stream_link.h"
+#include "tcp_link.h"
 #include "tls_client.h"
 
 namespace orvo::fix::link {
@@ -125,8 +125,7 @@ class Connector final : public ConnectAttempt, public std::enable_shared_from_th
     info.server = route_.server.text();
     info.route = route_.routeText();
     if (!route_.secure) {
-      auto stream = std::make_shared<PlainStream>(std::move(socket_));
-      return succeed(std::make_unique<StreamLink<PlainStream>>(std::move(stream), std::move(info)));
+      return succeed(std::make_unique<TcpLink>(std::move(socket_), std::move(info)));
     }
     stage_ = Stage::tls;
     auto self = shared_from_this();
