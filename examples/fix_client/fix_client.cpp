@@ -188,11 +188,17 @@ class Trader : public IMessageListener, public ISessionStatusListener {
   }
 
   void onSessionStatus(ITransportSession* /*session*/, const ISessionStatus& status) override {
+    const GenericException* error = status.getErrorException();
+    {
+      // A session that closed ends the waits at once: no fill can come any more.
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (error != nullptr) lastError_ = error->getMessage();
+      if (status.getStatusCode() == kClosed) closed_ = true;
+    }
+    changed_.notify_all();
     if (quiet_) return;
     std::cout << "status " << status.getStatusCode() << " " << status.getStatusName();
-    if (const GenericException* error = status.getErrorException()) {
-      std::cout << " (" << error->getMessage() << ")";
-    }
+    if (error != nullptr) std::cout << " (" << error->getMessage() << ")";
     std::cout << "\n";
   }
 
@@ -201,14 +207,20 @@ class Trader : public IMessageListener, public ISessionStatusListener {
     inFlight_.emplace(id, at);
   }
 
-  // Waits until fewer than limit orders are in flight; false when none was filled in time.
-  bool waitBelow(std::size_t limit, std::chrono::milliseconds timeout, std::string& stuck) {
+  // Waits until fewer than limit orders are in flight; false, with why, when none was filled in
+  // time or the session closed.
+  bool waitBelow(std::size_t limit, std::chrono::milliseconds timeout, std::string& why) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       if (inFlight_.size() < limit) return true;
       const std::size_t before = inFlight_.size();
-      if (!changed_.wait_for(lock, timeout, [&] { return inFlight_.size() < before; })) {
-        stuck = inFlight_.begin()->first;
+      if (!changed_.wait_for(lock, timeout, [&] { return inFlight_.size() < before || closed_; })) {
+        why = "order " + inFlight_.begin()->first + " was not filled within " +
+              std::to_string(timeout.count()) + " ms";
+        return false;
+      }
+      if (inFlight_.size() >= before) {
+        why = "the session closed" + (lastError_.empty() ? "" : ": " + lastError_);
         return false;
       }
     }
@@ -224,8 +236,11 @@ class Trader : public IMessageListener, public ISessionStatusListener {
   }
 
  private:
+  static constexpr int kClosed = -1;  // the status of a session that has closed
   const bool quiet_;
   mutable std::mutex mutex_;
+  bool closed_ = false;
+  std::string lastError_;
   std::condition_variable changed_;
   std::map<std::string, Clock::time_point> inFlight_;
   std::vector<long long> rtt_;
@@ -330,12 +345,10 @@ int main(int argc, char** argv) {
                                                .count());
     const auto timeout = std::chrono::milliseconds(options.timeoutMs);
     const Clock::time_point start = Clock::now();
-    std::string stuck;
+    std::string why;
     for (long i = 1; i <= options.orders && status == 0; ++i) {
-      if (!trader.waitBelow(static_cast<std::size_t>(options.window), timeout, stuck)) {
-        status = fail("order " + stuck + " was not filled within " +
-                          std::to_string(options.timeoutMs) + " ms",
-                      nullptr);
+      if (!trader.waitBelow(static_cast<std::size_t>(options.window), timeout, why)) {
+        status = fail(why, nullptr);
         break;
       }
       UniversalMessage order(nullptr, "D");
@@ -354,11 +367,7 @@ int main(int argc, char** argv) {
         status = fail("the order could not be sent", e);
       }
     }
-    if (status == 0 && !trader.waitBelow(1, timeout, stuck)) {
-      status = fail(
-          "order " + stuck + " was not filled within " + std::to_string(options.timeoutMs) + " ms",
-          nullptr);
-    }
+    if (status == 0 && !trader.waitBelow(1, timeout, why)) status = fail(why, nullptr);
     const std::vector<long long> rtt = trader.rtt();
     try {
       session->logoff();

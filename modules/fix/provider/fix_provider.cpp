@@ -12,6 +12,20 @@
 #include "session/settings.h"
 
 namespace orvo::fix::transport {
+namespace {
+
+// The URL parser reads "HOST:" and "HOST:0" as port 0 (a URL without a port has none, -1); here
+// that is a mistake to name rather than a reason to connect to the default port.
+void refuseZeroPort(const ConParams& params) {
+  if (params.getPort() != 0) return;
+  const std::string why =
+      "the FIX URL names no usable port after the host (empty or 0): give FIX:HOST:PORT, or "
+      "leave out the ':' for port " +
+      std::to_string(kDefaultPort);
+  throw new IllegalRequestException(why.c_str());
+}
+
+}  // namespace
 
 FixProvider::FixProvider() : registry_(std::make_shared<Registry>()) {
   registry_->provider = this;
@@ -73,11 +87,13 @@ int FixProvider::getDefaultPort(bool /*secure*/) const {
 }
 
 void FixProvider::checkParams(const ConParams& params) const {
+  refuseZeroPort(params);
   readSettings(params);
   link::check(params, kDefaultPort);
 }
 
 FixSession* FixProvider::newSession(const ConParams& params) {
+  refuseZeroPort(params);
   Settings settings = readSettings(params);
   link::check(params, kDefaultPort);
   const std::lock_guard<std::mutex> lock(registry_->mutex);

@@ -164,6 +164,11 @@ unsigned long FixSession::waitLimit(unsigned long milliseconds) const {
   return milliseconds == 0 ? timeout_ : milliseconds;
 }
 
+unsigned long FixSession::logonWaitLocked() const {
+  // A client that shortens the session's timeout shortens the logon's wait with it.
+  return std::min(static_cast<unsigned long>(settings_.logonTimeout.count()), timeout_);
+}
+
 template <class Ready>
 bool FixSession::waitFor(std::unique_lock<std::mutex>& lock, unsigned long milliseconds,
                          Ready ready) {
@@ -204,6 +209,7 @@ void FixSession::open() {
   outBuffer_.clear();
   outCount_ = 0;
   lastFailure_.reset();
+  closeReason_.clear();
   reportLocked(kit::kConnecting, ISessionStatus::MSGCODE_CONNECTING);
   io_.restart();
   keepRunning_.emplace(io_.get_executor());
@@ -242,7 +248,11 @@ void FixSession::logon(const char* pin) {
   refuseOnWorker("logon");
   const std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!open_) throw new SessionInactiveException("open the FIX session before logging on");
+  if (!open_) {
+    throw new SessionInactiveException(
+        closeReason_.empty() ? "open the FIX session before logging on"
+                             : ("the FIX session has closed: " + closeReason_).c_str());
+  }
   if (loggedOn_) return;
   if (pin != nullptr && std::strpbrk(pin, "\x01") != nullptr) {
     throw new IllegalRequestException("the PIN holds a control character");
@@ -264,8 +274,7 @@ void FixSession::logon(const char* pin) {
       beginConnect();
     }
   });
-  const unsigned long limit =
-      static_cast<unsigned long>(settings_.logonTimeout.count()) + timeout_ + 1000;
+  const unsigned long limit = logonWaitLocked() + timeout_ + 1000;
   if (!waitFor(lock, limit, [&] { return logons_ != before; })) {
     wantLoggedOn_ = false;
     throw new SessionTimeoutException("the FIX logon did not end in time");
@@ -356,7 +365,9 @@ std::unique_ptr<UniversalMessage> FixSession::stampedCopy(const IMessage& messag
 void FixSession::requireLoggedOnLocked() const {
   // While a lost connection is restored, messages are kept and go out after the logon.
   if (loggedOn_ || (reconnecting_ && wantLoggedOn_)) return;
-  throw new SessionInactiveException("the FIX session is not logged on");
+  throw new SessionInactiveException(
+      closeReason_.empty() ? "the FIX session is not logged on"
+                           : ("the FIX session has closed: " + closeReason_).c_str());
 }
 
 void FixSession::writeNow(std::unique_lock<std::mutex>& lock) {
@@ -444,11 +455,18 @@ IMessage* FixSession::request(const IMessage& message, unsigned long timeoutMill
     throw;
   }
   wakeWriterLocked();
-  const bool answered =
-      done_.wait_for(lock, std::chrono::milliseconds(waitLimit(timeoutMilliseconds)),
-                     [&] { return reply->message != nullptr; });
+  // A session that closes meanwhile ends the wait: no reply can come any more.
+  const std::uint64_t closes = closes_;
+  const bool ended = done_.wait_for(lock, std::chrono::milliseconds(waitLimit(timeoutMilliseconds)),
+                                    [&] { return reply->message != nullptr || closes_ != closes; });
   replies_.erase(std::remove(replies_.begin(), replies_.end(), reply), replies_.end());
-  if (!answered) {
+  if (ended && reply->message == nullptr) {
+    throw new SessionInactiveException(
+        ("the FIX session closed before the reply came" +
+         (closeReason_.empty() ? std::string() : ": " + closeReason_))
+            .c_str());
+  }
+  if (!ended) {
     throw new SessionTimeoutException(
         ("no reply with " + reply->tag + "=" + reply->value + " came in time").c_str());
   }
@@ -520,11 +538,13 @@ long FixSession::subscribe(const IMessage& request) {
   if (copy->getValueString("262") == nullptr) {
     copy->setValue("262", (sessionId_ + "-MD-" + std::to_string(id)).c_str());
   }
+  // Kept as asked, before the layer stamps its header: the unsubscribe is a message of its own.
+  UniversalMessage stored(*copy);
   const bool goesOut = layer_->loggedOn();
   layer_->sendApplication(*copy, Clock::now());
   if (!goesOut) ++heldBack_;
   lastSubscription_ = id;
-  subscriptions_.emplace(id, *copy);
+  subscriptions_.emplace(id, std::move(stored));
   wakeWriterLocked();
   return id;
 }
@@ -825,6 +845,7 @@ void FixSession::startLogon() {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (wire_ != Wire::kUp || layer_ == nullptr) return;
     reportLocked(kit::kLoggingIn, ISessionStatus::MSGCODE_SENDINGREQUEST);
+    layer_->setLogonTimeout(std::chrono::milliseconds(logonWaitLocked()));
     layer_->connected(Clock::now(), pin_);
   }
   afterLayer();
@@ -860,9 +881,9 @@ void FixSession::onRead(const std::error_code& error, std::size_t bytes, std::ui
         layer_->received(event.bytes, now);
         continue;
       }
-      problem("garbled data from the server at byte " +
-              std::to_string(event.stream_offset + event.error.offset) + ": " +
-              event.error.reason());
+      layer_->garbled("garbled data at byte " +
+                      std::to_string(event.stream_offset + event.error.offset) + ": " +
+                      event.error.reason());
       framer_.resync();
     }
   }
@@ -986,6 +1007,7 @@ void FixSession::connectionLost(Failure failure, const std::string& reason, bool
         reconnecting_ = false;
         heldBack_ = 0;
         open_ = false;
+        closeReason_ = reason;
         reportLocked(kit::kDisconnected, ISessionStatus::MSGCODE_SESSNCLOSED);
         ++closes_;
         eventMark_ = queued_;
@@ -1030,6 +1052,7 @@ void FixSession::scheduleReconnect() {
       wantLoggedOn_ = false;
       heldBack_ = 0;
       open_ = false;
+      closeReason_ = failure.getMessage();
       reportLocked(kit::kDisconnected, ISessionStatus::MSGCODE_SESSNCLOSED);
       ++closes_;
       eventMark_ = queued_;

@@ -144,6 +144,8 @@ class FixSession final : public ITransportSession, private SessionPeer {
   template <class Ready>
   bool waitFor(std::unique_lock<std::mutex>& lock, unsigned long milliseconds, Ready ready);
   unsigned long waitLimit(unsigned long milliseconds) const;
+  // How long a logon waits for the server's answer.
+  unsigned long logonWaitLocked() const;
   std::unique_ptr<GenericException> makeFailure(Failure failure, const std::string& reason) const;
 
   const std::shared_ptr<Registry> registry_;
@@ -173,6 +175,7 @@ class FixSession final : public ITransportSession, private SessionPeer {
   std::uint64_t logoffs_ = 0;
   std::uint64_t closes_ = 0;
   std::unique_ptr<GenericException> lastFailure_;  // why the last connect or logon failed
+  std::string closeReason_;  // why the session last closed by itself; empty when it did not
   int reconnectAttempt_ = 0;
   std::string pin_;
   GenericSessionStatus status_;

@@ -77,7 +77,8 @@ SessionLayer::SessionLayer(const Settings& settings, WireCodec& codec, MessageSt
       store_(store),
       peer_(peer),
       log_(log),
-      heartbeatSeconds_(settings.heartbeatSeconds) {}
+      heartbeatSeconds_(settings.heartbeatSeconds),
+      logonTimeout_(settings.logonTimeout) {}
 
 std::chrono::milliseconds SessionLayer::heartbeat() const {
   return std::chrono::milliseconds(1000L * heartbeatSeconds_);
@@ -116,7 +117,9 @@ void SessionLayer::connectionLost() {
 void SessionLayer::stampHeader(UniversalMessage& message, std::uint64_t seq) {
   message.setValue("49", settings_.senderCompId.c_str());
   message.setValue("56", settings_.targetCompId.c_str());
-  message.setValueLong("34", static_cast<long long>(seq));
+  // As text: the number setters keep a value already there, and a message sent again (an
+  // unsubscribe made from its subscription) must carry its own new number.
+  message.setValue("34", std::to_string(seq).c_str());
   char time[orvo::fix::kTimestampBufferSize];
   orvo::fix::format_timestamp(orvo::fix::now(), orvo::fix::TimePrecision::milliseconds, time,
                               sizeof time);
@@ -202,7 +205,7 @@ void SessionLayer::received(std::string_view wire, Clock::time_point now) {
       store_.setNextTargetSeq(seq + 1);
       processHeld(now);
     } else {
-      peer_.problem("a garbled message from the server was ignored: " + error);
+      garbled("a garbled message from the server: " + error);
     }
     return;
   }
@@ -249,6 +252,14 @@ void SessionLayer::received(std::string_view wire, Clock::time_point now) {
     }
   }
   handle(message, seq, now);
+}
+
+void SessionLayer::garbled(const std::string& reason) {
+  if (state_ == State::kLogonSent) {
+    drop(Failure::kCommunication, "the server answered the Logon with " + reason);
+    return;
+  }
+  peer_.problem(reason + " (ignored)");
 }
 
 void SessionLayer::handle(std::unique_ptr<UniversalMessage>& message, std::uint64_t seq,
@@ -487,13 +498,13 @@ void SessionLayer::tick(Clock::time_point now) {
     case State::kDisconnected:
       return;
     case State::kLogonSent:
-      if (now - stateSince_ >= settings_.logonTimeout) {
+      if (now - stateSince_ >= logonTimeout_) {
         drop(Failure::kTimeout, "the server did not answer the Logon within " +
-                                    std::to_string(settings_.logonTimeout.count()) + " ms");
+                                    std::to_string(logonTimeout_.count()) + " ms");
       }
       return;
     case State::kLogoutSent:
-      if (now - stateSince_ >= settings_.logonTimeout) {
+      if (now - stateSince_ >= logonTimeout_) {
         drop(Failure::kNone, "the server did not answer the Logout; disconnected");
       }
       return;
@@ -527,7 +538,7 @@ SessionLayer::Clock::time_point SessionLayer::nextTick(Clock::time_point now) co
       return now + std::chrono::hours(1);
     case State::kLogonSent:
     case State::kLogoutSent:
-      return stateSince_ + settings_.logonTimeout;
+      return stateSince_ + logonTimeout_;
     case State::kLoggedOn:
       break;
   }

@@ -101,6 +101,9 @@ class SessionLayer {
   void connectionLost();
   // One complete frame from the connection.
   void received(std::string_view wire, Clock::time_point now);
+  // Bytes from the connection that frame no message (reason says why): while the Logon waits for
+  // its answer they end the attempt, since no answer can follow them; later they are reported.
+  void garbled(const std::string& reason);
   // Heartbeats, test requests and the timeouts; call at least every interval's tenth.
   void tick(Clock::time_point now);
   // When the next tick is due at the latest.
@@ -119,6 +122,8 @@ class SessionLayer {
   const std::string& logonRefusal() const { return refusal_; }
   // Seconds of the next Logon's HeartBtInt 108 and of the timers from now on; 0 turns them off.
   void setHeartbeatInterval(int seconds);
+  // How long the next Logon and Logout wait for their answer (FIX_LOGON_TIMEOUT until set).
+  void setLogonTimeout(std::chrono::milliseconds timeout) { logonTimeout_ = timeout; }
 
  private:
   void sendAdmin(UniversalMessage& message, Clock::time_point now);
@@ -153,6 +158,7 @@ class SessionLayer {
   };
 
   int heartbeatSeconds_;
+  std::chrono::milliseconds logonTimeout_;
   State state_ = State::kDisconnected;
   std::uint64_t logonSeq_ = 0;
   Clock::time_point stateSince_{};

@@ -83,7 +83,8 @@ TEST_F(FixProviderTest, OrdersAreFilledAndTheSessionReportsEachStep) {
 }
 
 TEST_F(FixProviderTest, CancelAndMarketDataSubscription) {
-  SimulatorProcess simulator({"--target", "C1"});
+  const std::filesystem::path serverLog = directory / "server";
+  SimulatorProcess simulator({"--target", "C1", "--log", serverLog.string()});
   SessionPtr session = logOn(fixParams(simulator.url(), "C1"));
 
   session->send(newOrder("REST", 0.5));  // below 1: rests unfilled
@@ -129,6 +130,33 @@ TEST_F(FixProviderTest, CancelAndMarketDataSubscription) {
   const std::size_t increments = recorder.count("X");
   std::this_thread::sleep_for(400ms);
   EXPECT_EQ(recorder.count("X"), increments) << "increments go on after unsubscribe";
+  // The session goes on: an order after the unsubscribe is filled.
+  session->send(newOrder("AFTER"));
+  ASSERT_TRUE(recorder.waitFor([](const std::vector<UniversalMessage>& m) {
+    return Recorder::countLocked(m, "8", "11", "AFTER") == 2;
+  }));
+  // The server's view: the unsubscribe was a message of its own, numbered after the
+  // subscription, disabling the same MDReqID.
+  const std::string received = readFile(serverLog / "FIX.4.4-EXCH-C1.messages.current.log");
+  std::vector<std::string> requests;
+  std::istringstream lines(received);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\x01"
+                  "35=V\x01") != std::string::npos)
+      requests.push_back(line);
+  }
+  ASSERT_EQ(requests.size(), 2u) << received;
+  const auto field = [](const std::string& line, const std::string& tag) {
+    const std::size_t at = line.find("\x01" + tag + "=");
+    return at == std::string::npos
+               ? std::string()
+               : line.substr(at + tag.size() + 2, line.find('\x01', at + 1) - at - tag.size() - 2);
+  };
+  EXPECT_EQ(field(requests[1], "263"), "2");
+  EXPECT_EQ(field(requests[1], "262"), "MD1");
+  EXPECT_GT(std::stol(field(requests[1], "34")), std::stol(field(requests[0], "34")));
+  EXPECT_EQ(readFile(serverLog / "FIX.4.4-EXCH-C1.event.current.log").find("too low"),
+            std::string::npos);
   try {
     session->unsubscribe(id);
     ADD_FAILURE() << "a second unsubscribe was taken";
@@ -265,12 +293,14 @@ TEST_F(FixProviderTest, AnUnreachablePortIsACommunicationFailureFromOpen) {
   EXPECT_EQ(recorder.codes(), (std::vector<int>{1, 15, -1}));
 }
 
-// One connection: answers the Logon, then sends what the test scripted, then reads until closed.
+// One connection: waits for the Logon, then sends what the test scripted (an empty step pauses
+// 300 ms), then reads until closed. hangUp: closes the connection as soon as it is accepted.
 class ScriptedServer {
  public:
-  explicit ScriptedServer(std::vector<std::string> script)
+  explicit ScriptedServer(std::vector<std::string> script, bool hangUp = false)
       : acceptor_(io_, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)),
         script_(std::move(script)),
+        hangUp_(hangUp),
         thread_([this] { serve(); }) {}
   ~ScriptedServer() {
     acceptor_.close();
@@ -283,7 +313,7 @@ class ScriptedServer {
     std::error_code error;
     asio::ip::tcp::socket socket(io_);
     acceptor_.accept(socket, error);
-    if (error) return;
+    if (error || hangUp_) return;
     std::string received;
     char buffer[4096];
     while (received.find("\x01"
@@ -293,6 +323,7 @@ class ScriptedServer {
       received.append(buffer, n);
     }
     for (const std::string& bytes : script_) {
+      if (bytes.empty()) std::this_thread::sleep_for(300ms);
       asio::write(socket, asio::buffer(bytes), error);
       std::this_thread::sleep_for(20ms);
     }
@@ -302,6 +333,7 @@ class ScriptedServer {
   asio::io_context io_;
   asio::ip::tcp::acceptor acceptor_;
   std::vector<std::string> script_;
+  bool hangUp_;
   std::thread thread_;
 };
 
@@ -353,6 +385,75 @@ TEST_F(FixProviderTest, AServerThatHangsUpIsALostConnection) {
     return s.code == 15 && s.error.find("going away") != std::string::npos;
   }));
   session->close();
+}
+
+// What the client is told when a server misbehaves around the logon: what happened, at once
+// (each well before the default ten-second timeout), never a misleading wait or a stale state.
+TEST_F(FixProviderTest, FailuresAroundTheLogonSayWhatHappenedWithoutWaitingOut) {
+  const std::string logonAnswer = serverMessage("A", 1,
+                                                "98=0\x01"
+                                                "108=30\x01");
+  struct Case {
+    const char* name;
+    std::vector<std::string> script;
+    bool hangUp;
+    unsigned long timeout;  // the session's timeout
+    bool request;           // logs on, then waits for a reply that never comes
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"garbled answer",
+       {"this is no FIX\x01"},
+       false,
+       10000,
+       false,
+       "answered the Logon with garbled data"},
+      {"closed before the logon", {}, true, 10000, false, "the server closed the connection"},
+      {"no answer", {}, false, 400, false, "within 400 ms"},
+      {"closed during a request",
+       {logonAnswer, "", serverMessage("5", 2)},
+       false,
+       10000,
+       true,
+       "closed before the reply came"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(c.script, c.hangUp);
+    provider->setDefaultTimeout(c.timeout);
+    SessionPtr session(provider->openSession(
+        fixParams("FIX:127.0.0.1:" + std::to_string(server.port()), "C1"), &recorder, &recorder));
+    if (c.hangUp) std::this_thread::sleep_for(200ms);  // the close arrives before the logon
+    const auto start = std::chrono::steady_clock::now();
+    std::string said;
+    try {
+      session->logon(nullptr);
+      if (c.request) {
+        const std::unique_ptr<IMessage> reply(session->request(newOrder("LOST"), 0));
+      }
+      ADD_FAILURE() << "no failure";
+    } catch (GenericException* e) {
+      said = e->getMessage();
+      delete e;
+    }
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    session->close();
+  }
+}
+
+TEST_F(FixProviderTest, AnEmptyOrZeroPortIsRefusedByName) {
+  for (const char* url : {"FIX:127.0.0.1:", "FIX:127.0.0.1:0", "FIX:[::1]:"}) {
+    ConParams params = fixParams(url, "C1");
+    std::string said;
+    try {
+      SessionPtr session(provider->openSession(params, &recorder, &recorder));
+    } catch (IllegalRequestException* e) {
+      said = e->getMessage();
+      delete e;
+    }
+    EXPECT_NE(said.find("no usable port"), std::string::npos) << url << ": " << said;
+  }
 }
 
 }  // namespace
