@@ -121,18 +121,16 @@ FrameEvent Framer::next() noexcept {
     return event;
   }
   if (resyncing_) {
-    // The next SOH followed by "8=FIX", past the byte that failed (once: after a trim, the
-    // first byte held may be a boundary's SOH).
-    constexpr std::string_view kBoundary =
-        "\x01"
-        "8=FIX";
+    // The next "8=FIX" past the byte that failed, wherever it lies: a SOH before it is not
+    // asked for, as the bytes before may be a frame cut short. A false start fails framing in
+    // turn and is skipped the same way.
     const std::size_t from = resync_skip_ ? 1 : 0;
     const std::size_t found =
-        held.size() > from ? held.find(kBoundary, from) : std::string_view::npos;
+        held.size() > from ? held.find(kStart, from) : std::string_view::npos;
     if (found == std::string_view::npos) {
-      // Keep a tail that may be the first bytes of a boundary.
+      // Keep a tail that may be the first bytes of a start.
       const std::size_t keep =
-          std::min(held.size() - std::min(held.size(), from), kBoundary.size() - 1);
+          std::min(held.size() - std::min(held.size(), from), kStart.size() - 1);
       const std::size_t drop = held.size() - keep;
       start_ += drop;
       consumed_ += drop;
@@ -140,8 +138,8 @@ FrameEvent Framer::next() noexcept {
       event.stream_offset = consumed_;
       return event;
     }
-    start_ += found + 1;
-    consumed_ += found + 1;
+    start_ += found;
+    consumed_ += found;
     resyncing_ = false;
     return next();
   }

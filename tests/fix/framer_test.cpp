@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fix/fix_test_util.h"
@@ -111,14 +113,101 @@ TEST(Framer, GarbageStopsTheFramerUntilResyncFindsTheNextMessage) {
   EXPECT_EQ(e.stream_offset, 0u);
   EXPECT_EQ(f.next().status, FrameStatus::error);  // stays stopped until told
   f.resync();
-  // "junk8=FIX": no SOH before the 8, so no boundary yet; the next message's is one.
-  EXPECT_EQ(f.next().status, FrameStatus::need_more);
-  f.feed(a);
+  // "junk8=FIX": the message right after the junk, no SOH before its 8.
   e = f.next();
   ASSERT_EQ(e.status, FrameStatus::message);
   EXPECT_EQ(std::string(e.bytes), a);
-  EXPECT_EQ(e.stream_offset, 4 + a.size());
+  EXPECT_EQ(e.stream_offset, 4u);
   EXPECT_EQ(f.next().status, FrameStatus::need_more);
+}
+
+// A stream as a hostile peer writes it: what each case must hand out, resyncing after each error.
+struct HostileStream {
+  const char* what;
+  std::string stream;
+  std::vector<std::string> messages;
+  std::size_t errors;
+};
+
+struct Framed {
+  std::vector<std::string> messages;
+  std::size_t errors = 0;
+  std::size_t most_held = 0;
+};
+
+Framed frame_resyncing(Framer& f, std::string_view stream, std::size_t chunk) {
+  Framed out;
+  for (std::size_t at = 0; at < stream.size(); at += chunk) {
+    f.feed(stream.substr(at, chunk));
+    for (FrameEvent e = f.next(); e.status != FrameStatus::need_more; e = f.next()) {
+      if (e.status == FrameStatus::message) {
+        out.messages.emplace_back(e.bytes);
+      } else {
+        ++out.errors;
+        f.resync();
+      }
+    }
+    out.most_held = std::max(out.most_held, f.buffered());
+  }
+  return out;
+}
+
+TEST(Framer, ResyncAfterABadFrameLosesNoMessageThatFollows) {
+  const std::string a = framed("35=D|11=A|");
+  const std::string b = framed("35=D|11=B|58=8=FIX.4.4|");  // a false start inside a value
+  const std::vector<HostileStream> cases = {
+      {"BodyLength not a number, then a message", soh("8=FIX.4.4|9=abc") + a, {a}, 1},
+      {"BodyLength too short", with_checksum("8=FIX.4.4|9=3|35=D|11=X|") + a + b, {a, b}, 1},
+      {"BodyLength too long: the messages it covers come out",
+       soh("8=FIX.4.4|9=120|35=D|11=X|") + a + b + a + b, {a, b, a, b}, 1},
+      {"BodyLength 2^31", soh("8=FIX.4.4|9=2147483648|35=D|") + a, {a}, 1},
+      {"BodyLength 2^64", soh("8=FIX.4.4|9=18446744073709551616|35=D|") + a, {a}, 1},
+      {"a frame cut off before its trailer", soh("8=FIX.4.4|9=12|35=D|1") + a, {a}, 1},
+      {"a checksum cut short", soh("8=FIX.4.4|9=5|35=0|10=1") + b, {b}, 1},
+      {"bare 8=FIX starts, none a message", "8=FIX8=FIX.4.48=FIX" + a, {a}, 3},
+  };
+  for (const HostileStream& c : cases) {
+    for (const std::size_t chunk : {c.stream.size(), std::size_t{1}}) {
+      Framer f(1000);
+      const Framed got = frame_resyncing(f, c.stream, chunk);
+      EXPECT_EQ(got.messages, c.messages) << c.what << ", chunks of " << chunk;
+      EXPECT_EQ(got.errors, c.errors) << c.what << ", chunks of " << chunk;
+      EXPECT_EQ(f.buffered(), 0u) << c.what;
+    }
+  }
+}
+
+TEST(Framer, EndlessBytesWithoutAMessageAreDroppedAsTheyCome) {
+  const std::string a = framed("35=0|");
+  // A body announced and never completed: held up to the framer's limit, no further.
+  Framer waiting(4096);
+  const Framed pending = frame_resyncing(waiting, soh("8=FIX.4.4|9=4000|35=D|"), 64);
+  EXPECT_EQ(pending.errors, 0u);
+  EXPECT_LT(waiting.buffered(), 4096u);
+  EXPECT_EQ(waiting.next().status, FrameStatus::need_more);
+
+  // 100 MB without a SOH, after a start that never ends its BeginString.
+  Framer f;
+  std::string chunk(64 * 1024, 'x');
+  chunk.replace(100, 4, "8=FI");  // starts cut short do not make the framer hold on
+  f.feed("8=FIX.4.4");
+  std::size_t errors = 0;
+  std::size_t most_held = 0;
+  for (int i = 0; i < 1600; ++i) {
+    f.feed(chunk);
+    for (FrameEvent e = f.next(); e.status == FrameStatus::error; e = f.next()) {
+      ++errors;
+      f.resync();
+    }
+    most_held = std::max(most_held, f.buffered());
+  }
+  EXPECT_EQ(errors, 1u);
+  EXPECT_LT(most_held, 8u);
+  f.feed(a);
+  const FrameEvent e = f.next();
+  ASSERT_EQ(e.status, FrameStatus::message);
+  EXPECT_EQ(std::string(e.bytes), a);
+  EXPECT_EQ(e.stream_offset, 9u + 1600u * chunk.size());
 }
 
 TEST(Framer, AFailedMessageIsReportedAtItsStreamOffsetAndSkippedByResync) {

@@ -8,9 +8,9 @@
 /// Framer takes the bytes of a stream in chunks as they arrive (a message may be split over any
 /// number of chunks, a chunk may hold several messages) and hands out each whole message. Bytes
 /// that do not start a message, or a message that fails its framing, stop it with an error; it
-/// never guesses inside a value. The caller decides: resync() skips to the next field boundary
-/// that starts a message (SOH followed by "8=FIX"), or the caller drops the stream, as a session
-/// layer usually does.
+/// never guesses inside a value. The caller decides: resync() skips to the next "8=FIX" (with or
+/// without a SOH before it: the bytes before may be a message cut short), or the caller drops the
+/// stream, as a session layer usually does.
 ///
 /// Ownership: the framer copies what it is fed. A message view stays valid until the next call
 /// of feed, next or resync.
@@ -75,8 +75,10 @@ class ORVO_FIX_API Framer {
   /// The next message, or need_more, or the error that stopped the framer: the same error is
   /// returned again until resync() is called.
   FrameEvent next() noexcept;
-  /// After an error: drops bytes up to the next SOH followed by "8=FIX" and goes on from that
-  /// "8"; while none has arrived, keeps dropping what is fed. Does nothing when not stopped.
+  /// After an error: drops bytes up to the next "8=FIX" past the first byte of what failed and
+  /// goes on from that "8" (a false start inside a value fails framing and is skipped in turn);
+  /// while none has arrived, keeps dropping what is fed, so memory stays bounded whatever comes.
+  /// Does nothing when not stopped.
   void resync() noexcept;
 
   /// Bytes held and not yet handed out.
