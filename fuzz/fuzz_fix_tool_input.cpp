@@ -56,19 +56,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!orvo_fix_tool::write_oneline(m.wire, dictionary, line)) continue;
     line.pop_back();  // the newline
     wire.clear();
-    if (!orvo_fix_tool::encode_oneline(line, wire) || wire != m.wire) std::abort();
+    if (!orvo_fix_tool::encode_oneline(line, &dictionary, wire) || wire != m.wire) std::abort();
   }
 
   for (std::size_t start = 0; start < size;) {
     std::size_t end = input.find('\n', start);
     if (end == std::string_view::npos) end = size;
     wire.clear();
-    if (orvo_fix_tool::encode_oneline(input.substr(start, end - start), wire)) {
+    if (orvo_fix_tool::encode_oneline(input.substr(start, end - start), &dictionary, wire)) {
       line.clear();
       if (orvo_fix_tool::write_oneline(wire, dictionary, line)) {
         line.pop_back();
         std::string again;
-        if (!orvo_fix_tool::encode_oneline(line, again) || again != wire) std::abort();
+        if (!orvo_fix_tool::encode_oneline(line, &dictionary, again) || again != wire) std::abort();
       }
     }
     start = end + 1;

@@ -130,6 +130,59 @@ TEST(OrvoFixTool, EncodeReportsEachBadLineByOffsetAndGoesOn) {
   EXPECT_EQ(r.out, kHeartbeat);
 }
 
+TEST(OrvoFixTool, EncodeWritesEachDataLengthFromItsData) {
+  struct Case {
+    const char* fields;  // after "8=FIX.4.4|35=A|"
+    std::string body;    // what follows "35=A", "|" for SOH
+  };
+  const Case cases[] = {
+      {"95=9|96=ab", "|95=2|96=ab|"},  // a length longer than its data: the fuzzer's find
+      {"95=1|96=hex:7c3d", "|95=2|96=|=|"},
+      {"95=x|96=ab|98=0", "|95=2|96=ab|98=0|"},
+      {"96=abc", "|95=3|96=abc|"},                    // put in where it was left out
+      {"95=5|58=x|96=ab", "|95=5|58=x|95=2|96=ab|"},  // a length not before its data stays
+  };
+  for (const Case& c : cases) {
+    const Outcome r = run_tool({"encode"}, std::string("8=FIX.4.4|35=A|") + c.fields + "\n");
+    EXPECT_EQ(r.status, kAllValid) << c.fields << ": " << r.err;
+    std::string body = r.out.substr(0, r.out.rfind("10="));
+    body.erase(0, body.find("35=A") + 4);
+    std::replace(body.begin(), body.end(), '\x01', '|');
+    EXPECT_EQ(body, c.body) << c.fields;
+    // and it reads back field by field as it was meant
+    EXPECT_EQ(run_tool({"print", "--oneline"}, r.out).status, kAllValid) << c.fields;
+  }
+  const Outcome empty = run_tool({"encode"}, "8=FIX.4.4|35=A|95=0|96=\n");
+  EXPECT_EQ(empty.status, kSomeInvalid);
+  EXPECT_EQ(empty.err, "stdin:20: empty value (tag 96)\n");
+}
+
+// A data length that reaches over the trailer frames well (BodyLength and CheckSum are right),
+// but the data field would swallow the CheckSum: every command refuses it.
+TEST(OrvoFixTool, NoCommandReadsADataFieldPastTheBody) {
+  const std::string body =
+      "35=A\x01"
+      "95=9\x01"
+      "96=ab\x01";
+  std::string wire =
+      "8=FIX.4.4\x01"
+      "9=" +
+      std::to_string(body.size()) + "\x01" + body;
+  unsigned sum = 0;
+  for (const char c : wire) sum += static_cast<unsigned char>(c);
+  char trailer[8];
+  std::snprintf(trailer, sizeof trailer, "10=%03u\x01", sum % 256);
+  wire += trailer;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"print", "--oneline"}, {"print"}, {"check"}}) {
+    const Outcome r = run_tool(args, wire);
+    EXPECT_EQ(r.status, kSomeInvalid) << args.back() << ": " << r.out;
+    EXPECT_NE((r.err + r.out).find("stdin:" + std::to_string(wire.find("96=")) + ": "),
+              std::string::npos)
+        << args.back() << ": " << r.err << r.out;
+  }
+}
+
 // Messages with the values the one-line form must carry exactly: data fields holding SOH, "|",
 // "=" and line breaks, text holding "|", text that begins with "hex:".
 const char* const kOneLine[] = {

@@ -188,7 +188,7 @@ class Tool {
       if (!line.empty() && line.back() == '\n') line.pop_back();
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
       wire.clear();
-      const Result r = encode_oneline(line, wire);
+      const Result r = encode_oneline(line, nullptr, wire);
       if (!r) {
         report(err_, input.name(), line_offset + r.offset, r);
         failed = true;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "orvo/fix/field_reader.h"
+#include "orvo/fix/framer.h"
 #include "orvo/fix/wire_writer.h"
 
 namespace orvo_fix_tool {
@@ -43,6 +44,11 @@ bool decode_hex(std::string_view value, std::string& bytes) {
   return true;
 }
 
+// The bytes value stands for: its "hex:" digits decoded, or the value itself.
+std::string_view value_bytes(std::string_view value, std::string& scratch) {
+  return decode_hex(value, scratch) ? std::string_view(scratch) : value;
+}
+
 // A tag as the wire wants it: a positive decimal number without leading zeros, else 0.
 int parse_tag(std::string_view text) {
   if (text.empty() || text.size() > 9 || text[0] == '0') return 0;
@@ -59,31 +65,43 @@ int parse_tag(std::string_view text) {
 Result write_oneline(std::string_view wire, const orvo::fix::Dictionary& dictionary,
                      std::string& out) {
   const std::size_t start = out.size();
-  orvo::fix::FieldReader reader(wire, dictionary);
+  // The body is read apart from the trailer, so that no data field reaches past the end
+  // BodyLength gives it.
+  constexpr std::size_t kTrailerSize = 7;  // "10=ddd<SOH>"
+  std::size_t size = 0;
+  const bool framed = orvo::fix::check_frame(wire, size) && size == wire.size();
+  const std::size_t body_end = framed ? size - kTrailerSize : wire.size();
   bool first = true;
-  for (orvo::fix::FieldView f; reader.next(f);) {
-    if (!first) out.push_back('|');
-    first = false;
-    out.append(std::to_string(f.tag)).push_back('=');
-    if (dictionary.length_tag_of(f.tag) != 0 || needs_hex(f.value)) {
-      out.append(kHex);
-      for (unsigned char c : f.value) {
-        out.push_back(kDigits[c >> 4]);
-        out.push_back(kDigits[c & 0x0f]);
+  for (const std::size_t part : {std::size_t{0}, body_end}) {
+    const std::string_view bytes = part == 0 ? wire.substr(0, body_end) : wire.substr(body_end);
+    orvo::fix::FieldReader reader(bytes, dictionary);
+    for (orvo::fix::FieldView f; reader.next(f);) {
+      if (!first) out.push_back('|');
+      first = false;
+      out.append(std::to_string(f.tag)).push_back('=');
+      if (dictionary.length_tag_of(f.tag) != 0 || needs_hex(f.value)) {
+        out.append(kHex);
+        for (unsigned char c : f.value) {
+          out.push_back(kDigits[c >> 4]);
+          out.push_back(kDigits[c & 0x0f]);
+        }
+      } else {
+        out.append(f.value);
       }
-    } else {
-      out.append(f.value);
     }
-  }
-  if (!reader.result()) {
-    out.resize(start);
-    return reader.result();
+    if (!reader.result()) {
+      out.resize(start);
+      Result r = reader.result();
+      r.offset += part;
+      return r;
+    }
   }
   out.push_back('\n');
   return Result{};
 }
 
-Result encode_oneline(std::string_view line, std::string& out) {
+Result encode_oneline(std::string_view line, const orvo::fix::Dictionary* dictionary,
+                      std::string& out) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (!line.empty() && line.back() == '|') line.remove_suffix(1);
   struct Field {
@@ -115,12 +133,27 @@ Result encode_oneline(std::string_view line, std::string& out) {
   const std::size_t start = out.size();
   orvo::fix::WireWriter writer(out);
   std::string bytes;
-  writer.begin(decode_hex(fields.front().value, bytes) ? std::string_view(bytes)
-                                                       : fields.front().value);
+  std::string next_bytes;
+  const std::string_view begin_string = value_bytes(fields.front().value, bytes);
+  if (dictionary == nullptr) dictionary = orvo::fix::Dictionary::builtin(begin_string);
+  const orvo::fix::Dictionary& dict =
+      dictionary != nullptr ? *dictionary : orvo::fix::Dictionary::fix44();
+  writer.begin(begin_string);
   for (std::size_t i = first; i < last; ++i) {
     const Field& f = fields[i];
-    const bool added =
-        decode_hex(f.value, bytes) ? writer.add_raw(f.tag, bytes) : writer.add(f.tag, f.value);
+    const bool hex = decode_hex(f.value, bytes);
+    const std::string_view value = hex ? std::string_view(bytes) : f.value;
+    const int length_tag = dict.length_tag_of(f.tag);
+    bool added = false;
+    if (i + 1 < last && dict.length_tag_of(fields[i + 1].tag) == f.tag) {
+      // A data field's length is what its data holds, whatever the line says.
+      added = writer.add_int(
+          f.tag, static_cast<long long>(value_bytes(fields[i + 1].value, next_bytes).size()));
+    } else if (length_tag != 0 && (i == first || fields[i - 1].tag != length_tag)) {
+      added = writer.add_data(length_tag, f.tag, value);  // its length field was left out
+    } else {
+      added = hex || length_tag != 0 ? writer.add_raw(f.tag, value) : writer.add(f.tag, value);
+    }
     if (!added) {
       out.resize(start);
       return Result{writer.result().error, f.offset, f.tag};
