@@ -1,9 +1,10 @@
 /// @file
 /// Localised texts: CLocalWrapper, and the interface a localisation module implements.
 ///
-/// CLocalWrapper loads the localisation module "strpack.dll" (libstrpack.so on Linux, found by
-/// the dynamic loader's usual search, LD_LIBRARY_PATH included), asks it for a resource
-/// manager and fetches texts by 16-bit identifier. Without the module every text falls back to
+/// CLocalWrapper loads the localisation module "strpack" (libstrpack.so on Linux, strpack.dll on
+/// Windows) with orvo::openModule: by the platform's usual search, LD_LIBRARY_PATH included, then
+/// in the module folder (<orvo/modules.h>). It asks the module for a resource manager and
+/// fetches texts by 16-bit identifier. Without the module every text falls back to
 /// the caller's default, or to "String <id>", so the library works without it.
 ///
 /// Ownership: loadString returns a malloc block that the caller releases with free. The manager
@@ -20,10 +21,11 @@
 ///   CLocalWrapper::finalize();
 /// @endcode
 ///
-/// Writing a localisation module: build a shared module named libstrpack.so that links orvo
-/// and exports, with C linkage, the two entries below. The library calls the manager only
-/// through the first, second and twelfth slots of IResourceManager, always passing its own
-/// module handle; the other slots are the module's own business.
+/// Writing a localisation module: build a shared module named libstrpack.so (strpack.dll) that
+/// links orvo and exports, with C linkage, the two entries below, and install it in the module
+/// folder. The library calls the manager only through the first, second and twelfth slots of
+/// IResourceManager, always passing its own module handle; the other slots are the module's own
+/// business.
 /// @code
 ///   extern "C" int initIndirect(const char* arg);         // optional
 ///   extern "C" IResourceManager* resourceManagerFactory();  // required; null means failure

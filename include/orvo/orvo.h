@@ -14,6 +14,7 @@
 #include "orvo/fixdefs.h"
 #include "orvo/localization.h"
 #include "orvo/message.h"
+#include "orvo/modules.h"
 #include "orvo/signing.h"
 #include "orvo/status.h"
 #include "orvo/storage.h"

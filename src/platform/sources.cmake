@@ -1,8 +1,11 @@
 # The platform stand-ins: the real Win32 and CryptoAPI on Windows, our own layer elsewhere; and
-# the library's own module handle, which the platform's entry point records.
-target_sources(orvo PRIVATE ${CMAKE_CURRENT_LIST_DIR}/module_handle.cpp)
+# the library's own module handle, which the platform's entry point records, and the search of
+# the module folder (openModule).
+target_sources(orvo PRIVATE ${CMAKE_CURRENT_LIST_DIR}/module_handle.cpp
+                            ${CMAKE_CURRENT_LIST_DIR}/module_name.cpp)
 if(WIN32)
-  target_sources(orvo PRIVATE ${CMAKE_CURRENT_LIST_DIR}/win32/module_entry.cpp)
+  target_sources(orvo PRIVATE ${CMAKE_CURRENT_LIST_DIR}/win32/module_entry.cpp
+                              ${CMAKE_CURRENT_LIST_DIR}/win32/module_folder.cpp)
   # Public: callers use the CryptoAPI functions the library's interface is written in.
   target_link_libraries(orvo PUBLIC crypt32)
 else()

@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "orvo/localization.h"
+#include "orvo/modules.h"
 #include "orvo/platform/module.h"
 #include "orvo/platform/win32_names.h"
 #include "platform/module_handle.h"
@@ -13,7 +14,7 @@ IResourceManager* CLocalWrapper::m_pMgr = nullptr;
 
 namespace {
 
-constexpr char kModuleFile[] = "strpack.dll";
+constexpr char kModuleName[] = "strpack";  // libstrpack.so, strpack.dll
 constexpr int kTextBufferSize = 1024;
 
 template <class Entry>
@@ -28,7 +29,7 @@ Entry findEntry(HMODULE module, const char* name) {
 bool CLocalWrapper::init(const char* indirectArg, char* managerArg) {
   // No dialog may appear while the module is looked for; the previous mode comes back at once.
   const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE module = LoadLibraryA(kModuleFile);
+  HMODULE module = orvo::openModule(kModuleName);
   SetErrorMode(previousMode);
   if (module == nullptr) return false;
 

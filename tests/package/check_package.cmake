@@ -104,6 +104,7 @@ run(${CMAKE_COMMAND} -S ${module_dir} -B ${module_dir}/build -G ${CMAKE_GENERATO
     "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror")
 run(${CMAKE_COMMAND} --build ${module_dir}/build)
 run(${CMAKE_CTEST_COMMAND} --test-dir ${module_dir}/build --output-on-failure)
+run(${CMAKE_COMMAND} --install ${module_dir}/build)
 
 # 4. The installed orvo-fix checks messages with the installed FIX 4.4 data dictionary.
 file(GLOB libdirs ${stage}/lib ${stage}/lib/*-linux-gnu)
@@ -115,7 +116,32 @@ if(NOT rc EQUAL 0 OR NOT out STREQUAL "4 passed, 0 failed\n")
   message(FATAL_ERROR "installed orvo-fix check gave ${rc}:\n${out}${err}")
 endif()
 
+# 5. The plug-in modules are in the module folder orvo.pc names, none in the library folder, and
+# are found there by name: the installed orvo-provider-check loads the FIX transport as
+# "orvo_fix_transport.dll" and the page's echo module, installed by its own CMake lines, as
+# "echo_transport.dll"; the localisation module serves its texts (all only from there).
+execute_process(COMMAND ${PKG_CONFIG} --variable=moduledir orvo
+                OUTPUT_VARIABLE moduledir OUTPUT_STRIP_TRAILING_WHITESPACE)
+file(GLOB unversioned ${libdir}/lib*.so)
+foreach(file IN LISTS unversioned)
+  if(NOT IS_SYMLINK ${file})
+    message(FATAL_ERROR "a module in the public library folder: ${file}")
+  endif()
+endforeach()
+if(NOT EXISTS ${moduledir}/liborvo_fix_transport.so)
+  message(FATAL_ERROR "no liborvo_fix_transport.so in the module folder ${moduledir}")
+endif()
+# (The library path stands in for the system folders, where the module's own libraries lie.)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libpath}
+                        ${stage}/bin/orvo-provider-check orvo_fix_transport.dll FIX:127.0.0.1:1
+                        --filter "describes itself"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "1 passed, 0 failed")
+  message(FATAL_ERROR "the installed orvo-provider-check did not find the FIX transport in "
+                      "${moduledir} (${rc}):\n${out}${err}")
+endif()
+run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libpath}
+    ${stage}/bin/orvo-provider-check echo_transport.dll echo:localhost:7000)
 if(MODE STREQUAL "deb" AND "orvo-strpack" IN_LIST EXPECTED_PACKAGES)
-  # The localisation module serves its texts from the unpacked tree.
   run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libpath} ${WORK_DIR}/pkgconfig-consumer --localised)
 endif()

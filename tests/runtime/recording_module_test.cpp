@@ -7,6 +7,7 @@
 #include <string>
 
 #include "orvo/localization.h"
+#include "orvo/modules.h"
 #include "orvo/platform/module.h"
 #include "orvo/platform/win32_names.h"
 #include "runtime/fake_strpack_client.h"
@@ -96,4 +97,10 @@ TEST(ModuleLoading, FindsEntriesByName) {
   EXPECT_NE(GetProcAddress(module, "resourceManagerFactory"), nullptr);
   EXPECT_EQ(GetProcAddress(module, "noSuchEntry"), nullptr);
   EXPECT_EQ(GetProcAddress(module, nullptr), nullptr);
+}
+
+TEST(ModuleLoading, OpensByBaseNameWhatTheLoaderFinds) {
+  HMODULE module = orvo::openModule("strpack");  // the fake, through the test's run path
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(module, LoadLibraryA("strpack.dll"));
 }

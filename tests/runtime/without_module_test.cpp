@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "orvo/localization.h"
+#include "orvo/modules.h"
 #include "orvo/platform/module.h"
 #include "orvo/platform/win32_names.h"
 #include "runtime/local_text.h"
@@ -57,4 +59,17 @@ TEST(ModuleLoading, RejectsWhatCannotBeLoaded) {
   EXPECT_EQ(LoadLibraryA("strpack.dll"), nullptr);
   EXPECT_EQ(LoadLibraryA("/nonexistent/libstrpack.so"), nullptr);
   EXPECT_EQ(GetProcAddress(nullptr, "initIndirect"), nullptr);
+  EXPECT_EQ(orvo::openModule("strpack"), nullptr);
+}
+
+// Only a plain base name is looked for; anything that could name another folder is refused.
+TEST(ModuleLoading, OpensOnlyPlainBaseNames) {
+  const std::string tooLong(201, 'a');
+  const char* const refused[] = {
+      nullptr,    "",   "../orvo/strpack", "orvo/strpack", "/tmp/strpack",
+      ".strpack", "..", "strpack\\x",      "str pack",     tooLong.c_str()};
+  for (const char* name : refused) {
+    SCOPED_TRACE(name == nullptr ? "(null)" : name);
+    EXPECT_EQ(orvo::openModule(name), nullptr);
+  }
 }

@@ -4,7 +4,8 @@
 /// On Windows these are the system's own, from <windows.h>. Elsewhere the library supplies
 /// stand-ins with the same signatures over dlopen and dlsym, in namespace orvo::win32. A bare
 /// file name of the form "name.dll" is looked up as "libname.so" by the dynamic loader's usual
-/// search (LD_LIBRARY_PATH, the caller's run path, the loader cache, the system directories);
+/// search (LD_LIBRARY_PATH, the caller's run path, the loader cache, the system directories),
+/// then in the module folder where the packages install plug-in modules (<orvo/modules.h>);
 /// any other name, with or without a directory, goes to the loader unchanged.
 ///
 /// Ownership: a loaded module stays loaded; these stand-ins offer no way to unload it.

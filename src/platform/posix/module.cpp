@@ -1,6 +1,7 @@
-// LoadLibraryA, GetProcAddress and SetErrorMode over dlopen and dlsym, and the load-time
-// constructor that records the library's own module handle.
+// LoadLibraryA, GetProcAddress and SetErrorMode over dlopen and dlsym, openModule's search of the
+// module folder, and the load-time constructor that records the library's own module handle.
 #include "orvo/platform/module.h"
+#include "orvo/modules.h"
 #include "orvo/platform/win32_names.h"
 
 #include <dlfcn.h>
@@ -11,22 +12,45 @@
 #include <string>
 
 #include "platform/module_handle.h"
+#include "platform/module_name.h"
 
 namespace {
 
 std::atomic<UINT> errorMode{0};
 
-// "name.dll" without a directory becomes "libname.so", so that code naming the Windows file
-// finds the Linux module through the loader's usual search.
-std::string loaderName(const char* fileName) {
+// "name" of a bare "name.dll" (no directory), so that code naming the Windows file finds the
+// Linux module, libname.so; empty for any other file name.
+std::string dllStem(const char* fileName) {
   static constexpr char kSuffix[] = ".dll";
   constexpr std::size_t kSuffixSize = sizeof kSuffix - 1;
   const std::size_t size = std::strlen(fileName);
   if (std::strchr(fileName, '/') != nullptr || size <= kSuffixSize ||
       strcasecmp(fileName + size - kSuffixSize, kSuffix) != 0) {
-    return fileName;
+    return {};
   }
-  return "lib" + std::string(fileName, size - kSuffixSize) + ".so";
+  return std::string(fileName, size - kSuffixSize);
+}
+
+// The module folder, "orvo" beside the file the library was loaded from; empty when that file is
+// unknown or was named without a directory (never the current directory).
+std::string moduleFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&moduleFolder), &info) == 0 || info.dli_fname == nullptr) {
+    return {};
+  }
+  const char* slash = std::strrchr(info.dli_fname, '/');
+  if (slash == nullptr) return {};
+  return std::string(info.dli_fname, slash + 1) + "orvo";
+}
+
+// libstem.so by the loader's usual search, then, for a plain base name, in the module folder.
+orvo::win32::HMODULE openByStem(const std::string& stem) {
+  const std::string file = "lib" + stem + ".so";
+  if (void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+  if (!orvo::detail::isPlainModuleName(stem.c_str())) return nullptr;
+  const std::string folder = moduleFolder();
+  if (folder.empty()) return nullptr;
+  return dlopen((folder + '/' + file).c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 // The handle dlopen gives for the object that holds this code; the reference taken to find it
@@ -52,7 +76,9 @@ namespace orvo::win32 {
 
 HMODULE LoadLibraryA(LPCSTR lpLibFileName) {
   if (lpLibFileName == nullptr || *lpLibFileName == '\0') return nullptr;
-  return dlopen(loaderName(lpLibFileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+  const std::string stem = dllStem(lpLibFileName);
+  if (!stem.empty()) return openByStem(stem);
+  return dlopen(lpLibFileName, RTLD_NOW | RTLD_LOCAL);
 }
 
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
@@ -66,3 +92,12 @@ UINT SetErrorMode(UINT uMode) {
 }
 
 }  // namespace orvo::win32
+
+namespace orvo {
+
+win32::HMODULE openModule(const char* name) {
+  if (!detail::isPlainModuleName(name)) return nullptr;
+  return openByStem(name);
+}
+
+}  // namespace orvo
