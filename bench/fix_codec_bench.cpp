@@ -6,9 +6,13 @@
 // the decoded message and of building it with the setters as a program would: what its own
 // storage needs. Encoding has a floor beside it ("encode/er32/walk"): a walk over the message's
 // fields through its interface that takes what any encoder must and writes nothing.
+// The field level runs beside hffix where it is built in (ORVO_HFFIX_INCLUDE_DIR): the framing
+// checked and every field read in place ("field/..."), and a message written field by field
+// ("write/...").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +21,9 @@
 
 #include "alloc_counter.h"
 #include "orvo/fix/fix.h"
+#ifdef ORVO_HAVE_HFFIX
+#include "peers/hffix_peer.h"
+#endif
 #include "peers/quickfix_codec_peer.h"
 #include "ratio_reporter.h"
 
@@ -327,6 +334,144 @@ void encodeQuickFix(benchmark::State& state, int which) {
   check(state, out.size() == w.size(), "QuickFIX's encoding differs in length");
 }
 
+// A message's fields as the wire has them, 8, 9 and 10 left out: what a field-level writer is
+// given.
+using WireFields = std::vector<std::pair<int, std::string_view>>;
+
+WireFields fields_of(const std::string& w) {
+  WireFields fields;
+  orvo::fix::FieldReader reader(w, dictionary());
+  for (orvo::fix::FieldView f; reader.next(f);) {
+    if (f.tag != 8 && f.tag != 9 && f.tag != 10) fields.emplace_back(f.tag, f.value);
+  }
+  return fields;
+}
+
+// The framing checked, then every field read in place, its tag and value size taken.
+void fieldOrvo(benchmark::State& state, int which) {
+  const std::string& w = wire_of(which);
+  std::size_t fields = 0;
+  runCountingAllocations(state, [&] {
+    std::size_t size = 0;
+    fields = 0;
+    if (!orvo::fix::check_frame(w, size)) return;
+    orvo::fix::FieldReader reader(std::string_view(w.data(), size), dictionary());
+    std::size_t bytes = 0;
+    for (orvo::fix::FieldView f; reader.next(f);) {
+      ++fields;
+      bytes += static_cast<std::size_t>(f.tag) + f.value.size();
+    }
+    benchmark::DoNotOptimize(bytes);
+  });
+  check(state, fields == fields_of(w).size() + 3, "orvo does not read every field");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.size()));
+}
+
+void writeOrvo(benchmark::State& state, int which) {
+  const std::string& w = wire_of(which);
+  const WireFields fields = fields_of(w);
+  std::string out;
+  out.reserve(w.size() * 2);
+  runCountingAllocations(state, [&] {
+    out.clear();
+    orvo::fix::WireWriter writer(out);
+    writer.begin("FIX.4.4");
+    for (const auto& f : fields) writer.add(f.first, f.second);
+    benchmark::DoNotOptimize(writer.finish().error);
+  });
+  check(state, out == w, "orvo's writer gives other bytes");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.size()));
+}
+
+#ifdef ORVO_HAVE_HFFIX
+void fieldHffix(benchmark::State& state, int which) {
+  const std::string& w = wire_of(which);
+  std::size_t fields = 0;
+  runCountingAllocations(state, [&] { fields = peers::hffixRead(w); });
+  // hffix's fields run from 35 to the last before 10.
+  check(state, fields == fields_of(w).size(), "hffix does not read every field");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.size()));
+}
+
+void writeHffix(benchmark::State& state, int which) {
+  const std::string& w = wire_of(which);
+  const WireFields fields = fields_of(w);
+  std::vector<char> buffer(w.size() * 2);
+  std::size_t size = 0;
+  runCountingAllocations(state, [&] {
+    size = peers::hffixWrite("FIX.4.4", fields, buffer.data(), buffer.size());
+    benchmark::DoNotOptimize(buffer.data());
+  });
+  // The same fields (BodyLength aside, which hffix pads to six digits), its checksum right.
+  const std::string again(buffer.data(), size);
+  check(state, size >= w.size() && peers::hffixRead(again) == fields.size(),
+        "hffix's writer gives other fields");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.size()));
+}
+#endif
+
+// The ExecutionReport's body fields in kOrderings orders, each message a shape of its own. Taking
+// turns, more of them than a thread keeps and none seen twice within its window, every decode
+// meets a shape not seen before.
+constexpr std::size_t kOrderings = 40;
+
+const std::vector<std::string>& orderings() {
+  static const std::vector<std::string> all = [] {
+    const WireFields fields = fields_of(execution_report());
+    WireFields head;
+    WireFields body;
+    WireFields group;
+    for (const auto& f : fields) {
+      const bool in_head =
+          f.first == 35 || f.first == 49 || f.first == 56 || f.first == 34 || f.first == 52;
+      const bool in_group = f.first == 453 || f.first == 448 || f.first == 447 || f.first == 452;
+      (in_head ? head : in_group ? group : body).push_back(f);
+    }
+    std::vector<std::string> wires;
+    for (std::size_t i = 0; i < kOrderings; ++i) {
+      WireFields order = body;
+      std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(i % order.size()),
+                  order.end());
+      if (i >= order.size()) std::reverse(order.begin(), order.end());
+      std::string w;
+      orvo::fix::WireWriter writer(w);
+      writer.begin("FIX.4.4");
+      for (const WireFields* part : {&head, &order, &group}) {
+        for (const auto& f : *part) writer.add(f.first, f.second);
+      }
+      writer.finish();
+      wires.push_back(std::move(w));
+    }
+    return wires;
+  }();
+  return all;
+}
+
+void decodeNewOrvo(benchmark::State& state) {
+  const std::vector<std::string>& wires = orderings();
+  std::size_t next = 0;
+  runCountingAllocations(state, [&] {
+    UniversalMessage out;
+    benchmark::DoNotOptimize(orvo::fix::decode(wires[next], dictionary(), out).error);
+    next = next + 1 == wires.size() ? 0 : next + 1;
+  });
+  UniversalMessage m;
+  check(state, static_cast<bool>(orvo::fix::decode(wires[1], dictionary(), m)),
+        "orvo does not decode");
+}
+
+void decodeNewQuickFix(benchmark::State& state) {
+  const std::vector<std::string>& wires = orderings();
+  check(state, quickfix() != nullptr, "QuickFIX does not load the dictionary");
+  if (quickfix() == nullptr) return;
+  std::size_t next = 0;
+  runCountingAllocations(state, [&] {
+    benchmark::DoNotOptimize(peers::qfCodecDecode(quickfix(), wires[next]));
+    next = next + 1 == wires.size() ? 0 : next + 1;
+  });
+  check(state, peers::qfCodecDecode(quickfix(), wires[1]), "QuickFIX does not decode");
+}
+
 constexpr int kStreamMessages = 10000;
 
 const std::string& stream() {
@@ -379,25 +524,35 @@ void frameMemchr(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // ORVO_BENCH_ITERATIONS fixes every benchmark's iteration count, for instruction counts
+  // (scripts/bench-instructions).
+  const char* fixed = std::getenv("ORVO_BENCH_ITERATIONS");
+  auto add = [fixed](const std::string& name, auto&& run) {
+    benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name.c_str(), run);
+    if (fixed != nullptr) b->Iterations(std::atoll(fixed));
+    return b;
+  };
   // "decode/er32/orvo": what is done, to which message, by whose code.
   for (const auto& [name, which] : {std::pair<const char*, int>{"er32", 0}, {"w10", 1}}) {
     const int w = which;
     const std::string n = name;
-    benchmark::RegisterBenchmark(("decode/" + n + "/orvo").c_str(),
-                                 [w](benchmark::State& s) { decodeOrvo(s, w); });
-    benchmark::RegisterBenchmark(("decode/" + n + "/quickfix").c_str(),
-                                 [w](benchmark::State& s) { decodeQuickFix(s, w); });
-    benchmark::RegisterBenchmark(("decode/" + n + "/setters").c_str(),
-                                 [w](benchmark::State& s) { decodeSetters(s, w); });
-    benchmark::RegisterBenchmark(("encode/" + n + "/orvo").c_str(),
-                                 [w](benchmark::State& s) { encodeOrvo(s, w); });
-    benchmark::RegisterBenchmark(("encode/" + n + "/quickfix").c_str(),
-                                 [w](benchmark::State& s) { encodeQuickFix(s, w); });
-    benchmark::RegisterBenchmark(("encode/" + n + "/walk").c_str(),
-                                 [w](benchmark::State& s) { encodeWalk(s, w); });
+    add("decode/" + n + "/orvo", [w](benchmark::State& s) { decodeOrvo(s, w); });
+    add("decode/" + n + "/quickfix", [w](benchmark::State& s) { decodeQuickFix(s, w); });
+    add("decode/" + n + "/setters", [w](benchmark::State& s) { decodeSetters(s, w); });
+    add("encode/" + n + "/orvo", [w](benchmark::State& s) { encodeOrvo(s, w); });
+    add("encode/" + n + "/quickfix", [w](benchmark::State& s) { encodeQuickFix(s, w); });
+    add("encode/" + n + "/walk", [w](benchmark::State& s) { encodeWalk(s, w); });
+    add("field/" + n + "/orvo", [w](benchmark::State& s) { fieldOrvo(s, w); });
+    add("write/" + n + "/orvo", [w](benchmark::State& s) { writeOrvo(s, w); });
+#ifdef ORVO_HAVE_HFFIX
+    add("field/" + n + "/hffix", [w](benchmark::State& s) { fieldHffix(s, w); });
+    add("write/" + n + "/hffix", [w](benchmark::State& s) { writeHffix(s, w); });
+#endif
   }
-  benchmark::RegisterBenchmark("frame/10k/orvo", frameOrvo)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("frame/10k/memchr", frameMemchr)->Unit(benchmark::kMicrosecond);
+  add("decode/er32new/orvo", decodeNewOrvo);
+  add("decode/er32new/quickfix", decodeNewQuickFix);
+  add("frame/10k/orvo", frameOrvo)->Unit(benchmark::kMicrosecond);
+  add("frame/10k/memchr", frameMemchr)->Unit(benchmark::kMicrosecond);
   orvo_bench::RatioReporter reporter("orvo", "quickfix", 2,
                                      {"allocs/op", "storage allocs", "setter allocs"});
   benchmark::Initialize(&argc, argv);
@@ -406,6 +561,7 @@ int main(int argc, char** argv) {
   reporter.printRatios();
   reporter.printRatios("walk", "quickfix");
   reporter.printRatios("memchr");
+  reporter.printRatios("hffix");
   reporter.printRatios("setters", "quickfix");
   benchmark::Shutdown();
   return 0;
