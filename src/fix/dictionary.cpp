@@ -176,8 +176,8 @@ void DictionaryData::index(Layout& layout) {
   layout.nested_only_ = std::move(nested);
 }
 
-const DictionaryData& DictionaryAccess::tables(const Dictionary& d) noexcept {
-  return d.data_ ? *d.data_ : empty_data();
+const DictionaryData& DictionaryAccess::empty() noexcept {
+  return empty_data();
 }
 
 }  // namespace detail

@@ -103,7 +103,10 @@ struct DictionaryData {
 // The codec's own way to the tables, without a call per lookup.
 struct DictionaryAccess {
   // The tables of d; the empty dictionary's are empty ones.
-  static const DictionaryData& tables(const Dictionary& d) noexcept;
+  static const DictionaryData& tables(const Dictionary& d) noexcept {
+    return d.data_ ? *d.data_ : empty();
+  }
+  static const DictionaryData& empty() noexcept;
 };
 
 // A member while a dictionary is being built: the members of a group are held by value.

@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "fix/text_scan.h"
 #include "orvo/fix/error.h"
 
 namespace orvo::fix::detail {
@@ -40,13 +41,43 @@ inline Error scan_tag(std::string_view bytes, std::size_t& pos, int& tag) noexce
   return Error::missing_equals;
 }
 
+// The first SOH in [p, end), or end. Sixteen bytes at a time in aligned loads where the build
+// allows (see text_scan.h): a load may take bytes before p or after end, but none of a page that
+// [p, end) does not reach, and what it finds outside them is dropped.
+inline const char* find_soh(const char* p, const char* end) noexcept {
+  if (p >= end) return end;
+#ifdef ORVO_FIX_WIDE_READS
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(p);
+  const std::size_t skew = address & 15U;
+  const auto* block =
+      reinterpret_cast<const __m128i*>(address - skew);  // NOLINT(performance-no-int-to-ptr)
+  const __m128i soh = _mm_set1_epi8(kSoh);
+  auto hits_of = [soh](const __m128i* b) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(b), soh)));
+  };
+  unsigned hits = hits_of(block) >> skew;
+  const char* at = p;
+  while (hits == 0) {
+    at = reinterpret_cast<const char*>(++block);
+    if (at >= end) return end;
+    hits = hits_of(block);
+  }
+  at += __builtin_ctz(hits);
+  return at < end ? at : end;
+#else
+  while (p != end && *p != kSoh) ++p;
+  return p;
+#endif
+}
+
 // Reads a value up to its SOH from bytes[pos]. On success value is set and pos is past the SOH.
 inline Error scan_value(std::string_view bytes, std::size_t& pos,
                         std::string_view& value) noexcept {
   const char* p = bytes.data() + pos;
-  const void* soh = std::memchr(p, kSoh, bytes.size() - pos);
-  if (soh == nullptr) return Error::missing_soh;
-  const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(soh) - p);
+  const char* end = bytes.data() + bytes.size();
+  const char* soh = find_soh(p, end);
+  if (soh == end) return Error::missing_soh;
+  const std::size_t n = static_cast<std::size_t>(soh - p);
   if (n == 0) return Error::empty_value;
   value = std::string_view(p, n);
   pos += n + 1;

@@ -73,12 +73,18 @@ inline void put_ends(char* p, const char* s, std::size_t n) noexcept {
   std::memcpy(p + n - sizeof tail, &tail, sizeof tail);
 }
 
-// Copies n bytes to p and returns the end. Runs of up to 16 bytes, most of a message's tags and
+// Copies n bytes to p and returns the end. Runs of up to 32 bytes, most of a message's tags and
 // values, take two overlapping loads and stores of the widest size that fits, reading and
 // writing no byte outside the run.
 inline char* put_bytes(char* p, const char* s, std::size_t n) noexcept {
-  if (n > 16) {
+  struct Pair {
+    std::uint64_t low;
+    std::uint64_t high;
+  };
+  if (n > 32) {
     std::memcpy(p, s, n);
+  } else if (n >= 16) {
+    put_ends<Pair>(p, s, n);
   } else if (n >= 8) {
     put_ends<std::uint64_t>(p, s, n);
   } else if (n >= 4) {

@@ -8,22 +8,38 @@
 
 namespace orvo::fix::detail {
 
-inline void append_field(std::string& out, std::string_view tag, std::string_view value) {
-  const std::size_t n = tag.size() + value.size() + 2;
-  char buffer[256];
-  if (n > sizeof buffer) {
-    out.append(tag.data(), tag.size());
-    out.push_back('=');
-    out.append(value.data(), value.size());
-    out.push_back('\x01');
-    return;
+// Writes tag's decimal digits and '=' to p (room for 11 bytes); returns the end. Tags of up to
+// four digits, nearly all of them, without a loop.
+inline char* put_tag(char* p, unsigned tag) noexcept {
+  auto digit = [](unsigned v) { return static_cast<char>('0' + v); };
+  if (tag < 100) {
+    if (tag < 10) {
+      p[0] = digit(tag);
+      p[1] = '=';
+      return p + 2;
+    }
+    p[0] = digit(tag / 10);
+    p[1] = digit(tag % 10);
+    p[2] = '=';
+    return p + 3;
   }
-  // One append of the composed field costs less than four of its parts.
-  std::memcpy(buffer, tag.data(), tag.size());
-  buffer[tag.size()] = '=';
-  std::memcpy(buffer + tag.size() + 1, value.data(), value.size());
-  buffer[n - 1] = '\x01';
-  out.append(buffer, n);
+  if (tag < 10000) {
+    const unsigned high = tag / 100;
+    const unsigned low = tag % 100;
+    const bool four = tag >= 1000;
+    if (four) *p++ = digit(high / 10);
+    p[0] = digit(high % 10);
+    p[1] = digit(low / 10);
+    p[2] = digit(low % 10);
+    p[3] = '=';
+    return p + 4;
+  }
+  unsigned n = 1;
+  for (unsigned v = tag; v >= 10; v /= 10) ++n;
+  char* end = p + n;
+  for (char* q = end; q != p; tag /= 10) *--q = digit(tag % 10);
+  *end = '=';
+  return end + 1;
 }
 
 inline constexpr std::size_t kChecksumField = 7;  // "10=ddd<SOH>"

@@ -4,9 +4,32 @@
 #include <cstring>
 
 #include "fix/field_scan.h"
+#include "fix/text_scan.h"
 #include "fix/wire_append.h"
 
 namespace orvo::fix {
+
+namespace {
+
+constexpr std::size_t kShortField = 64;  // values of up to this many bytes are composed locally
+
+// Appends tag=value<SOH>: a short field composed here and appended at once, which costs less
+// than an append of each part. Out of line, where the value's size is not known.
+[[gnu::noinline]] void append_field(std::string& out, unsigned tag, std::string_view value) {
+  char field[kShortField + 16];
+  char* p = detail::put_tag(field, tag);
+  if (value.size() > kShortField) {
+    out.append(field, static_cast<std::size_t>(p - field));
+    out.append(value.data(), value.size());
+    out.push_back(detail::kSoh);
+    return;
+  }
+  p = detail::put_bytes(p, value.data(), value.size());
+  *p++ = detail::kSoh;
+  out.append(field, static_cast<std::size_t>(p - field));
+}
+
+}  // namespace
 
 WireWriter::WireWriter(std::string& out) noexcept : out_(&out) {}
 
@@ -31,9 +54,8 @@ bool WireWriter::fail(Error error, int tag) {
 }
 
 bool WireWriter::add(int tag, std::string_view value) {
-  if (value.find(detail::kSoh) != std::string_view::npos) {
-    return fail(Error::text_contains_soh, tag);
-  }
+  const char* end = value.data() + value.size();
+  if (detail::find_soh(value.data(), end) != end) return fail(Error::text_contains_soh, tag);
   return add_raw(tag, value);
 }
 
@@ -53,10 +75,7 @@ bool WireWriter::add_raw(int tag, std::string_view value) {
   if (tag <= 0) return fail(Error::bad_tag, tag);
   if (value.empty()) return fail(Error::empty_value, tag);
   if (!result_) return false;
-  char text[12];
-  const auto r = std::to_chars(text, text + sizeof text, tag);
-  detail::append_field(*out_, std::string_view(text, static_cast<std::size_t>(r.ptr - text)),
-                       value);
+  append_field(*out_, static_cast<unsigned>(tag), value);
   return true;
 }
 
