@@ -1,5 +1,6 @@
-// Decodes the input as one FIX message with the built-in FIX 4.4 dictionary and with a small
-// one of nested groups and data fields. Whatever decodes must encode, and decoding that again
+// Decodes the input as one FIX message with each built-in dictionary (FIX 4.2, FIX 4.4, FIXT.1.1
+// and FIX 5.0 SP2), with the built-in its BeginString picks, and with a small one of nested groups
+// and data fields. Whatever decodes must encode, and decoding that again
 // must give the same message: decode(encode(decode(x))) == decode(x), and encoding is stable.
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +38,12 @@ void check(std::string_view wire, const orvo::fix::Dictionary& dictionary) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const orvo::fix::Dictionary small = orvo::fix::testing::small_dictionary();
   const std::string_view wire(reinterpret_cast<const char*>(data), size);
-  check(wire, orvo::fix::Dictionary::fix44());
-  check(wire, small);
+  using orvo::fix::Dictionary;
+  for (const Dictionary* d : {&Dictionary::fix42(), &Dictionary::fix44(), &Dictionary::fixt11(),
+                              &Dictionary::fix50sp2(), &small}) {
+    check(wire, *d);
+  }
+  UniversalMessage picked;
+  (void)orvo::fix::decode(wire, picked);
   return 0;
 }

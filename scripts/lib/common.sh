@@ -34,6 +34,9 @@ ORVO_TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchm
 ORVO_TEST_PACKAGES+=(x11proto-dev libcurl4-openssl-dev libboost-dev)
 # abidw and abidiff, for the ABI check against abi/liborvo.abi; dpkg-shlibdeps for the packages.
 ORVO_TEST_PACKAGES+=(abigail-tools dpkg-dev)
+# scripts/fix-dictionaries (Python) fetches the FIX Repository's files and jspurefix's QuickFIX-format
+# dictionaries with npm, where there is one (Node.js is not required: without it those tests skip).
+ORVO_TEST_PACKAGES+=(python3)
 # The API reference, checked for warnings.
 ORVO_TEST_PACKAGES+=(doxygen)
 

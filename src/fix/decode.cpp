@@ -18,6 +18,7 @@
 #include "fix/field_scan.h"
 #include "fix/small_vector.h"
 #include "orvo/fix/codec.h"
+#include "orvo/fix/field_reader.h"
 #include "orvo/fix/framer.h"
 
 namespace orvo::fix {
@@ -595,12 +596,40 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
   return Result{};
 }
 
+namespace {
+
+// A FIXT.1.1 message's built-in dictionary: the session one for a session message, else the
+// application dictionary of its ApplVerID (1128), FIX 5.0 SP2 when it names none built in.
+const Dictionary& fixt_dictionary(std::string_view wire) {
+  const Dictionary& session = Dictionary::fixt11();
+  FieldReader reader(wire, session);
+  std::string_view msg_type;
+  std::string_view appl_ver_id;
+  for (FieldView f; reader.next(f);) {
+    if (f.tag == 35) {
+      msg_type = f.value;
+    } else if (f.tag == 1128) {
+      appl_ver_id = f.value;
+    } else if (f.tag > 9 && !session.is_header_tag(f.tag)) {
+      break;
+    }
+  }
+  if (session.message(msg_type) != nullptr) return session;
+  const Dictionary* application = Dictionary::builtin_application(appl_ver_id);
+  return application != nullptr && application->begin_string() == session.begin_string()
+             ? *application
+             : Dictionary::fix50sp2();
+}
+
+}  // namespace
+
 Result decode(std::string_view wire, UniversalMessage& out) {
   const std::size_t soh = wire.find(detail::kSoh);
   const Dictionary* d =
       wire.size() > 2 && wire.compare(0, 2, "8=") == 0 && soh != std::string_view::npos
           ? Dictionary::builtin(wire.substr(2, soh - 2))
           : nullptr;
+  if (d == &Dictionary::fixt11()) d = &fixt_dictionary(wire);
   if (d == nullptr) {
     out = UniversalMessage();
     std::size_t size = 0;

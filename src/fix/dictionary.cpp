@@ -200,6 +200,13 @@ const Dictionary* Dictionary::builtin(std::string_view begin_string) {
   return nullptr;
 }
 
+const Dictionary* Dictionary::builtin_application(std::string_view appl_ver_id) {
+  if (appl_ver_id == "9") return &fix50sp2();
+  if (appl_ver_id == "6") return &fix44();
+  if (appl_ver_id == "4") return &fix42();
+  return nullptr;
+}
+
 const std::string& Dictionary::begin_string() const noexcept {
   return (data_ ? *data_ : empty_data()).begin_string;
 }
@@ -231,6 +238,35 @@ int Dictionary::length_tag_of(int data_tag) const noexcept {
 int Dictionary::data_tag_of(int length_tag) const noexcept {
   const FieldInfo* f = field(length_tag);
   return f == nullptr ? 0 : f->data_tag;
+}
+
+namespace {
+
+// The first of tag's values in the dictionary's list, which is ordered by tag.
+auto first_value(const std::vector<detail::DictionaryData::Value>& v, int tag) {
+  return std::lower_bound(v.begin(), v.end(), tag,
+                          [](const detail::DictionaryData::Value& e, int t) { return e.tag < t; });
+}
+
+}  // namespace
+
+std::vector<FieldValue> Dictionary::values(int tag) const {
+  std::vector<FieldValue> out;
+  if (!data_) return out;
+  for (auto at = first_value(data_->values, tag); at != data_->values.end() && at->tag == tag;
+       ++at) {
+    out.push_back(FieldValue{at->value, at->name});
+  }
+  return out;
+}
+
+std::string_view Dictionary::value_name(int tag, std::string_view value) const noexcept {
+  if (!data_) return {};
+  for (auto at = first_value(data_->values, tag); at != data_->values.end() && at->tag == tag;
+       ++at) {
+    if (at->value == value) return at->name;
+  }
+  return {};
 }
 
 const Layout& Dictionary::header() const noexcept {

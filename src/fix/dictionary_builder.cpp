@@ -1,8 +1,10 @@
 // DictionaryBuilder: layouts as trees of nodes while building, turned into the immutable tables
 // of a Dictionary by build().
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "fix/dictionary_data.h"
 
@@ -58,7 +60,8 @@ class Converter {
   explicit Converter(DictionaryData& data, const std::map<int, FieldInfo>& fields)
       : data_(data), fields_(fields) {}
 
-  // Returns the layout's members; nested groups become layouts of their own.
+  // Returns the layout's members; nested groups become layouts of their own, one for each
+  // distinct group: a component's group used in many messages is one layout.
   std::vector<Member> members(const std::vector<Node>& nodes) {
     std::vector<Member> out;
     out.reserve(nodes.size());
@@ -66,37 +69,75 @@ class Converter {
       Member m;
       m.tag = n.tag;
       m.required = n.required;
-      if (n.group) {
-        Layout& g = DictionaryData::make_layout(data_);
-        const auto f = fields_.find(n.tag);
-        DictionaryData::set_members(g, members(n.members), n.tag, "",
-                                    f == fields_.end() ? std::string() : f->second.name, false);
-        m.group = &g;
-      }
+      if (n.group) m.group = group(n);
       out.push_back(m);
     }
     return out;
   }
 
  private:
+  const Layout* group(const Node& n) {
+    std::vector<Member> inner = members(n.members);
+    // Its nested groups are shared already, so their addresses stand for them in the key.
+    std::string key(reinterpret_cast<const char*>(&n.tag), sizeof n.tag);
+    for (const Member& m : inner) {
+      key.append(reinterpret_cast<const char*>(&m.tag), sizeof m.tag);
+      key += m.required ? '!' : ' ';
+      const auto address = reinterpret_cast<std::uintptr_t>(m.group);
+      key.append(reinterpret_cast<const char*>(&address), sizeof address);
+    }
+    const auto found = groups_.find(key);
+    if (found != groups_.end()) return found->second;
+    Layout& g = DictionaryData::make_layout(data_);
+    const auto f = fields_.find(n.tag);
+    DictionaryData::set_members(g, std::move(inner), n.tag, "",
+                                f == fields_.end() ? std::string() : f->second.name, false);
+    groups_.emplace(std::move(key), &g);
+    return &g;
+  }
+
   DictionaryData& data_;
   const std::map<int, FieldInfo>& fields_;
+  std::unordered_map<std::string, const Layout*> groups_;
 };
 
 // The first mistake in a layout's tree: a tag twice in one layout, a group without members.
-std::string check_nodes(const std::vector<Node>& nodes, const std::string& where) {
-  std::set<int> seen;
+// groups holds the tags of the groups around nodes, outermost first, for the message.
+std::string check_nodes(const std::vector<Node>& nodes, const std::string& layout,
+                        std::vector<int>& groups) {
+  auto where = [&] {
+    std::string w;
+    for (std::size_t i = groups.size(); i > 0; --i)
+      w += "group " + tag_text(groups[i - 1]) + " of ";
+    return w + layout;
+  };
+  std::vector<int> tags;
+  tags.reserve(nodes.size());
   for (const Node& n : nodes) {
-    if (n.tag <= 0) return where + ": tag " + tag_text(n.tag) + " is not a positive number";
-    if (!seen.insert(n.tag).second) return where + ": tag " + tag_text(n.tag) + " given twice";
-    if (n.group) {
-      const std::string inner = "group " + tag_text(n.tag) + " of " + where;
-      if (n.members.empty()) return inner + ": no members";
-      std::string e = check_nodes(n.members, inner);
-      if (!e.empty()) return e;
+    if (n.tag <= 0) return where() + ": tag " + tag_text(n.tag) + " is not a positive number";
+    tags.push_back(n.tag);
+  }
+  std::sort(tags.begin(), tags.end());
+  if (std::adjacent_find(tags.begin(), tags.end()) != tags.end()) {
+    std::set<int> seen;  // the first tag given again, in the layout's order
+    for (const Node& n : nodes) {
+      if (!seen.insert(n.tag).second) return where() + ": tag " + tag_text(n.tag) + " given twice";
     }
   }
+  for (const Node& n : nodes) {
+    if (!n.group) continue;
+    groups.push_back(n.tag);
+    std::string e =
+        n.members.empty() ? where() + ": no members" : check_nodes(n.members, layout, groups);
+    groups.pop_back();
+    if (!e.empty()) return e;
+  }
   return std::string();
+}
+
+std::string check_nodes(const std::vector<Node>& nodes, const std::string& layout) {
+  std::vector<int> groups;
+  return check_nodes(nodes, layout, groups);
 }
 
 // 8, 9, 35 open the header and 10 closes the trailer, whatever the builder was given.
@@ -166,6 +207,35 @@ Dictionary BuilderState::build() const {
     data->fields.push_back(f);
   }
   for (const auto& [name, tag] : by_name) data->tag_by_name.emplace_back(name, tag);
+  // By tag, each field's values in the order given; a value given again keeps its place and
+  // takes the later name.
+  std::vector<std::size_t> order(values.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+    const auto& x = values[a];
+    const auto& y = values[b];
+    return x.tag != y.tag ? x.tag < y.tag : x.value != y.value ? x.value < y.value : a < b;
+  });
+  std::vector<std::size_t> last(values.size());  // the latest entry of the same value
+  std::vector<bool> kept(values.size(), false);
+  for (std::size_t i = 0; i < order.size();) {
+    std::size_t j = i;
+    while (j + 1 < order.size() && values[order[j + 1]].tag == values[order[i]].tag &&
+           values[order[j + 1]].value == values[order[i]].value) {
+      ++j;
+    }
+    kept[order[i]] = true;
+    last[order[i]] = order[j];
+    i = j + 1;
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!kept[i]) continue;
+    data->values.push_back(values[i]);
+    data->values.back().name = values[last[i]].name;
+  }
+  std::stable_sort(
+      data->values.begin(), data->values.end(),
+      [](const DictionaryData::Value& a, const DictionaryData::Value& b) { return a.tag < b.tag; });
 
   Converter convert(*data, fields);
   Layout& head = DictionaryData::make_layout(*data);
@@ -231,6 +301,18 @@ DictionaryBuilder& DictionaryBuilder::field(int tag, std::string_view name, Fiel
   f.name = std::string(name);
   f.type = type;
   state_->fields.push_back(std::move(f));
+  return *this;
+}
+
+DictionaryBuilder& DictionaryBuilder::value(int tag, std::string_view value,
+                                            std::string_view name) {
+  if (tag <= 0 || value.empty()) {
+    state_->fail("value '" + std::string(value) + "' of field " + std::to_string(tag) +
+                 ": needs a positive tag and a value");
+    return *this;
+  }
+  state_->values.push_back(
+      detail::DictionaryData::Value{tag, std::string(value), std::string(name)});
   return *this;
 }
 

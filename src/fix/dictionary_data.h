@@ -40,6 +40,13 @@ struct DictionaryData {
   // The one-character types (most of them) by their character, without a search.
   const Layout* by_char_type[128] = {};
   std::unordered_map<int, const Layout*> any_group;
+  // The fields' enumerations, by tag, each in the order given.
+  struct Value {
+    int tag;
+    std::string value;
+    std::string name;
+  };
+  std::vector<Value> values;
 
   // The densest table for the usual tags, and no table that grows with a venue's largest tag.
   static constexpr int kDenseTags = 8192;
@@ -130,6 +137,7 @@ struct BuilderState {
   std::string begin_string;
   std::vector<FieldInfo> fields;  // in order given; later ones replace earlier ones by tag
   std::vector<std::pair<int, int>> data_pairs;
+  std::vector<DictionaryData::Value> values;
   LayoutNode header{"", "header", false, {}};
   LayoutNode trailer{"", "trailer", false, {}};
   std::vector<LayoutNode> messages;

@@ -27,7 +27,9 @@ target_sources(orvo_fix PRIVATE
   ${src}/dictionary.cpp
   ${src}/dictionary_builder.cpp
   ${src}/builtin_dictionaries.cpp
-  ${src}/fix44_layout.cpp
+  ${src}/fix42_tables.cpp
+  ${src}/fix44_tables.cpp
+  ${src}/fix50sp2_tables.cpp
   ${src}/field_reader.cpp
   ${src}/wire_writer.cpp
   ${src}/framer.cpp

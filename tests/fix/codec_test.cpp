@@ -305,12 +305,25 @@ TEST_F(Codec, DecodeChecksFramingBeginStringAndWhatFollows) {
 
 TEST_F(Codec, DecodeWithoutADictionaryPicksTheBuiltInOfTheBeginString) {
   UniversalMessage m;
-  for (const char* bs : {"FIX.4.2", "FIX.4.4", "FIXT.1.1"}) {
-    const Result r = decode(framed("35=D|11=A|453=1|448=P|", bs), m);
-    EXPECT_TRUE(r) << bs << ": " << r.reason();
-    EXPECT_STREQ(m.getValueString("8"), bs);
-    ASSERT_NE(m.getValueList("453"), nullptr) << bs;
+  // Each version's own groups: FIX 4.2 has no parties; FIXT.1.1 carries FIX 5.0 SP2, whose
+  // parties have sub-IDs, by ApplVerID or by default; a session message there is FIXT's own.
+  struct Case {
+    const char* begin_string;
+    const char* body;
+    const char* group;
+  };
+  for (const Case& c : {Case{"FIX.4.2", "35=D|11=A|78=1|79=ACC|80=5|", "78"},
+                        Case{"FIX.4.4", "35=D|11=A|453=1|448=P|802=1|523=S|", "453"},
+                        Case{"FIXT.1.1", "35=D|11=A|453=1|448=P|802=1|523=S|", "453"},
+                        Case{"FIXT.1.1", "35=D|1128=9|11=A|453=1|448=P|802=1|523=S|", "453"},
+                        Case{"FIXT.1.1", "35=A|98=0|108=30|1137=9|384=1|372=D|", "384"}}) {
+    const Result r = decode(framed(c.body, c.begin_string), m);
+    EXPECT_TRUE(r) << c.body << ": " << r.reason();
+    EXPECT_STREQ(m.getValueString("8"), c.begin_string);
+    ASSERT_NE(m.getValueList(c.group), nullptr) << c.body;
   }
+  ASSERT_TRUE(decode(framed("35=D|11=A|453=1|448=P|", "FIX.4.2"), m));
+  EXPECT_EQ(m.getValueList("453"), nullptr) << "no parties in FIX 4.2";
   EXPECT_EQ(decode(framed("35=0|", "FIX.9.9"), m).error, Error::bad_begin_string);
   EXPECT_EQ(decode("garbage", m).error, Error::bad_begin_string);
   EXPECT_EQ(decode(soh("8=FIX.4.4|9=5|35=0|10=000|"), m).error, Error::bad_checksum);

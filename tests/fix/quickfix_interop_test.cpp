@@ -1,8 +1,8 @@
-// orvo's codec against QuickFIX with the FIX 4.4 dictionary: random messages of every covered
-// type, with nested repeating groups, data fields holding any byte and typed values, encoded by
-// orvo must parse and pass QuickFIX's full validation and read back as the same fields; messages
-// serialised by QuickFIX must decode into the same fields and groups. Seeded, so every run tries
-// the same messages.
+// orvo's codec against QuickFIX with jspurefix's FIX 4.4 dictionary (not ours): random messages of
+// every covered type, with nested repeating groups, data fields holding any byte and typed values,
+// encoded by orvo must parse and pass QuickFIX's full validation and read back as the same fields;
+// messages serialised by QuickFIX must decode into the same fields and groups. Seeded, so every run
+// tries the same messages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "fix/fix44_peer.h"
+#include "fix/jspurefix_files.h"
+#include "fix/quickfix_peer.h"
 #include "orvo/fix/codec.h"
 #include "orvo/fix/dictionary.h"
 #include "orvo/message.h"
@@ -25,6 +26,13 @@ using orvo::fix::Dictionary;
 using orvo::fix::FieldType;
 using orvo::fix::Layout;
 using orvo::fix::Member;
+
+// QuickFIX with jspurefix's FIX 4.4 file, or null when the package is absent.
+const QuickFixPeer* fix44_peer() {
+  static const std::string path = jspurefix_file("FIX44.xml");
+  static const QuickFixPeer* peer = path.empty() ? nullptr : new QuickFixPeer(path);
+  return peer;
+}
 
 const char* const kMsgTypes[] = {"A", "0", "1", "2", "3", "4", "5", "D", "8", "F", "G",
                                  "9", "V", "W", "X", "Y", "g", "h", "x", "y", "j"};
@@ -59,7 +67,9 @@ class MessageMaker {
     Fields fields;
     fields.push_back(text(8, "FIX.4.4"));
     fields.push_back(text(35, msg_type));
-    fill(dictionary_.header(), 0, fields, {8, 9, 35});
+    // QuickFIX reads no component in a header, and jspurefix's files give the hops (627) as
+    // one: the messages carry none.
+    fill(dictionary_.header(), 0, fields, {8, 9, 35, 627});
     fill(*dictionary_.message(msg_type), 0, fields, {});
     fill(dictionary_.trailer(), 0, fields, {10});
     return fields;
@@ -197,7 +207,11 @@ class MessageMaker {
 
   const std::vector<std::string>& enum_values(int tag) {
     auto found = enums_.find(tag);
-    if (found == enums_.end()) found = enums_.emplace(tag, peer_.enum_values(tag)).first;
+    if (found == enums_.end()) {
+      std::vector<std::string> ours;
+      for (const orvo::fix::FieldValue& v : dictionary_.values(tag)) ours.emplace_back(v.value);
+      found = enums_.emplace(tag, peer_.enum_values(tag, std::move(ours))).first;
+    }
     return found->second;
   }
 
@@ -351,9 +365,10 @@ PeerMessage to_peer_message(const Fields& fields, const Dictionary& dictionary) 
 }
 
 TEST(QuickFixInterop, OrvoEncodedMessagesValidateInQuickFixAndReadTheSame) {
-  ASSERT_EQ(fix44_peer().error(), "");
+  if (fix44_peer() == nullptr) GTEST_SKIP() << jspurefix_missing();
+  ASSERT_EQ(fix44_peer()->error(), "");
   const Dictionary& d = Dictionary::fix44();
-  MessageMaker maker(d, fix44_peer(), 20240301);
+  MessageMaker maker(d, *fix44_peer(), 20240301);
   const Canon canon(d);
   for (const char* msg_type : kMsgTypes) {
     for (int i = 0; i < kMessagesPerType; ++i) {
@@ -365,7 +380,7 @@ TEST(QuickFixInterop, OrvoEncodedMessagesValidateInQuickFixAndReadTheSame) {
       ASSERT_TRUE(encoded) << msg_type << " #" << i << ": " << encoded.reason() << " (tag "
                            << encoded.tag << ")";
       PeerMessage read;
-      const std::string fault = fix44_peer().parse(wire, read);
+      const std::string fault = fix44_peer()->parse(wire, read);
       ASSERT_EQ(fault, "") << msg_type << " #" << i << ": " << wire;
       ASSERT_EQ(canon.of(read), canon.of(fields)) << msg_type << " #" << i;
     }
@@ -375,14 +390,15 @@ TEST(QuickFixInterop, OrvoEncodedMessagesValidateInQuickFixAndReadTheSame) {
 }
 
 TEST(QuickFixInterop, QuickFixSerialisedMessagesDecodeIntoTheSameFieldsAndGroups) {
-  ASSERT_EQ(fix44_peer().error(), "");
+  if (fix44_peer() == nullptr) GTEST_SKIP() << jspurefix_missing();
+  ASSERT_EQ(fix44_peer()->error(), "");
   const Dictionary& d = Dictionary::fix44();
-  MessageMaker maker(d, fix44_peer(), 20240302);
+  MessageMaker maker(d, *fix44_peer(), 20240302);
   const Canon canon(d);
   for (const char* msg_type : kMsgTypes) {
     for (int i = 0; i < kMessagesPerType; ++i) {
       const Fields fields = maker.make(msg_type);
-      const std::string wire = fix44_peer().serialise(to_peer_message(fields, d));
+      const std::string wire = fix44_peer()->serialise(to_peer_message(fields, d));
       UniversalMessage decoded;
       const orvo::fix::Result r = orvo::fix::decode(wire, d, decoded);
       ASSERT_TRUE(r) << msg_type << " #" << i << ": " << r.reason() << " at byte " << r.offset

@@ -125,12 +125,12 @@ std::string QuickFixPeer::serialise(const PeerMessage& message) const {
   return out.toString();
 }
 
-std::vector<std::string> QuickFixPeer::enum_values(int tag) const {
-  // QuickFIX answers membership only, so the candidates are the forms FIX 4.4's enumerations
-  // take: one letter or digit, or a number up to 99.
+std::vector<std::string> QuickFixPeer::enum_values(int tag,
+                                                   std::vector<std::string> candidates) const {
+  // QuickFIX answers membership only, so the candidates are the forms FIX's enumerations
+  // mostly take, one letter or digit or a number up to 99, besides those given.
   std::vector<std::string> values;
   if (!impl_->dictionary.hasFieldValue(tag)) return values;
-  std::vector<std::string> candidates;
   for (int n = 0; n <= 99; ++n) candidates.push_back(std::to_string(n));
   for (char c = 'A'; c <= 'Z'; ++c) candidates.push_back(std::string(1, c));
   for (const std::string& candidate : candidates)

@@ -45,8 +45,9 @@ class QuickFixPeer {
   /// 8, 9, 35 and 10 come from the header fields given (9 and 10 are computed by QuickFIX).
   std::string serialise(const PeerMessage& message) const;
 
-  /// The value of tag's enumeration in the dictionary, or the empty list when it has none.
-  std::vector<std::string> enum_values(int tag) const;
+  /// The values of tag's enumeration in the dictionary, or the empty list when it has none:
+  /// those of the candidates it accepts, and of the usual short forms.
+  std::vector<std::string> enum_values(int tag, std::vector<std::string> candidates = {}) const;
 
  private:
   struct Impl;

@@ -7,8 +7,11 @@
 ///
 /// Where dictionaries come from:
 /// @code
-///   - built in: Dictionary::fix44() (FIX 4.4), fix42() and fixt11() (the same layout under the
-///     FIX.4.2 and FIXT.1.1 BeginStrings, FIXT.1.1 with its ApplVerID header fields);
+///   - built in, generated from the FIX Trading Community's FIX Repository (every message,
+///     component, group and field, with types, required flags and enumerations):
+///     Dictionary::fix42() (FIX 4.2), fix44() (FIX 4.4), fixt11() (the FIXT.1.1 session layer:
+///     its header, trailer and session messages) and fix50sp2() (FIX 5.0 SP2's application
+///     messages under FIXT.1.1's header);
 ///   - a venue's QuickFIX-format XML data dictionary file: Dictionary::load_file (pugixml; not in
 ///     the Windows build, where it reports that it is not available);
 ///   - code: DictionaryBuilder.
@@ -93,6 +96,13 @@ ORVO_FIX_API FieldType field_type_from_name(std::string_view name) noexcept;
 /// The QuickFIX name of type ("PRICE"); "UNKNOWN" for FieldType::unknown. Never null.
 ORVO_FIX_API const char* field_type_name(FieldType type) noexcept;
 
+/// One value of a field's enumeration, and its name ("2", "FILLED"). The views point into the
+/// dictionary and live as long as any copy of it.
+struct FieldValue {
+  std::string_view value;
+  std::string_view name;
+};
+
 /// One known field.
 struct FieldInfo {
   int tag = 0;
@@ -165,16 +175,24 @@ class ORVO_FIX_API Dictionary {
   Dictionary& operator=(Dictionary&&) noexcept;
   ~Dictionary();
 
-  /// The built-in FIX 4.4 dictionary: session messages and the common application messages
-  /// with their repeating groups. Made once, on first use, on any thread.
+  /// The built-in FIX 4.4 dictionary: every message of FIX 4.4, session and application. Each
+  /// built-in is made once, on first use, on any thread.
   static const Dictionary& fix44();
-  /// The FIX 4.4 layout under the BeginString FIX.4.2.
+  /// FIX 4.2, every message.
   static const Dictionary& fix42();
-  /// The FIX 4.4 layout under the BeginString FIXT.1.1, with ApplVerID (1128), CstmApplVerID
-  /// (1129) and ApplExtID (1156) in the header and DefaultApplVerID (1137) in the Logon.
+  /// The FIXT.1.1 session dictionary: the header (with ApplVerID 1128, CstmApplVerID 1129 and
+  /// ApplExtID 1156), the trailer and the session messages (the Logon with DefaultApplVerID
+  /// 1137); no application messages.
   static const Dictionary& fixt11();
-  /// The built-in dictionary of a BeginString ("FIX.4.2", "FIX.4.4", "FIXT.1.1"), or null.
+  /// FIX 5.0 SP2's application messages under the BeginString FIXT.1.1, with FIXT.1.1's header
+  /// and trailer; no session messages (see fixt11()).
+  static const Dictionary& fix50sp2();
+  /// The built-in dictionary of a BeginString ("FIX.4.2", "FIX.4.4", "FIXT.1.1": the session
+  /// dictionary), or null.
   static const Dictionary* builtin(std::string_view begin_string);
+  /// The built-in application dictionary of an ApplVerID (1128, 1137) value: "9" (FIX50SP2),
+  /// "6" (FIX44), "4" (FIX42); null for any other.
+  static const Dictionary* builtin_application(std::string_view appl_ver_id);
 
   /// Reads a QuickFIX-format XML data dictionary file. A file that cannot be read or holds an
   /// error gives a result naming the reason and the line. Never throws but for memory.
@@ -196,6 +214,11 @@ class ORVO_FIX_API Dictionary {
   int length_tag_of(int data_tag) const noexcept;
   /// The data field's tag that a length field measures, or 0.
   int data_tag_of(int length_tag) const noexcept;
+  /// The field's enumeration in the dictionary's order; empty when it has none.
+  std::vector<FieldValue> values(int tag) const;
+  /// The name of one value of the field's enumeration ("FILLED" for 39, "2"); empty when the
+  /// dictionary names none.
+  std::string_view value_name(int tag, std::string_view value) const noexcept;
 
   /// The standard header (8, 9, 35 first) and trailer (10 last), in wire order.
   const Layout& header() const noexcept;
@@ -250,6 +273,8 @@ class ORVO_FIX_API DictionaryBuilder {
   DictionaryBuilder& field(int tag, std::string_view name, FieldType type);
   /// Pairs a data field with the length field written just before it on the wire.
   DictionaryBuilder& data_pair(int length_tag, int data_tag);
+  /// Adds a value to a field's enumeration, with its name (a value given again is renamed).
+  DictionaryBuilder& value(int tag, std::string_view value, std::string_view name);
 
   DictionaryBuilder& header();
   DictionaryBuilder& trailer();

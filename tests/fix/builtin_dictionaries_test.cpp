@@ -1,6 +1,7 @@
-// The built-in FIX 4.4 dictionary: generated from data/fix/FIX44.xml (scripts/fix44-layout), it
-// must hold the same layout as the XML read at run time, and the groups FIX 4.4 gives each
-// message where it places them.
+// The built-in dictionaries, generated from the FIX Repository (scripts/fix-dictionaries): every
+// message of each version, the groups each version gives a message where it places them, the
+// session and application halves of FIX 5.0 SP2, and FIX 4.4's the same as the data dictionary
+// file generated beside it.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -32,6 +33,27 @@ const GroupPath kGroups[] = {
     {"y", {146, 555, 683}, 688}, {"y", {146, 232}, 233}, {"y", {146, 864}, 865},
 };
 
+// Groups of the other versions, and those that a hand-written FIX 4.4 missed (PutOrCall 201 in
+// Instrument, UnderlyingPutOrCall 315 in UnderlyingInstrument).
+struct VersionGroupPath {
+  const Dictionary& (*dictionary)();
+  GroupPath path;
+};
+
+const VersionGroupPath kVersionGroups[] = {
+    {Dictionary::fix42, {"D", {78}, 79}},
+    {Dictionary::fix42, {"V", {146}, 55}},
+    {Dictionary::fix42, {"i", {296, 295}, 299}},
+    {Dictionary::fix42, {"E", {73}, 11}},
+    {Dictionary::fix44, {"8", {711}, 311}},
+    {Dictionary::fix44, {"y", {146}, 55}},
+    {Dictionary::fix50sp2, {"D", {453, 802}, 523}},
+    {Dictionary::fix50sp2, {"8", {711, 457}, 458}},
+    {Dictionary::fix50sp2, {"W", {268}, 269}},
+    {Dictionary::fix50sp2, {"AE", {555, 539, 804}, 545}},
+    {Dictionary::fixt11, {"A", {384}, 372}},
+};
+
 std::string path_text(const GroupPath& p) {
   std::ostringstream s;
   s << p.msg_type;
@@ -39,21 +61,59 @@ std::string path_text(const GroupPath& p) {
   return s.str();
 }
 
-TEST(Fix44Builtin, GroupsNestWhereFix44PlacesThem) {
-  const Dictionary& d = Dictionary::fix44();
-  for (const GroupPath& p : kGroups) {
-    const Layout* layout = d.message(p.msg_type);
-    ASSERT_NE(layout, nullptr) << p.msg_type;
-    for (int count_tag : p.count_tags) {
-      const Member* m = layout->find(count_tag);
-      ASSERT_TRUE(m && m->group) << path_text(p) << ": no group " << count_tag;
-      layout = m->group;
-    }
-    EXPECT_EQ(layout->delimiter(), p.delimiter) << path_text(p);
+void expect_group(const Dictionary& d, const GroupPath& p) {
+  const Layout* layout = d.message(p.msg_type);
+  ASSERT_NE(layout, nullptr) << d.begin_string() << ' ' << p.msg_type;
+  for (int count_tag : p.count_tags) {
+    const Member* m = layout->find(count_tag);
+    ASSERT_TRUE(m && m->group) << path_text(p) << ": no group " << count_tag;
+    layout = m->group;
   }
+  EXPECT_EQ(layout->delimiter(), p.delimiter) << path_text(p);
 }
 
-TEST(Fix44Builtin, SessionLayoutsAndDataPairs) {
+TEST(BuiltinDictionaries, GroupsNestWhereEachVersionPlacesThem) {
+  for (const GroupPath& p : kGroups) expect_group(Dictionary::fix44(), p);
+  for (const VersionGroupPath& p : kVersionGroups) expect_group(p.dictionary(), p.path);
+  const Layout* instrument_in = Dictionary::fix44().message("8");
+  EXPECT_NE(instrument_in->find(201), nullptr) << "PutOrCall of Instrument";
+  const Member* underlyings = instrument_in->find(711);
+  EXPECT_NE(underlyings->group->find(315), nullptr) << "UnderlyingPutOrCall";
+}
+
+TEST(BuiltinDictionaries, EveryMessageOfEachVersionAndItsValues) {
+  struct Case {
+    const Dictionary& dictionary;
+    const char* begin_string;
+    std::size_t messages;  // the Repository's count of the version's message types
+    std::size_t admin;
+  };
+  for (const Case& c :
+       {Case{Dictionary::fix42(), "FIX.4.2", 46, 7}, Case{Dictionary::fix44(), "FIX.4.4", 93, 8},
+        Case{Dictionary::fixt11(), "FIXT.1.1", 8, 8},
+        Case{Dictionary::fix50sp2(), "FIXT.1.1", 108, 0}}) {
+    EXPECT_EQ(c.dictionary.begin_string(), c.begin_string);
+    const std::vector<const Layout*> messages = c.dictionary.messages();
+    EXPECT_EQ(messages.size(), c.messages) << c.begin_string;
+    std::size_t admin = 0;
+    for (const Layout* m : messages) admin += m->admin() ? 1 : 0;
+    EXPECT_EQ(admin, c.admin) << c.begin_string;
+    EXPECT_EQ(c.dictionary.value_name(54, "1"), "BUY") << c.begin_string;
+    EXPECT_EQ(c.dictionary.value_name(54, "Q"), "") << c.begin_string;
+  }
+  EXPECT_EQ(Dictionary::fix44().value_name(39, "1"), "PARTIALLY_FILLED");
+  EXPECT_EQ(Dictionary::fix42().values(20).size(), 4u) << "ExecTransType, gone by FIX 4.4";
+  EXPECT_EQ(Dictionary::fix44().values(20).size(), 0u);
+  // FIXT.1.1's header and Logon; FIX 4.2's header has no hops.
+  for (int tag : {1128, 1129, 1156}) EXPECT_TRUE(Dictionary::fixt11().is_header_tag(tag)) << tag;
+  EXPECT_TRUE(Dictionary::fix50sp2().is_header_tag(1128));
+  EXPECT_TRUE(Dictionary::fixt11().message("A")->find(1137)->required);
+  EXPECT_FALSE(Dictionary::fix42().is_header_tag(627));
+  EXPECT_EQ(Dictionary::builtin_application("9"), &Dictionary::fix50sp2());
+  EXPECT_EQ(Dictionary::builtin_application("7"), nullptr);
+}
+
+TEST(BuiltinDictionaries, Fix44SessionLayoutsAndDataPairs) {
   const Dictionary& d = Dictionary::fix44();
   EXPECT_EQ(d.begin_string(), "FIX.4.4");
   const std::vector<Member>& header = d.header().members();
@@ -113,12 +173,13 @@ std::string describe(const Dictionary& d) {
   return out.str();
 }
 
-TEST(Fix44Builtin, IsTheDataDictionaryFile) {
+TEST(BuiltinDictionaries, Fix44IsTheDataDictionaryFile) {
   if (!Dictionary::can_load_xml()) GTEST_SKIP() << "this build reads no XML dictionaries";
   const DictionaryResult loaded = Dictionary::load_file(ORVO_FIX44_XML);
   ASSERT_TRUE(loaded) << "line " << loaded.line << ": " << loaded.error;
   EXPECT_EQ(describe(loaded.dictionary), describe(Dictionary::fix44()))
-      << "src/fix/fix44_layout.cpp is out of date: run scripts/fix44-layout";
+      << "data/fix/FIX44.xml or src/fix/fix44_tables.cpp is out of date: run "
+         "scripts/fix-dictionaries";
 }
 
 }  // namespace
