@@ -84,9 +84,12 @@ inline Error scan_value(std::string_view bytes, std::size_t& pos,
   return Error::none;
 }
 
-// A decimal count without sign or leading zeros ("0" itself is allowed), at most nine digits.
+// A decimal count without sign, of at most nine digits after any leading zeros: FIX's int and
+// Length types allow them ("0000296").
 inline bool parse_count(std::string_view text, std::size_t& count) noexcept {
-  if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) return false;
+  if (text.empty()) return false;
+  while (text.size() > 1 && text[0] == '0') text.remove_prefix(1);
+  if (text.size() > 9) return false;
   std::size_t v = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return false;

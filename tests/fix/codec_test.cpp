@@ -234,7 +234,8 @@ TEST_F(Codec, DecodeTellsWhatIsWrongAndWhere) {
       {"35=D|95=9|96=ab|", Error::truncated_data, "96=", 96},
       {"35=D|95=1|96=ab|", Error::truncated_data, "96=", 96},
       {"35=D|453=x|", Error::bad_group_count, "453=", 453},
-      {"35=D|453=01|448=A|", Error::bad_group_count, "453=", 453},
+      {"35=D|453=-1|448=A|", Error::bad_group_count, "453=", 453},
+      {"35=D|453=0000000002|448=A|", Error::group_count_mismatch, "453=", 453},
       {"35=D|453=2|448=A|", Error::group_count_mismatch, "453=", 453},
       {"35=D|453=1|448=A|448=B|", Error::group_count_mismatch, "453=", 453},
       {"35=D|453=1|447=D|", Error::group_count_mismatch, "453=", 453},
@@ -301,6 +302,25 @@ TEST_F(Codec, DecodeChecksFramingBeginStringAndWhatFollows) {
       EXPECT_EQ(r.offset, 20u) << at;
     }
   }
+}
+
+TEST_F(Codec, LeadingZerosInLengthsAndCountsAreRead) {
+  // FIX's int and Length values may have them, as some engines write BodyLength; tags may not.
+  const std::string body =
+      soh("35=D|11=A|453=02|448=P|448=Q|95=0003|96=a\x01"
+          "b|");
+  const std::string wire =
+      testing::with_checksum("8=FIX.4.4|9=000" + std::to_string(body.size()) + "|" + body);
+  UniversalMessage m;
+  const Result r = decode(wire, dict_, m);
+  ASSERT_TRUE(r) << r.reason() << " at " << r.offset;
+  ASSERT_NE(m.getValueList("453"), nullptr);
+  EXPECT_EQ(m.getValueList("453")->size(), 2);
+  int size = 0;
+  EXPECT_EQ(std::string(static_cast<const char*>(m.getValueBinary("96", size)), 3),
+            "a\x01"
+            "b");
+  EXPECT_EQ(decode(framed("35=D|011=A|"), dict_, m).error, Error::bad_tag);
 }
 
 TEST_F(Codec, DecodeWithoutADictionaryPicksTheBuiltInOfTheBeginString) {

@@ -51,7 +51,7 @@ TEST(FieldReader, StopsAtTheFirstMalformedFieldAndSaysWhere) {
       {"49=A", Error::missing_soh, 0},
       {"58=x|96=ab|", Error::missing_data_length, 5},
       {"95=x|96=ab|", Error::bad_data_length, 5},
-      {"95=02|96=ab|", Error::bad_data_length, 6},
+      {"95=+2|96=ab|", Error::bad_data_length, 6},
       {"95=3|96=ab|", Error::truncated_data, 5},
       {"95=1|96=ab|", Error::truncated_data, 5},
       {"95=0|96=|", Error::empty_value, 5},

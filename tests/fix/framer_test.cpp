@@ -37,7 +37,8 @@ TEST(CheckFrame, MalformedFramingIsNamedWithItsOffset) {
        10},
       {"length lands on another field", with_checksum("8=FIX.4.4|9=5|35=0|49=A|"),
        Error::missing_checksum, 19},
-      {"length with a leading zero", with_checksum("8=FIX.4.4|9=010|35=0|49=A|"),
+      {"length of zeros", with_checksum("8=FIX.4.4|9=000|35=0|49=A|"), Error::bad_body_length, 10},
+      {"length of ten digits", with_checksum("8=FIX.4.4|9=0000000010|35=0|49=A|"),
        Error::bad_body_length, 10},
       {"length not a number", with_checksum("8=FIX.4.4|9=1x|35=0|49=A|"), Error::bad_body_length,
        10},
@@ -59,6 +60,10 @@ TEST(CheckFrame, MalformedFramingIsNamedWithItsOffset) {
   std::size_t size = 0;
   EXPECT_TRUE(check_frame(good + "8=FIX", size));
   EXPECT_EQ(size, good.size());
+  // Leading zeros, as at least one widely used engine writes BodyLength.
+  const std::string padded = with_checksum("8=FIX.4.4|9=0000010|35=0|49=A|");
+  EXPECT_TRUE(check_frame(padded, size));
+  EXPECT_EQ(size, padded.size());
 }
 
 TEST(CheckFrame, EveryPrefixOfAMessageIsIncompleteAndALimitIsKept) {
@@ -159,7 +164,9 @@ TEST(Framer, ResyncAfterABadFrameLosesNoMessageThatFollows) {
       {"BodyLength not a number, then a message", soh("8=FIX.4.4|9=abc") + a, {a}, 1},
       {"BodyLength too short", with_checksum("8=FIX.4.4|9=3|35=D|11=X|") + a + b, {a, b}, 1},
       {"BodyLength too long: the messages it covers come out",
-       soh("8=FIX.4.4|9=120|35=D|11=X|") + a + b + a + b, {a, b, a, b}, 1},
+       soh("8=FIX.4.4|9=120|35=D|11=X|") + a + b + a + b,
+       {a, b, a, b},
+       1},
       {"BodyLength 2^31", soh("8=FIX.4.4|9=2147483648|35=D|") + a, {a}, 1},
       {"BodyLength 2^64", soh("8=FIX.4.4|9=18446744073709551616|35=D|") + a, {a}, 1},
       {"a frame cut off before its trailer", soh("8=FIX.4.4|9=12|35=D|1") + a, {a}, 1},
