@@ -114,6 +114,8 @@ struct DictionaryAccess {
     return d.data_ ? *d.data_ : empty();
   }
   static const DictionaryData& empty() noexcept;
+  // The tables of d, null for the empty dictionary.
+  static const DictionaryData* tables_if_any(const Dictionary& d) noexcept { return d.data_.get(); }
 };
 
 // A member while a dictionary is being built: the members of a group are held by value.

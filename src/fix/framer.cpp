@@ -27,12 +27,11 @@ Result at(Error e, std::size_t offset, int tag) noexcept {
 Result check_frame(std::string_view bytes, std::size_t& size, std::size_t max_size) noexcept {
   if (!starts_like_message(bytes)) return at(Error::bad_begin_string, 0, 8);
   const std::size_t limit = std::min(bytes.size(), kMaxBeginString + 3);
-  const void* soh = std::memchr(bytes.data(), detail::kSoh, limit);
-  if (soh == nullptr) {
+  const char* soh = detail::find_soh(bytes.data(), bytes.data() + limit);
+  if (soh == bytes.data() + limit) {
     return bytes.size() > limit ? at(Error::bad_begin_string, 0, 8) : at(Error::incomplete, 0, 0);
   }
-  const std::size_t second =
-      static_cast<std::size_t>(static_cast<const char*>(soh) - bytes.data()) + 1;
+  const std::size_t second = static_cast<std::size_t>(soh - bytes.data()) + 1;
 
   // 9=<count><SOH>
   std::size_t pos = second;
@@ -45,13 +44,12 @@ Result check_frame(std::string_view bytes, std::size_t& size, std::size_t max_si
   if (bytes[pos] != '9' || bytes[pos + 1] != '=') return at(Error::missing_body_length, second, 9);
   pos += 2;
   const std::size_t digits_end = std::min(bytes.size(), pos + 10);
-  const void* soh9 = std::memchr(bytes.data() + pos, detail::kSoh, digits_end - pos);
-  if (soh9 == nullptr) {
+  const char* soh9 = detail::find_soh(bytes.data() + pos, bytes.data() + digits_end);
+  if (soh9 == bytes.data() + digits_end) {
     return digits_end < pos + 10 ? at(Error::incomplete, 0, 0)
                                  : at(Error::bad_body_length, second, 9);
   }
-  const std::size_t body_start =
-      static_cast<std::size_t>(static_cast<const char*>(soh9) - bytes.data()) + 1;
+  const std::size_t body_start = static_cast<std::size_t>(soh9 - bytes.data()) + 1;
   std::size_t body_length = 0;
   if (!detail::parse_count(bytes.substr(pos, body_start - 1 - pos), body_length) ||
       body_length == 0) {
@@ -125,8 +123,7 @@ FrameEvent Framer::next() noexcept {
     // asked for, as the bytes before may be a frame cut short. A false start fails framing in
     // turn and is skipped the same way.
     const std::size_t from = resync_skip_ ? 1 : 0;
-    const std::size_t found =
-        held.size() > from ? held.find(kStart, from) : std::string_view::npos;
+    const std::size_t found = held.size() > from ? held.find(kStart, from) : std::string_view::npos;
     if (found == std::string_view::npos) {
       // Keep a tail that may be the first bytes of a start.
       const std::size_t keep =

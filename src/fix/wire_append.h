@@ -1,10 +1,8 @@
-// Appending one tag=value<SOH> field, and the checksum field, to wire bytes (internal), for the
-// writer and the encoder.
+// Writing a field's tag and the checksum field into wire bytes (internal), for the writer and
+// the encoder.
 #pragma once
 
 #include <cstring>
-#include <string>
-#include <string_view>
 
 namespace orvo::fix::detail {
 
@@ -56,13 +54,6 @@ inline char* put_checksum(char* p, unsigned sum) noexcept {
                                      '\x01'};
   std::memcpy(p, tail, sizeof tail);
   return p + sizeof tail;
-}
-
-// Appends "10=ddd<SOH>" for the byte sum of everything before it.
-inline void append_checksum(std::string& out, unsigned sum) {
-  char tail[kChecksumField];
-  put_checksum(tail, sum);
-  out.append(tail, sizeof tail);
 }
 
 }  // namespace orvo::fix::detail

@@ -29,6 +29,10 @@
 
 namespace orvo::fix {
 
+namespace detail {
+struct FieldReaderAccess;
+}  // namespace detail
+
 /// The start of header field, SOH: ends every field on the wire.
 inline constexpr char kSoh = '\x01';
 
@@ -59,6 +63,7 @@ class ORVO_FIX_API FieldReader {
   bool at_end() const noexcept { return position_ >= bytes_.size(); }
 
  private:
+  friend struct detail::FieldReaderAccess;
   std::string_view bytes_;
   const Dictionary* dictionary_;
   std::size_t position_ = 0;

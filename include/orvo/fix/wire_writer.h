@@ -2,7 +2,11 @@
 /// The field level, writing: a FIX message field by field, with BodyLength (9) and CheckSum (10)
 /// computed. Nothing is reordered: fields go on the wire in the order they are added.
 ///
-/// Ownership: the writer appends to a std::string the caller owns, which must outlive it.
+/// Ownership: the writer appends to a std::string the caller owns, which must outlive it. While
+/// a message is open (from begin to finish or cancel), out holds it and room after it, and the
+/// caller leaves out alone; afterwards out ends with the finished message. A string reused for
+/// message after message (cleared, its capacity kept) costs no allocation once it is large
+/// enough.
 /// Threads: one thread at a time per writer.
 ///
 /// Example:
@@ -26,6 +30,10 @@
 #include "orvo/fix/export.h"
 
 namespace orvo::fix {
+
+namespace detail {
+struct WireWriterAccess;
+}  // namespace detail
 
 class ORVO_FIX_API WireWriter {
  public:
@@ -55,11 +63,12 @@ class ORVO_FIX_API WireWriter {
   const Result& result() const noexcept { return result_; }
 
  private:
+  friend struct detail::WireWriterAccess;
   bool fail(Error error, int tag);
 
   std::string* out_;
-  std::size_t start_ = 0;       ///< where the message begins in out
-  std::size_t body_start_ = 0;  ///< just after 8=...<SOH>
+  std::size_t start_ = 0;  ///< where the message begins in out
+  std::size_t end_ = 0;    ///< where its bytes end; out holds room after them while it is open
   bool open_ = false;
   Result result_;
 };
