@@ -86,6 +86,25 @@ TEST(WireWriter, ComputesBodyLengthAndChecksumAndKeepsTheOrderGiven) {
   EXPECT_EQ(bars(out.substr(first_end)), bars(framed("35=A|", "FIXT.1.1")));
 }
 
+TEST(WireWriter, ValuesOfEveryCopySizeAndMessagesPastTheOutputsRoom) {
+  // Sizes around each way a value is copied, and a message many times the room first taken.
+  for (const std::size_t size : {1, 7, 8, 15, 16, 17, 31, 32, 33, 300, 5000}) {
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) text += static_cast<char>('a' + i % 26);
+    std::string out = "kept";
+    WireWriter w(out);
+    w.begin("FIX.4.4");
+    w.add(35, "D");
+    std::string body = "35=D|";
+    for (int tag = 1; tag <= 40; ++tag) {
+      EXPECT_TRUE(tag % 2 == 0 ? w.add(5000 + tag, text) : w.add_raw(tag, text)) << size;
+      body += std::to_string(tag % 2 == 0 ? 5000 + tag : tag) + "=" + text + "|";
+    }
+    ASSERT_TRUE(w.finish()) << size;
+    EXPECT_EQ(bars(out), "kept" + bars(framed(body))) << size;
+  }
+}
+
 TEST(WireWriter, AFailedMessageLeavesTheOutputAsItWas) {
   struct Case {
     const char* what;
