@@ -365,9 +365,9 @@ std::unique_ptr<UniversalMessage> FixSession::stampedCopy(const IMessage& messag
 void FixSession::requireLoggedOnLocked() const {
   // While a lost connection is restored, messages are kept and go out after the logon.
   if (loggedOn_ || (reconnecting_ && wantLoggedOn_)) return;
-  throw new SessionInactiveException(
-      closeReason_.empty() ? "the FIX session is not logged on"
-                           : ("the FIX session has closed: " + closeReason_).c_str());
+  throw new SessionInactiveException(closeReason_.empty()
+                                         ? "the FIX session is not logged on"
+                                         : ("the FIX session has closed: " + closeReason_).c_str());
 }
 
 void FixSession::writeNow(std::unique_lock<std::mutex>& lock) {
