@@ -1,5 +1,6 @@
 // FixCodec: the session layer's wire form through the FIX codec library (orvo::fix), with the
-// built-in dictionary of the session's BeginString.
+// built-in dictionary of the session's BeginString; over FIXT.1.1, the session dictionary for
+// session messages and FIX 5.0 SP2's for the others.
 #pragma once
 
 #include <string>
@@ -20,7 +21,10 @@ class FixCodec final : public WireCodec {
   bool decode(std::string_view wire, UniversalMessage& out, std::string& error) override;
 
  private:
-  const Dictionary* dictionary_;
+  const Dictionary& dictionaryFor(const char* msgType) const;
+
+  const Dictionary* dictionary_;  // the session messages'
+  const Dictionary* application_;
 };
 
 }  // namespace orvo::fix::transport
