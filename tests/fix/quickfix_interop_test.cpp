@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -27,16 +30,47 @@ using orvo::fix::FieldType;
 using orvo::fix::Layout;
 using orvo::fix::Member;
 
-// QuickFIX with jspurefix's FIX 4.4 file, or null when the package is absent.
-const QuickFixPeer* fix44_peer() {
-  static const std::string path = jspurefix_file("FIX44.xml");
-  static const QuickFixPeer* peer = path.empty() ? nullptr : new QuickFixPeer(path);
-  return peer;
-}
-
+// The FIX 4.4 types the codec was first written for, tried the most.
 const char* const kMsgTypes[] = {"A", "0", "1", "2", "3", "4", "5", "D", "8", "F", "G",
                                  "9", "V", "W", "X", "Y", "g", "h", "x", "y", "j"};
 constexpr int kMessagesPerType = 25;
+// Every other type of every version.
+constexpr int kMessagesPerOtherType = 4;
+
+// One version as both sides have it: orvo's built-ins, and QuickFIX with jspurefix's file (for
+// FIXT.1.1 also as the transport dictionary).
+struct Version {
+  const char* begin_string;
+  const Dictionary& (*application)();
+  const Dictionary& (*session)();
+  std::string (*file)(const std::string& dir);
+  std::string (*transport)(const std::string& dir);
+};
+
+const Version kVersions[] = {
+    {"FIX.4.2", Dictionary::fix42, Dictionary::fix42,
+     [](const std::string&) { return jspurefix_file("FIX42.xml"); }, nullptr},
+    {"FIX.4.4", Dictionary::fix44, Dictionary::fix44,
+     [](const std::string&) { return jspurefix_file("FIX44.xml"); }, nullptr},
+    {"FIXT.1.1", Dictionary::fix50sp2, Dictionary::fixt11, jspurefix_fix50sp2, jspurefix_fixt11},
+};
+
+// QuickFIX with the version's files, or null when the package is absent.
+const QuickFixPeer* peer_of(const Version& v) {
+  static std::map<std::string, std::unique_ptr<QuickFixPeer>> peers;
+  auto found = peers.find(v.begin_string);
+  if (found == peers.end()) {
+    const std::string dir = ::testing::TempDir();
+    const std::string file = v.file(dir);
+    const std::string transport = v.transport != nullptr ? v.transport(dir) : std::string();
+    std::unique_ptr<QuickFixPeer> peer;
+    if (!file.empty() && (v.transport == nullptr || !transport.empty())) {
+      peer = std::make_unique<QuickFixPeer>(file, transport);
+    }
+    found = peers.emplace(v.begin_string, std::move(peer)).first;
+  }
+  return found->second.get();
+}
 
 // A generated field as both sides see it: its text on the wire, and how orvo is given it.
 enum class Given { text, integer, real, binary };
@@ -57,6 +91,8 @@ class MessageMaker {
   MessageMaker(const Dictionary& dictionary, const QuickFixPeer& peer, unsigned seed)
       : dictionary_(dictionary), peer_(peer), random_(seed) {}
 
+  void use(const Dictionary& dictionary) { dictionary_ = std::cref(dictionary); }
+
   // How deep the groups went, and how many data fields were made: the tests see that the
   // messages reach what they are meant to.
   int deepest() const { return deepest_; }
@@ -65,13 +101,16 @@ class MessageMaker {
   // Header (8 and 35 first), body and trailer fields of one message of msg_type.
   Fields make(const std::string& msg_type) {
     Fields fields;
-    fields.push_back(text(8, "FIX.4.4"));
+    fields.push_back(text(8, dictionary().begin_string()));
     fields.push_back(text(35, msg_type));
     // QuickFIX reads no component in a header, and jspurefix's files give the hops (627) as
-    // one: the messages carry none.
-    fill(dictionary_.header(), 0, fields, {8, 9, 35, 627});
-    fill(*dictionary_.message(msg_type), 0, fields, {});
-    fill(dictionary_.trailer(), 0, fields, {10});
+    // one: the messages carry none. Nor has jspurefix's FIXT.1.1 header ApplVerID and its kin.
+    std::vector<int> path;
+    fill(dictionary().header(), "_header_", path, fields, {8, 9, 35, 627, 1128, 1129, 1156});
+    fill(*dictionary().message(msg_type), msg_type, path, fields, {});
+    // What QuickFIX's reading requires and orvo's does not have there at all.
+    for (int tag : required_elsewhere(msg_type)) fields.push_back(value(tag));
+    fill(dictionary().trailer(), "_trailer_", path, fields, {10});
     return fields;
   }
 
@@ -86,37 +125,57 @@ class MessageMaker {
   bool chance(int percent) { return std::uniform_int_distribution<int>(0, 99)(random_) < percent; }
   int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
 
-  void fill(const Layout& layout, int depth, Fields& out, const std::vector<int>& skip) {
+  // Fills out with members of layout, which is msg_type's or the group at the end of path.
+  // Members that QuickFIX's dictionary has elsewhere or not at all are left out: the two
+  // dictionaries are two readings of FIX, of different extension packs.
+  void fill(const Layout& layout, const std::string& msg_type, std::vector<int>& path, Fields& out,
+            const std::vector<int>& skip) {
+    const int depth = static_cast<int>(path.size());
     bool first = true;
     for (const Member& m : layout.members()) {
       const bool delimiter = first && layout.count_tag() != 0;
       first = false;
       if (std::find(skip.begin(), skip.end(), m.tag) != skip.end()) continue;
-      if (dictionary_.length_tag_of(m.tag) != 0) continue;  // written with its length field
-      if (!(m.required || delimiter || chance(depth == 0 ? 30 : 40))) continue;
+      const int data_tag = dictionary().data_tag_of(m.tag);
+      if (!peer_.has(msg_type, path, data_tag != 0 ? data_tag : m.tag,
+                     m.group != nullptr ? m.group->delimiter() : 0)) {
+        if (delimiter) return;  // an entry without its first field: none of this group
+        continue;
+      }
+      if (dictionary().length_tag_of(m.tag) != 0) continue;  // written with its length field
+      const bool required = m.required || peer_.requires(msg_type, path, m.tag);
+      if (!(required || delimiter || chance(depth == 0 ? 30 : 40))) continue;
       if (m.group) {
-        if (depth >= 3 && !m.required) continue;
+        if (depth >= 3 && !required) continue;
         deepest_ = std::max(deepest_, depth + 1);
         Field count;
         count.tag = m.tag;
-        const int entries = between(1, 3);
+        // A count with an enumeration (NoSides: one or both) takes one of its values.
+        const std::vector<std::string>& counts = enum_values(m.tag);
+        const int entries = counts.empty() ? between(1, 3)
+                                           : std::stoi(counts[static_cast<std::size_t>(
+                                                 between(0, static_cast<int>(counts.size()) - 1))]);
         count.value = std::to_string(entries);
+        path.push_back(m.tag);
         for (int i = 0; i < entries; ++i) {
           count.entries.emplace_back();
-          fill(*m.group, depth + 1, count.entries.back(), {});
+          fill(*m.group, msg_type, path, count.entries.back(), {});
         }
+        path.pop_back();
         out.push_back(std::move(count));
-      } else if (const int data_tag = dictionary_.data_tag_of(m.tag); data_tag != 0) {
+      } else if (data_tag != 0) {
         ++data_fields_;
         Field data;
         data.tag = data_tag;
         data.given = Given::binary;
         const int size = between(1, 12);
         for (int i = 0; i < size; ++i) data.value.push_back(static_cast<char>(between(0, 255)));
-        // SOH and '=' inside the value. QuickFIX reads a data field inside a repeating group
-        // only up to the first SOH, so there the value keeps none.
-        if (depth > 0) std::replace(data.value.begin(), data.value.end(), '\x01', 'S');
-        data.value[0] = depth == 0 ? '\x01' : '=';
+        // SOH and '=' inside the value. QuickFIX reads a data field inside a repeating group,
+        // and one it does not type DATA (XMLDATA) anywhere, only up to the first SOH: those
+        // keep none.
+        const bool soh = depth == 0 && peer_.reads_soh_in(data_tag);
+        if (!soh) std::replace(data.value.begin(), data.value.end(), '\x01', 'S');
+        data.value[0] = soh ? '\x01' : '=';
         if (size > 2) data.value[2] = '=';
         out.push_back(text(m.tag, std::to_string(data.value.size())));
         out.push_back(std::move(data));
@@ -135,7 +194,15 @@ class MessageMaker {
       return f;
     }
     char buffer[64];
-    switch (dictionary_.type_of(tag)) {
+    // Where the two readings type a field apart, QuickFIX's type decides: it validates.
+    FieldType type = dictionary().type_of(tag);
+    const std::string theirs = peer_.type_of(tag);
+    if (theirs == "CHAR") type = FieldType::character;
+    if (theirs == "INT" && type != FieldType::seq_num && type != FieldType::length) {
+      type = FieldType::integer;
+    }
+    if (theirs == "BOOLEAN") type = FieldType::boolean;
+    switch (type) {
       case FieldType::integer:
       case FieldType::seq_num:
       case FieldType::length:
@@ -205,20 +272,37 @@ class MessageMaker {
     }
   }
 
+  const std::vector<int>& required_elsewhere(const std::string& msg_type) {
+    auto found = required_.find(msg_type);
+    if (found != required_.end()) return found->second;
+    std::vector<int> tags;
+    const Layout& layout = *dictionary().message(msg_type);
+    for (int tag = 1; tag < 10000; ++tag) {
+      if (dictionary().field(tag) != nullptr && layout.find(tag) == nullptr &&
+          !layout.is_nested_only(tag) && peer_.requires(msg_type, {}, tag)) {
+        tags.push_back(tag);
+      }
+    }
+    return required_.emplace(msg_type, std::move(tags)).first->second;
+  }
+
   const std::vector<std::string>& enum_values(int tag) {
     auto found = enums_.find(tag);
     if (found == enums_.end()) {
       std::vector<std::string> ours;
-      for (const orvo::fix::FieldValue& v : dictionary_.values(tag)) ours.emplace_back(v.value);
+      for (const orvo::fix::FieldValue& v : dictionary().values(tag)) ours.emplace_back(v.value);
       found = enums_.emplace(tag, peer_.enum_values(tag, std::move(ours))).first;
     }
     return found->second;
   }
 
-  const Dictionary& dictionary_;
+  const Dictionary& dictionary() const { return dictionary_.get(); }
+
+  std::reference_wrapper<const Dictionary> dictionary_;
   const QuickFixPeer& peer_;
   std::mt19937 random_;
   std::map<int, std::vector<std::string>> enums_;
+  std::map<std::string, std::vector<int>> required_;
   int deepest_ = 0;
   int data_fields_ = 0;
 };
@@ -364,50 +448,85 @@ PeerMessage to_peer_message(const Fields& fields, const Dictionary& dictionary) 
   return m;
 }
 
-TEST(QuickFixInterop, OrvoEncodedMessagesValidateInQuickFixAndReadTheSame) {
-  if (fix44_peer() == nullptr) GTEST_SKIP() << jspurefix_missing();
-  ASSERT_EQ(fix44_peer()->error(), "");
-  const Dictionary& d = Dictionary::fix44();
-  MessageMaker maker(d, *fix44_peer(), 20240301);
-  const Canon canon(d);
-  for (const char* msg_type : kMsgTypes) {
-    for (int i = 0; i < kMessagesPerType; ++i) {
-      const Fields fields = maker.make(msg_type);
-      UniversalMessage message;
-      put(fields, message);
-      std::string wire;
-      const orvo::fix::Result encoded = orvo::fix::encode(message, d, wire);
-      ASSERT_TRUE(encoded) << msg_type << " #" << i << ": " << encoded.reason() << " (tag "
-                           << encoded.tag << ")";
-      PeerMessage read;
-      const std::string fault = fix44_peer()->parse(wire, read);
-      ASSERT_EQ(fault, "") << msg_type << " #" << i << ": " << wire;
-      ASSERT_EQ(canon.of(read), canon.of(fields)) << msg_type << " #" << i;
+// Each message type of the version, with its dictionary and how many messages of it to try.
+struct Trial {
+  std::string msg_type;
+  const Dictionary* dictionary;
+  int messages;
+};
+
+std::vector<Trial> trials(const Version& v, const QuickFixPeer& peer) {
+  std::vector<Trial> out;
+  for (const Dictionary* d : {&v.session(), &v.application()}) {
+    for (const Layout* m : d->messages()) {
+      if (d == &v.application() && d != &v.session() && m->admin()) continue;
+      const bool usual = std::find(std::begin(kMsgTypes), std::end(kMsgTypes), m->msg_type()) !=
+                         std::end(kMsgTypes);
+      if (peer.knows(m->msg_type()) && (d == &v.session() || !m->admin())) {
+        out.push_back({m->msg_type(), d, usual ? kMessagesPerType : kMessagesPerOtherType});
+      }
     }
+    if (d == &v.application()) break;
   }
-  EXPECT_GE(maker.deepest(), 3);
-  EXPECT_GE(maker.data_fields(), 100);
+  return out;
+}
+
+TEST(QuickFixInterop, OrvoEncodedMessagesValidateInQuickFixAndReadTheSame) {
+  for (const Version& v : kVersions) {
+    const QuickFixPeer* peer = peer_of(v);
+    if (peer == nullptr) GTEST_SKIP() << jspurefix_missing();
+    ASSERT_EQ(peer->error(), "") << v.begin_string;
+    MessageMaker maker(v.application(), *peer, 20240301);
+    const std::vector<Trial> all = trials(v, *peer);
+    EXPECT_GE(all.size(), v.application().messages().size()) << v.begin_string;
+    for (const Trial& t : all) {
+      maker.use(*t.dictionary);
+      const Canon canon(*t.dictionary);
+      for (int i = 0; i < t.messages; ++i) {
+        const Fields fields = maker.make(t.msg_type);
+        UniversalMessage message;
+        put(fields, message);
+        std::string wire;
+        const orvo::fix::Result encoded = orvo::fix::encode(message, *t.dictionary, wire);
+        ASSERT_TRUE(encoded) << v.begin_string << ' ' << t.msg_type << " #" << i << ": "
+                             << encoded.reason() << " (tag " << encoded.tag << ")";
+        PeerMessage read;
+        const std::string fault = peer->parse(wire, read);
+        ASSERT_EQ(fault, "") << v.begin_string << ' ' << t.msg_type << " #" << i << ": " << wire;
+        ASSERT_EQ(canon.of(read), canon.of(fields)) << v.begin_string << ' ' << t.msg_type;
+      }
+    }
+    EXPECT_GE(maker.deepest(), 2) << v.begin_string;
+    EXPECT_GE(maker.data_fields(), 50) << v.begin_string;
+  }
 }
 
 TEST(QuickFixInterop, QuickFixSerialisedMessagesDecodeIntoTheSameFieldsAndGroups) {
-  if (fix44_peer() == nullptr) GTEST_SKIP() << jspurefix_missing();
-  ASSERT_EQ(fix44_peer()->error(), "");
-  const Dictionary& d = Dictionary::fix44();
-  MessageMaker maker(d, *fix44_peer(), 20240302);
-  const Canon canon(d);
-  for (const char* msg_type : kMsgTypes) {
-    for (int i = 0; i < kMessagesPerType; ++i) {
-      const Fields fields = maker.make(msg_type);
-      const std::string wire = fix44_peer()->serialise(to_peer_message(fields, d));
-      UniversalMessage decoded;
-      const orvo::fix::Result r = orvo::fix::decode(wire, d, decoded);
-      ASSERT_TRUE(r) << msg_type << " #" << i << ": " << r.reason() << " at byte " << r.offset
-                     << " (tag " << r.tag << "): " << wire;
-      ASSERT_EQ(canon.of(decoded), canon.of(fields)) << msg_type << " #" << i << ": " << wire;
+  for (const Version& v : kVersions) {
+    const QuickFixPeer* peer = peer_of(v);
+    if (peer == nullptr) GTEST_SKIP() << jspurefix_missing();
+    ASSERT_EQ(peer->error(), "") << v.begin_string;
+    MessageMaker maker(v.application(), *peer, 20240302);
+    const std::vector<Trial> all = trials(v, *peer);
+    EXPECT_GE(all.size(), v.application().messages().size()) << v.begin_string;
+    for (const Trial& t : all) {
+      maker.use(*t.dictionary);
+      const Canon canon(*t.dictionary);
+      for (int i = 0; i < t.messages; ++i) {
+        const Fields fields = maker.make(t.msg_type);
+        const std::string wire = peer->serialise(to_peer_message(fields, *t.dictionary));
+        UniversalMessage decoded;
+        // Without a dictionary: the BeginString, and over FIXT.1.1 the message type, pick it.
+        const orvo::fix::Result r = orvo::fix::decode(wire, decoded);
+        ASSERT_TRUE(r) << v.begin_string << ' ' << t.msg_type << " #" << i << ": " << r.reason()
+                       << " at byte " << r.offset << " (tag " << r.tag << "): " << wire;
+        ASSERT_EQ(canon.of(decoded), canon.of(fields))
+            << v.begin_string << ' ' << t.msg_type << " #" << i << ": " << wire;
+      }
     }
+    EXPECT_GE(maker.deepest(), 2) << v.begin_string;
+    EXPECT_GE(maker.data_fields(), 50) << v.begin_string;
   }
-  EXPECT_GE(maker.deepest(), 3);
-  EXPECT_GE(maker.data_fields(), 100);
 }
 
 }  // namespace

@@ -11,6 +11,11 @@ namespace orvo_test {
 
 struct QuickFixPeer::Impl {
   FIX::DataDictionary dictionary;
+  FIX::DataDictionary transport;
+  bool has_transport = false;
+
+  // The header's and trailer's dictionary: FIXT.1.1's transport one where there is one.
+  const FIX::DataDictionary& session() const { return has_transport ? transport : dictionary; }
 };
 
 namespace {
@@ -60,16 +65,100 @@ std::string with_tag(const FIX::Exception& e, int tag) {
 
 }  // namespace
 
-QuickFixPeer::QuickFixPeer(const std::string& path) : impl_(new Impl) {
+QuickFixPeer::QuickFixPeer(const std::string& path, const std::string& transport_path)
+    : impl_(new Impl) {
+  std::string loading = path;
   try {
     impl_->dictionary.readFromURL(path);
-    impl_->dictionary.checkFieldsOutOfOrder(true);
-    impl_->dictionary.checkFieldsHaveValues(true);
-    impl_->dictionary.checkUserDefinedFields(true);
+    if (!transport_path.empty()) {
+      loading = transport_path;
+      impl_->transport.readFromURL(transport_path);
+      impl_->has_transport = true;
+    }
+    for (FIX::DataDictionary* d : {&impl_->dictionary, &impl_->transport}) {
+      d->checkFieldsOutOfOrder(true);
+      d->checkFieldsHaveValues(true);
+      d->checkUserDefinedFields(true);
+    }
   } catch (const FIX::Exception& e) {
     error_ = e.what();
-    if (error_.empty()) error_ = "QuickFIX could not load " + path;
+    if (error_.empty()) error_ = "QuickFIX could not load " + loading;
   }
+}
+
+bool QuickFixPeer::reads_soh_in(int data_tag) const {
+  const Impl& i = *impl_;
+  for (const FIX::DataDictionary* d : {&i.dictionary, &i.session()}) {
+    // Debian's QuickFIX knows no type XMLDATA, and reads such a field as text.
+    FIX::TYPE::Type type = FIX::TYPE::Unknown;
+    if (d->getFieldType(data_tag, type) && type != FIX::TYPE::Data) return false;
+  }
+  return true;
+}
+
+std::string QuickFixPeer::type_of(int tag) const {
+  FIX::TYPE::Type type = FIX::TYPE::Unknown;
+  if (!impl_->dictionary.getFieldType(tag, type)) return std::string();
+  switch (type) {
+    case FIX::TYPE::Char:
+      return "CHAR";
+    case FIX::TYPE::Int:
+      return "INT";
+    case FIX::TYPE::Boolean:
+      return "BOOLEAN";
+    default:
+      return "OTHER";
+  }
+}
+
+bool QuickFixPeer::knows(const std::string& msg_type) const {
+  return impl_->dictionary.isMsgType(msg_type);
+}
+
+namespace {
+
+// The dictionary of the level at the end of path (the message's, the header's, a group's), or
+// null when there is none.
+const FIX::DataDictionary* level_of(const FIX::DataDictionary& message,
+                                    const FIX::DataDictionary& session, const std::string& msg_type,
+                                    const std::vector<int>& path) {
+  const bool header = msg_type == "_header_" || msg_type == "_trailer_";
+  const FIX::DataDictionary* level = header ? &session : &message;
+  for (int count : path) {
+    int inner_delimiter = 0;
+    if (!level->getGroup(msg_type, count, inner_delimiter, level)) return nullptr;
+  }
+  return level;
+}
+
+}  // namespace
+
+bool QuickFixPeer::requires(const std::string& msg_type, const std::vector<int>& path,
+                            int tag) const {
+  const FIX::DataDictionary* level = level_of(impl_->dictionary, impl_->session(), msg_type, path);
+  return level != nullptr && level->isRequiredField(msg_type, tag);
+}
+
+bool QuickFixPeer::has(const std::string& msg_type, const std::vector<int>& path, int tag,
+                       int delimiter) const {
+  const bool header = msg_type == "_header_";
+  const bool trailer = msg_type == "_trailer_";
+  const FIX::DataDictionary* level = level_of(impl_->dictionary, impl_->session(), msg_type, path);
+  if (level == nullptr) return false;
+  bool present = false;
+  if (!path.empty()) {
+    present = level->isField(tag);
+  } else if (header) {
+    present = level->isHeaderField(tag);
+  } else if (trailer) {
+    present = level->isTrailerField(tag);
+  } else {
+    present = level->isMsgField(msg_type, tag);
+  }
+  if (!present || delimiter == 0) return present;
+  int own = 0;
+  const FIX::DataDictionary* inner = nullptr;
+  return level->getGroup(msg_type, tag, own, inner) && own == delimiter;
 }
 
 QuickFixPeer::~QuickFixPeer() = default;
@@ -77,8 +166,8 @@ QuickFixPeer::~QuickFixPeer() = default;
 std::string QuickFixPeer::parse(const std::string& wire, PeerMessage& out) const {
   out = PeerMessage();
   try {
-    FIX::Message message(wire, impl_->dictionary, true);
-    impl_->dictionary.validate(message);
+    FIX::Message message(wire, impl_->session(), impl_->dictionary, true);
+    FIX::DataDictionary::validate(message, &impl_->session(), &impl_->dictionary);
     read_map(message.getHeader(), out.header);
     read_map(message, out.body);
     read_map(message.getTrailer(), out.trailer);
@@ -119,9 +208,9 @@ std::string QuickFixPeer::serialise(const PeerMessage& message) const {
   FIX::Message out(header, trailer, body);
   const FIX::DataDictionary& dd = impl_->dictionary;
   // QuickFIX files the header's and trailer's groups under these pseudo message types.
-  fill_map(message.header, "_header_", dd, out.getHeader());
+  fill_map(message.header, "_header_", impl_->session(), out.getHeader());
   fill_map(message.body, msg_type, dd, out);
-  fill_map(message.trailer, "_trailer_", dd, out.getTrailer());
+  fill_map(message.trailer, "_trailer_", impl_->session(), out.getTrailer());
   return out.toString();
 }
 

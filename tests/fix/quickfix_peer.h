@@ -27,8 +27,9 @@ struct PeerMessage {
 /// One QuickFIX data dictionary. Not thread-safe: one test thread uses it.
 class QuickFixPeer {
  public:
-  /// Loads the QuickFIX-format XML dictionary at path; error() says why when it could not.
-  explicit QuickFixPeer(const std::string& path);
+  /// Loads the QuickFIX-format XML dictionary at path, and for FIXT.1.1 the transport
+  /// dictionary at transport_path (empty: none); error() says why when one could not.
+  explicit QuickFixPeer(const std::string& path, const std::string& transport_path = "");
   ~QuickFixPeer();
   QuickFixPeer(const QuickFixPeer&) = delete;
   QuickFixPeer& operator=(const QuickFixPeer&) = delete;
@@ -44,6 +45,23 @@ class QuickFixPeer {
   /// Builds the message in QuickFIX (groups in the dictionary's member order) and serialises it.
   /// 8, 9, 35 and 10 come from the header fields given (9 and 10 are computed by QuickFIX).
   std::string serialise(const PeerMessage& message) const;
+
+  /// False for a data field that QuickFIX reads only up to a SOH (one not typed DATA).
+  bool reads_soh_in(int data_tag) const;
+
+  /// QuickFIX's type of the field ("CHAR", "INT", ...); empty when it has none.
+  std::string type_of(int tag) const;
+
+  /// True when the dictionary has the message type.
+  bool knows(const std::string& msg_type) const;
+
+  /// True when the dictionary has tag where orvo's has it: in msg_type ("_header_" and
+  /// "_trailer_" for those), inside the groups of path (their count tags, outermost first);
+  /// for a group's count tag (delimiter not 0), with that delimiter.
+  bool has(const std::string& msg_type, const std::vector<int>& path, int tag,
+           int delimiter = 0) const;
+  /// True when the dictionary requires tag there.
+  bool requires(const std::string& msg_type, const std::vector<int>& path, int tag) const;
 
   /// The values of tag's enumeration in the dictionary, or the empty list when it has none:
   /// those of the candidates it accepts, and of the usual short forms.
