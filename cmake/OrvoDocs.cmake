@@ -16,3 +16,7 @@ add_custom_command(OUTPUT ${ORVO_DOCS_DIR}/html/index.html
   VERBATIM)
 add_custom_target(orvo-docs ALL DEPENDS ${ORVO_DOCS_DIR}/html/index.html)
 set(ORVO_DOCS_WARNINGS ${ORVO_DOCS_DIR}/warnings.log)
+# Debian's place for a documentation package's HTML: /usr/share/doc/orvo-doc/html.
+install(DIRECTORY ${ORVO_DOCS_DIR}/html/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${ORVO_COMPONENT_DOC_PACKAGE}/html
+        COMPONENT ${ORVO_COMPONENT_DOC})

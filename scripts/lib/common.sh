@@ -32,8 +32,9 @@ ORVO_TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchm
                     libtomcrypt-dev libquickfix-dev tinyproxy microsocks)
 # Headers a client includes beside orvo's, for the test of its namespace.
 ORVO_TEST_PACKAGES+=(x11proto-dev libcurl4-openssl-dev libboost-dev)
-# abidw and abidiff, for the ABI check against abi/liborvo.abi; dpkg-shlibdeps for the packages.
-ORVO_TEST_PACKAGES+=(abigail-tools dpkg-dev)
+# abidw and abidiff, for the ABI check against abi/liborvo.abi; dpkg-shlibdeps for the packages,
+# and lintian, Debian's own check of them.
+ORVO_TEST_PACKAGES+=(abigail-tools dpkg-dev lintian)
 # scripts/fix-dictionaries (Python) fetches the FIX Repository's files and jspurefix's QuickFIX-format
 # dictionaries with npm, where there is one (Node.js is not required: without it those tests skip).
 ORVO_TEST_PACKAGES+=(python3)

@@ -16,17 +16,77 @@ endfunction()
 if(MODE STREQUAL "deb")
   run(cpack --config ${ORVO_BINARY_DIR}/CPackConfig.cmake -B ${WORK_DIR}/packages)
   set(root ${WORK_DIR}/root)
-  foreach(package IN LISTS EXPECTED_PACKAGES)
+  set(debs)
+  foreach(entry IN LISTS EXPECTED_DEPENDS)
+    string(REPLACE ":" ";" entry "${entry}")
+    list(POP_FRONT entry package needs)
+    string(REPLACE "," ";" needs "${needs}")
     file(GLOB deb ${WORK_DIR}/packages/${package}_*.deb)
     if(NOT deb)
       message(FATAL_ERROR "no package ${package} among: ${WORK_DIR}/packages")
     endif()
+    list(APPEND debs ${deb})
+    set(deb_${package} ${deb})
     run(dpkg-deb -x ${deb} ${root})
+    # Exactly the project's packages the table names, at this version; the system's as found.
     execute_process(COMMAND dpkg-deb -f ${deb} Depends OUTPUT_VARIABLE depends)
-    if(NOT package STREQUAL "liborvo1" AND NOT depends MATCHES "liborvo1 \\(= ${VERSION}\\)")
-      message(FATAL_ERROR "${package} does not depend on liborvo1 (= ${VERSION}): ${depends}")
+    string(REGEX MATCHALL "(lib)?orvo[a-z0-9-]*" own "${depends}")
+    list(SORT own)
+    list(SORT needs)
+    if(NOT own STREQUAL needs)
+      message(FATAL_ERROR "${package} depends on [${own}] of the project, not [${needs}]: ${depends}")
     endif()
+    foreach(need IN LISTS needs)
+      if(NOT depends MATCHES "(^|, )${need} \\(= ${VERSION}\\)")
+        message(FATAL_ERROR "${package} does not depend on ${need} (= ${VERSION}): ${depends}")
+      endif()
+    endforeach()
   endforeach()
+  # Debian's own check: no error and no warning (an override names its reason in the package).
+  if(LINTIAN)
+    execute_process(COMMAND ${LINTIAN} --fail-on error,warning ${debs}
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "lintian reports (${rc}):\n${out}${err}")
+    endif()
+  endif()
+  # Some of the packages only: the core's development files work without the FIX codec, and a
+  # component asked for but missing is named, with the package that provides it. Each case:
+  # packages, what find_package asks, what the configure output must say (or "found").
+  set(probe ${WORK_DIR}/component-probe)
+  file(WRITE ${probe}/CMakeLists.txt "cmake_minimum_required(VERSION 3.25)\n"
+       "project(probe LANGUAGES CXX)\nif(ASK)\n"
+       "  find_package(orvo 1.0 CONFIG REQUIRED COMPONENTS \${ASK})\nelse()\n"
+       "  find_package(orvo 1.0 CONFIG REQUIRED)\nendif()\n")
+  set(cases
+    "liborvo1,liborvo-dev" "" "found"
+    "liborvo1,liborvo-dev" "fix" "component fix .* is not installed, its CMake targets .* install Debian package liborvo-fix-dev"
+    "liborvo1,liborvo-dev,liborvo-fix-dev" "fix" "component fix .* its library .* install Debian package liborvo-fix1"
+    "liborvo1,liborvo-dev" "fx" "orvo has no component fx")
+  if(NOT "liborvo-fix-dev" IN_LIST EXPECTED_PACKAGES)
+    set(cases)
+  endif()
+  set(index 0)
+  while(cases)
+    list(POP_FRONT cases packages ask expected)
+    math(EXPR index "${index} + 1")
+    set(partial ${WORK_DIR}/partial-${index})
+    string(REPLACE "," ";" packages "${packages}")
+    foreach(package IN LISTS packages)
+      run(dpkg-deb -x ${deb_${package}} ${partial})
+    endforeach()
+    execute_process(COMMAND ${CMAKE_COMMAND} -S ${probe} -B ${partial}/build -G ${CMAKE_GENERATOR}
+                      -DCMAKE_PREFIX_PATH=${partial}${INSTALL_PREFIX} -DCMAKE_CXX_COMPILER=${CXX}
+                      "-DASK=${ask}"
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    string(REGEX REPLACE "[ \n]+" " " said "${out}${err}")
+    if(expected STREQUAL "found" AND NOT rc EQUAL 0)
+      message(FATAL_ERROR "find_package(orvo) fails with [${packages}] only:\n${out}${err}")
+    elseif(NOT expected STREQUAL "found" AND (rc EQUAL 0 OR NOT said MATCHES "${expected}"))
+      message(FATAL_ERROR "find_package(orvo COMPONENTS ${ask}) with [${packages}] gave ${rc}, not "
+                          "\"${expected}\":\n${out}${err}")
+    endif()
+  endwhile()
   set(stage ${root}${INSTALL_PREFIX})
 else()
   set(stage ${WORK_DIR}/stage)

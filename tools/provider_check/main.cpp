@@ -45,7 +45,14 @@ namespace {
 
 const char* const kUsage =
     "usage: orvo-provider-check MODULE URL [options]\n"
-    "  MODULE  the transport module: a path, or a name the loader finds (orvo_loopback.dll)\n"
+    "       orvo-provider-check --help\n"
+    "Runs the rules that hold for every transport provider against the module and a URL it\n"
+    "serves, one check at a time, and prints one line per check (PASS, FAIL with the reason,\n"
+    "or SKIP), then the counts. Exit status: 0 every check holds, 1 some check fails, 2 the\n"
+    "module cannot be loaded or the command line is wrong.\n"
+    "arguments:\n"
+    "  MODULE  the transport module: a path, or a name found on the loader's path or in the\n"
+    "          module folder (orvo_loopback.dll, orvo_fix_transport.dll)\n"
     "  URL     a connection URL the provider serves (loopback:localhost:7000)\n"
     "options:\n"
     "  --uid UID            user id to log on with (default orvo-check)\n"
@@ -189,6 +196,10 @@ std::string runOne(const Check& check, const Context& context, std::string& skip
 
 int main(int argc, char** argv) {
   using namespace orvo::check;
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::cout << kUsage;
+    return 0;
+  }
   Options options;
   if (!parse(argc, argv, options)) {
     std::cerr << kUsage;
