@@ -130,6 +130,13 @@ class FixSession final : public ITransportSession, private SessionPeer {
   // Delivers what the layer and the steps queued, outside the lock, then wakes the waiters.
   void deliverPending();
 
+  // A message that answers a waiting request() goes to it (true) instead of the listeners.
+  bool takenAsReply(std::unique_ptr<UniversalMessage>& message);
+  // Records a TradingSessionStatus the server sent.
+  void noteTradingSession(const UniversalMessage& message);
+  // Asks the server for its trading sessions, from the worker.
+  void askTradingSessions();
+
   void reportLocked(int statusCode, int messageCode, GenericException* error = nullptr);
   void refuseOnWorker(const char* operation) const;
   void requireLoggedOnLocked() const;
@@ -142,7 +149,10 @@ class FixSession final : public ITransportSession, private SessionPeer {
   // Waits on done_ until ready() and what was queued up to the step it waits for is delivered;
   // false when the time is up.
   template <class Ready>
-  bool waitFor(std::unique_lock<std::mutex>& lock, unsigned long milliseconds, Ready ready);
+  bool waitFor(std::unique_lock<std::mutex>& lock, unsigned long milliseconds, Ready ready) {
+    return done_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                          [&] { return ready() && delivered_ >= eventMark_; });
+  }
   unsigned long waitLimit(unsigned long milliseconds) const;
   // How long a logon waits for the server's answer.
   unsigned long logonWaitLocked() const;

@@ -1,0 +1,145 @@
+// FixSession's request/reply, pings and market data subscriptions.
+#include <algorithm>
+
+#include "fix_session.h"
+#include "same_text.h"
+
+namespace orvo::fix::transport {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The field whose value a reply to a request of this type carries.
+const char* replyTag(const char* type) {
+  if (type == nullptr) return nullptr;
+  if (sameText(type, "D") || sameText(type, "F") || sameText(type, "G") || sameText(type, "H")) {
+    return "11";  // ClOrdID
+  }
+  if (sameText(type, "V")) return "262";                         // MDReqID
+  if (sameText(type, "g")) return "335";                         // TradSesReqID
+  if (sameText(type, "c") || sameText(type, "x")) return "320";  // SecurityReqID
+  if (sameText(type, "1")) return "112";                         // TestReqID, on the Heartbeat
+  return nullptr;
+}
+
+}  // namespace
+
+IMessage* FixSession::request(const IMessage& message, unsigned long timeoutMilliseconds) {
+  refuseOnWorker("request");
+  std::unique_ptr<UniversalMessage> copy = stampedCopy(message);
+  const char* tag = replyTag(copy->getMsgType());
+  if (tag == nullptr) {
+    throw new IllegalRequestException(
+        "request needs a message whose reply names it: an order (ClOrdID 11), a market data "
+        "request (MDReqID 262), a trading session status request (TradSesReqID 335), a "
+        "security request (SecurityReqID 320) or a test request (TestReqID 112)");
+  }
+  const char* value = copy->getValueString(tag);
+  if (value == nullptr || *value == '\0') {
+    throw new IllegalRequestException(
+        (std::string("the request has no identifier in field ") + tag).c_str());
+  }
+  auto reply = std::make_shared<Reply>();
+  reply->tag = tag;
+  reply->value = value;
+  std::unique_lock<std::mutex> lock(mutex_);
+  requireLoggedOnLocked();
+  replies_.push_back(reply);
+  try {
+    if (sameText(copy->getMsgType(), "1")) {
+      layer_->sendTestRequest(reply->value, Clock::now());
+    } else {
+      const bool goesOut = layer_->loggedOn();
+      layer_->sendApplication(*copy, Clock::now());
+      if (!goesOut) ++heldBack_;
+    }
+  } catch (...) {
+    replies_.erase(std::remove(replies_.begin(), replies_.end(), reply), replies_.end());
+    throw;
+  }
+  wakeWriterLocked();
+  // A session that closes meanwhile ends the wait: no reply can come any more.
+  const std::uint64_t closes = closes_;
+  const bool ended = done_.wait_for(lock, std::chrono::milliseconds(waitLimit(timeoutMilliseconds)),
+                                    [&] { return reply->message != nullptr || closes_ != closes; });
+  replies_.erase(std::remove(replies_.begin(), replies_.end(), reply), replies_.end());
+  if (ended && reply->message == nullptr) {
+    throw new SessionInactiveException(
+        ("the FIX session closed before the reply came" +
+         (closeReason_.empty() ? std::string() : ": " + closeReason_))
+            .c_str());
+  }
+  if (!ended) {
+    throw new SessionTimeoutException(
+        ("no reply with " + reply->tag + "=" + reply->value + " came in time").c_str());
+  }
+  return reply->message.release();
+}
+
+void FixSession::ping() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (!loggedOn_) throw new SessionInactiveException("the FIX session is not logged on");
+  layer_->sendTestRequest("PING-" + std::to_string(++pings_), Clock::now());
+  wakeWriterLocked();
+}
+
+long FixSession::subscribe(const IMessage& request) {
+  std::unique_ptr<UniversalMessage> copy = stampedCopy(request);
+  if (copy->getMsgType() == nullptr) copy->setMsgType("V");
+  if (!sameText(copy->getMsgType(), "V")) {
+    throw new IllegalRequestException(
+        "the FIX transport subscribes with a MarketDataRequest (message type V)");
+  }
+  const std::lock_guard<std::mutex> lock(mutex_);
+  requireLoggedOnLocked();
+  const long id = lastSubscription_ + 1;
+  copy->setValue("263", "1");  // snapshot and updates
+  if (copy->getValueString("262") == nullptr) {
+    copy->setValue("262", (sessionId_ + "-MD-" + std::to_string(id)).c_str());
+  }
+  // Kept as asked, before the layer stamps its header: the unsubscribe is a message of its own.
+  UniversalMessage stored(*copy);
+  const bool goesOut = layer_->loggedOn();
+  layer_->sendApplication(*copy, Clock::now());
+  if (!goesOut) ++heldBack_;
+  lastSubscription_ = id;
+  subscriptions_.emplace(id, std::move(stored));
+  wakeWriterLocked();
+  return id;
+}
+
+void FixSession::unsubscribe(long subscriptionId) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto found = subscriptions_.find(subscriptionId);
+  if (found == subscriptions_.end()) {
+    throw new IllegalRequestException(
+        ("the FIX session has no subscription " + std::to_string(subscriptionId)).c_str());
+  }
+  requireLoggedOnLocked();
+  UniversalMessage cancel(found->second);
+  cancel.setValue("263", "2");  // disable previous snapshot and updates
+  const bool goesOut = layer_->loggedOn();
+  layer_->sendApplication(cancel, Clock::now());
+  if (!goesOut) ++heldBack_;
+  subscriptions_.erase(found);
+  wakeWriterLocked();
+}
+
+long FixSession::getSubscriptionCount() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<long>(subscriptions_.size());
+}
+
+bool FixSession::takenAsReply(std::unique_ptr<UniversalMessage>& message) {
+  for (const std::shared_ptr<Reply>& reply : replies_) {
+    if (reply->message == nullptr &&
+        sameText(message->getValueString(reply->tag.c_str()), reply->value.c_str())) {
+      reply->message = std::move(message);
+      done_.notify_all();
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace orvo::fix::transport

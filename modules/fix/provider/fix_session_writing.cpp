@@ -1,0 +1,129 @@
+// FixSession's two ways to the wire: a caller's send() writes straight through the link when
+// nothing else is writing, and the worker writes the rest.
+#include <orvo/kit/status_steps.h>
+
+#include "asio/post.hpp"
+#include "fix_session.h"
+
+namespace orvo::fix::transport {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+void FixSession::send(const IMessage& message) {
+  std::unique_ptr<UniversalMessage> copy = stampedCopy(message);
+  std::unique_lock<std::mutex> lock(mutex_);
+  requireLoggedOnLocked();
+  const bool goesOut = layer_->loggedOn();
+  layer_->sendApplication(*copy, Clock::now());
+  if (!goesOut) ++heldBack_;
+  writeNow(lock);
+}
+
+void FixSession::writeNow(std::unique_lock<std::mutex>& lock) {
+  if (writing_ || writePosted_ || !link_ || wire_ != Wire::kUp || outBuffer_.empty()) {
+    wakeWriterLocked();
+    return;
+  }
+  // The system call runs without the lock, so that the worker can take in the answer that may
+  // arrive before it returns; writing_ keeps the worker's own writes out meanwhile, and
+  // closeLink() waits for it to end.
+  directBuffer_.swap(outBuffer_);
+  const long messages = outCount_;
+  outCount_ = 0;
+  writing_ = true;
+  directWriting_ = true;
+  link::Link* link = link_.get();
+  const std::uint64_t generation = generation_;
+  lock.unlock();
+  std::size_t written = 0;
+  if (!link->tryWriteNow(asio::buffer(directBuffer_), written)) written = 0;
+  lock.lock();
+  writing_ = false;
+  directWriting_ = false;
+  if (written == directBuffer_.size()) {
+    sent_ += messages;
+  } else if (generation != generation_ || wire_ != Wire::kUp) {
+    heldBack_ += messages;  // that connection is gone; the rest is in the store for the resend
+  } else {
+    // The rest goes first, before what was queued meanwhile; the worker writes it.
+    outBuffer_.insert(0, directBuffer_, written, std::string::npos);
+    outCount_ += messages;
+  }
+  directBuffer_.clear();
+  done_.notify_all();
+  if (!outBuffer_.empty()) wakeWriterLocked();
+}
+
+void FixSession::wakeWriterLocked() {
+  if (writePosted_ || writing_ || outBuffer_.empty()) return;
+  writePosted_ = true;
+  asio::post(io_, [this] { writeOut(); });
+}
+
+void FixSession::writeOut() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    writePosted_ = false;
+    if (writing_ || !link_ || wire_ != Wire::kUp) return;
+    if (outBuffer_.empty()) {
+      if (!closeAfterWrite_) return;
+    } else {
+      writeBuffer_.swap(outBuffer_);
+      outBuffer_.clear();
+      writingCount_ = outCount_;
+      outCount_ = 0;
+      writing_ = true;
+    }
+  }
+  if (!writing_) {
+    closeLink();
+    return;
+  }
+  const std::uint64_t generation = generation_;
+  link_->asyncWrite(asio::buffer(writeBuffer_),
+                    [this, generation](const std::error_code& error, std::size_t /*bytes*/) {
+                      onWritten(error, generation);
+                    });
+}
+
+void FixSession::onWritten(const std::error_code& error, std::uint64_t generation) {
+  if (generation != generation_ || !link_) return;  // closeLink() settled that write
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    writing_ = false;
+    sent_ += writingCount_;
+    writingCount_ = 0;
+  }
+  done_.notify_all();
+  if (error) {
+    connectionLost(Failure::kCommunication, "writing to the server failed: " + error.message(),
+                   false);
+    deliverPending();
+    return;
+  }
+  writeOut();
+}
+
+bool FixSession::flush(unsigned long timeoutMilliseconds) {
+  refuseOnWorker("flush");
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!open_) return true;
+  wakeWriterLocked();
+  const bool drained = waitFor(lock, waitLimit(timeoutMilliseconds), [&] {
+    return (outBuffer_.empty() && !writing_) || wire_ != Wire::kUp;
+  });
+  if (!drained) return false;
+  try {
+    store_->sync();
+  } catch (GenericException* e) {
+    reportLocked(kit::kError, ISessionStatus::MSGCODE_REQFAILED, e);
+    delete e;
+    return false;
+  }
+  return outBuffer_.empty() && !writing_;
+}
+
+}  // namespace orvo::fix::transport
