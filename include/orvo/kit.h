@@ -10,6 +10,7 @@
 
 #include "orvo/kit/delivery_thread.h"
 #include "orvo/kit/listener_list.h"
+#include "orvo/kit/mutex.h"
 #include "orvo/kit/open_token.h"
 #include "orvo/kit/provider_base.h"
 #include "orvo/kit/session_base.h"

@@ -30,6 +30,7 @@
 
 #include "orvo/exceptions.h"
 #include "orvo/kit/delivery_thread.h"
+#include "orvo/kit/mutex.h"
 
 namespace orvo::kit {
 
@@ -43,7 +44,7 @@ class ListenerList {
   /// Registers listener; null or one already registered changes nothing.
   void add(Listener* listener) {
     if (listener == nullptr) return;
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) {
       listeners_.push_back(listener);
     }
@@ -52,19 +53,19 @@ class ListenerList {
   /// Unregisters listener (one not registered changes nothing). Off a delivery thread, waits for
   /// a callback of that listener in progress to end.
   void remove(Listener* listener) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
     if (onDeliveryThread()) return;
-    ended_.wait(lock, [&] { return calling_ != listener; });
+    lock.wait(ended_, [&]() ORVO_REQUIRES(mutex_) { return calling_ != listener; });
   }
 
   bool contains(Listener* listener) const {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     return std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end();
   }
 
   std::size_t size() const {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     return listeners_.size();
   }
 
@@ -74,12 +75,12 @@ class ListenerList {
   void forEach(Call call) {
     std::vector<Listener*> snapshot;
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const MutexLock lock(mutex_);
       snapshot = listeners_;
     }
     for (Listener* listener : snapshot) {
       {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const MutexLock lock(mutex_);
         if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) {
           continue;
         }
@@ -92,7 +93,7 @@ class ListenerList {
       } catch (...) {  // NOLINT(bugprone-empty-catch): see the header comment
       }
       {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const MutexLock lock(mutex_);
         calling_ = nullptr;
       }
       ended_.notify_all();
@@ -100,10 +101,11 @@ class ListenerList {
   }
 
  private:
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   std::condition_variable ended_;
-  std::vector<Listener*> listeners_;
-  Listener* calling_ = nullptr;  ///< the listener whose callback is in progress
+  std::vector<Listener*> listeners_ ORVO_GUARDED_BY(mutex_);
+  Listener* calling_ ORVO_GUARDED_BY(mutex_) =
+      nullptr;  ///< the listener whose callback is in progress
 };
 
 }  // namespace orvo::kit

@@ -30,6 +30,7 @@
 
 #include "orvo/exceptions.h"
 #include "orvo/kit/delivery_thread.h"
+#include "orvo/kit/mutex.h"
 #include "orvo/thread.h"
 #include "orvo/transport.h"
 
@@ -51,7 +52,7 @@ class OpenToken final : public IOpenToken {
 
   ~OpenToken() override {
     if (opener_ != nullptr && onDeliveryThread()) {
-      const std::lock_guard<std::mutex> lock(state_->mutex);
+      const MutexLock lock(state_->mutex);
       if (!state_->done) {
         state_->orphan = opener_.release();  // ends itself, and the session with it
         return;
@@ -65,12 +66,12 @@ class OpenToken final : public IOpenToken {
   /// after cancel().
   ITransportSession* waitForSession(unsigned long timeoutMilliseconds) override {
     State& state = *state_;
-    std::unique_lock<std::mutex> lock(state.mutex);
-    const auto ended = [&] { return state.done || state.cancelled; };
+    MutexLock lock(state.mutex);
+    const auto ended = [&]() ORVO_REQUIRES(state.mutex) { return state.done || state.cancelled; };
     if (timeoutMilliseconds >= 0xFFFFFFFFul) {
-      state.changed.wait(lock, ended);
-    } else if (!state.changed.wait_for(lock, std::chrono::milliseconds(timeoutMilliseconds),
-                                       ended)) {
+      lock.wait(state.changed, ended);
+    } else if (!lock.waitFor(state.changed, std::chrono::milliseconds(timeoutMilliseconds),
+                             ended)) {
       return nullptr;
     }
     if (state.cancelled) throw new IllegalRequestException("the open was cancelled");
@@ -85,7 +86,7 @@ class OpenToken final : public IOpenToken {
     if (waiting && opener_ != nullptr) opener_->join(0xFFFFFFFFul);  // an open cannot be cut short
     ITransportSession* session = nullptr;
     {
-      const std::lock_guard<std::mutex> lock(state_->mutex);
+      const MutexLock lock(state_->mutex);
       if (state_->cancelled) return;
       state_->cancelled = true;
       if (state_->done) {  // else the opener closes the session when the open has ended
@@ -113,13 +114,14 @@ class OpenToken final : public IOpenToken {
       delete failure;
     }
 
-    std::mutex mutex;  ///< guards everything below
+    Mutex mutex;  ///< guards everything marked so below
     std::condition_variable changed;
-    ITransportSession* session;           ///< one reference, or null after cancel()
-    GenericException* failure = nullptr;  ///< owned; why the open failed
-    bool done = false;
-    bool cancelled = false;
-    Opener* orphan = nullptr;  ///< the opener, once the token is gone before the open ended
+    ITransportSession* session ORVO_GUARDED_BY(mutex);  ///< one reference, or null after cancel()
+    GenericException* failure ORVO_GUARDED_BY(mutex) = nullptr;  ///< owned; why the open failed
+    bool done ORVO_GUARDED_BY(mutex) = false;
+    bool cancelled ORVO_GUARDED_BY(mutex) = false;
+    /// The opener, once the token is gone before the open ended.
+    Opener* orphan ORVO_GUARDED_BY(mutex) = nullptr;
   };
 
   class Opener final : public CThread {
@@ -133,7 +135,7 @@ class OpenToken final : public IOpenToken {
     static bool open(State& state) {
       ITransportSession* session = nullptr;
       {
-        const std::lock_guard<std::mutex> lock(state.mutex);
+        const MutexLock lock(state.mutex);
         session = state.session;
       }
       GenericException* failure = nullptr;
@@ -148,7 +150,7 @@ class OpenToken final : public IOpenToken {
       bool orphaned = false;
       bool closeNow = false;
       {
-        const std::lock_guard<std::mutex> lock(state.mutex);
+        const MutexLock lock(state.mutex);
         state.failure = failure;
         state.done = true;
         orphaned = state.orphan != nullptr;

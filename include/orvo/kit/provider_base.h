@@ -49,6 +49,7 @@
 
 #include "orvo/connection.h"
 #include "orvo/exceptions.h"
+#include "orvo/kit/mutex.h"
 #include "orvo/kit/open_token.h"
 #include "orvo/kit/session_base.h"
 #include "orvo/kit/session_helpers.h"
@@ -65,7 +66,7 @@ class ProviderBase : public ITransportProvider {
 
   ~ProviderBase() override {
     shutdown();
-    const std::lock_guard<std::mutex> lock(registry_->mutex);
+    const MutexLock lock(registry_->mutex);
     registry_->provider = nullptr;
   }
 
@@ -107,7 +108,7 @@ class ProviderBase : public ITransportProvider {
     checkParams(params);
     long number = 0;
     {
-      const std::lock_guard<std::mutex> lock(registry_->mutex);
+      const MutexLock lock(registry_->mutex);
       if (registry_->shutDown) refuseShutDown();
       number = ++registry_->lastSessionNumber;
     }
@@ -131,13 +132,13 @@ class ProviderBase : public ITransportProvider {
   }
 
   long getSessionCount() const override {
-    const std::lock_guard<std::mutex> lock(registry_->mutex);
+    const MutexLock lock(registry_->mutex);
     return static_cast<long>(registry_->sessions.size());
   }
 
   ITransportSession* findSession(const char* sessionId) override {
     if (sessionId == nullptr) return nullptr;
-    const std::lock_guard<std::mutex> lock(registry_->mutex);
+    const MutexLock lock(registry_->mutex);
     for (SessionBase* session : registry_->sessions) {
       // A session whose last reference is gone is being destroyed: not handed out again.
       if (session->hasSessionId(sessionId) && session->tryAddRef()) {
@@ -150,7 +151,7 @@ class ProviderBase : public ITransportProvider {
   void closeAllSessions() override {
     std::vector<SessionBase*> sessions;
     {
-      const std::lock_guard<std::mutex> lock(registry_->mutex);
+      const MutexLock lock(registry_->mutex);
       for (SessionBase* session : registry_->sessions) {
         if (session->tryAddRef()) sessions.push_back(session);
       }
@@ -164,11 +165,11 @@ class ProviderBase : public ITransportProvider {
   /// 0 throws IllegalRequestException*: it would fail every wait.
   void setDefaultTimeout(unsigned long milliseconds) override {
     if (milliseconds == 0) throw new IllegalRequestException("a timeout of 0 ms fails every wait");
-    const std::lock_guard<std::mutex> lock(registry_->mutex);
+    const MutexLock lock(registry_->mutex);
     registry_->defaultTimeout = milliseconds;
   }
   unsigned long getDefaultTimeout() const override {
-    const std::lock_guard<std::mutex> lock(registry_->mutex);
+    const MutexLock lock(registry_->mutex);
     return registry_->defaultTimeout;
   }
 
@@ -182,7 +183,7 @@ class ProviderBase : public ITransportProvider {
   /// Refuses new sessions from now on and closes every session. Called again, does nothing new.
   void shutdown() override {
     {
-      const std::lock_guard<std::mutex> lock(registry_->mutex);
+      const MutexLock lock(registry_->mutex);
       registry_->shutDown = true;
     }
     closeAllSessions();

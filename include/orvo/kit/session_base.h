@@ -71,6 +71,7 @@
 #include "orvo/exceptions.h"
 #include "orvo/kit/delivery_thread.h"
 #include "orvo/kit/listener_list.h"
+#include "orvo/kit/mutex.h"
 #include "orvo/kit/session_helpers.h"
 #include "orvo/kit/status_steps.h"
 #include "orvo/message.h"
@@ -88,13 +89,15 @@ struct SessionRegistry {
   SessionRegistry(ITransportProvider* owner, std::string providerName)
       : provider(owner), name(std::move(providerName)) {}
 
-  std::mutex mutex;
-  ITransportProvider* provider;         ///< null once the provider is gone
-  const std::string name;               ///< the provider's name, for messages
-  std::vector<SessionBase*> sessions;   ///< each session until its destructor ends
-  long lastSessionNumber = 0;           ///< numbers handed to ProviderBase::makeSession
-  unsigned long defaultTimeout = 5000;  ///< milliseconds, for new sessions
-  bool shutDown = false;                ///< no new sessions
+  Mutex mutex;
+  ITransportProvider* provider ORVO_GUARDED_BY(mutex);  ///< null once the provider is gone
+  const std::string name;                               ///< the provider's name, for messages
+  /// Each session until its destructor ends.
+  std::vector<SessionBase*> sessions ORVO_GUARDED_BY(mutex);
+  /// Numbers handed to ProviderBase::makeSession.
+  long lastSessionNumber ORVO_GUARDED_BY(mutex) = 0;
+  unsigned long defaultTimeout ORVO_GUARDED_BY(mutex) = 5000;  ///< milliseconds, for new sessions
+  bool shutDown ORVO_GUARDED_BY(mutex) = false;                ///< no new sessions
 };
 
 class SessionBase : public ITransportSession {
@@ -108,7 +111,7 @@ class SessionBase : public ITransportSession {
         sessionId_(std::move(sessionId)),
         worker_(std::make_unique<Worker>(*this)) {
     fillStatus(status_, kDisconnected, ISessionStatus::MSGCODE_NONE, params_, 0, nullptr);
-    const std::lock_guard<std::mutex> lock(registry_->mutex);
+    const MutexLock lock(registry_->mutex);
     if (registry_->shutDown) {
       throw new IllegalRequestException(
           ("the " + registry_->name + " provider has been shut down").c_str());
@@ -140,7 +143,7 @@ class SessionBase : public ITransportSession {
 
   /// ---- identity
   ITransportProvider* getProvider() override {
-    const std::lock_guard<std::mutex> lock(registry_->mutex);
+    const MutexLock lock(registry_->mutex);
     return registry_->provider;
   }
   const char* getSessionId() const final { return sessionId_.c_str(); }
@@ -165,12 +168,12 @@ class SessionBase : public ITransportSession {
     refuseOnWorker("open");
     const std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const MutexLock lock(mutex_);
       if (state_ == State::kOpen) return;
     }
     joinWorker();  // a worker closed from a callback may still be ending
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const MutexLock lock(mutex_);
       state_ = State::kOpening;
       loggedOn_ = false;
       stopRequested_ = false;
@@ -180,7 +183,7 @@ class SessionBase : public ITransportSession {
     }
     if (!worker_->start()) {
       {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const MutexLock lock(mutex_);
         workerRunning_ = false;
         state_ = State::kClosed;
       }
@@ -198,7 +201,7 @@ class SessionBase : public ITransportSession {
       throw;
     }
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const MutexLock lock(mutex_);
       state_ = State::kOpen;
     }
     report(kConnected);
@@ -214,7 +217,7 @@ class SessionBase : public ITransportSession {
     if (waiting) lifecycle.lock();
     bool wasLoggedOn = false;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
+      MutexLock lock(mutex_);
       if (state_ != State::kOpen) {
         lock.unlock();
         if (waiting) joinWorker();  // a close from a callback may still be delivering
@@ -226,7 +229,7 @@ class SessionBase : public ITransportSession {
     if (wasLoggedOn) endLogon();
     disconnect();
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const MutexLock lock(mutex_);
       state_ = State::kClosed;
     }
     report(kDisconnected);
@@ -235,7 +238,7 @@ class SessionBase : public ITransportSession {
   }
 
   bool isOpen() const override {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     return state_ == State::kOpen;
   }
 
@@ -246,7 +249,7 @@ class SessionBase : public ITransportSession {
     refuseOnWorker("logon");
     const std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const MutexLock lock(mutex_);
       if (state_ != State::kOpen) {
         throw new SessionInactiveException(
             ("open the " + transportName() + " session before logging on").c_str());
@@ -262,7 +265,7 @@ class SessionBase : public ITransportSession {
     }
     {
       // A close from a callback, or a lost connection, may have ended the session meanwhile.
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const MutexLock lock(mutex_);
       if (state_ != State::kOpen) {
         throw new SessionInactiveException(
             ("the " + transportName() + " session was closed during the logon").c_str());
@@ -279,7 +282,7 @@ class SessionBase : public ITransportSession {
     refuseOnWorker("logoff");
     const std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const MutexLock lock(mutex_);
       if (!loggedOn_) return;
     }
     endLogon();
@@ -287,16 +290,16 @@ class SessionBase : public ITransportSession {
   }
 
   bool isLoggedOn() const override {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     return loggedOn_;
   }
 
   void getStatus(GenericSessionStatus& status) const override {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     status = status_;
   }
   int getStatusCode() const override {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     return status_.getStatusCode();
   }
 
@@ -317,23 +320,23 @@ class SessionBase : public ITransportSession {
   void setHeartbeatInterval(long seconds) override {
     if (seconds < 0) throw new IllegalRequestException("a heartbeat interval cannot be negative");
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const MutexLock lock(mutex_);
       heartbeatSeconds_ = seconds;
     }
     wake_.notify_all();  // the worker recomputes its wait
   }
   long getHeartbeatInterval() const override {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     return heartbeatSeconds_;
   }
   /// 0 throws IllegalRequestException*: it would fail every wait.
   void setTimeout(unsigned long milliseconds) override {
     if (milliseconds == 0) throw new IllegalRequestException("a timeout of 0 ms fails every wait");
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     timeout_ = milliseconds;
   }
   unsigned long getTimeout() const override {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     return timeout_;
   }
 
@@ -355,22 +358,22 @@ class SessionBase : public ITransportSession {
 
   /// Messages queued for the message listeners and not yet delivered.
   long getQueueSize() const override {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     return pendingMessages_;
   }
   long getSentCount() const override {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     return sent_;
   }
   long getReceivedCount() const override {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     return received_;
   }
 
  protected:
   /// Runs after close() (see release()); only unregisters the session.
   ~SessionBase() override {
-    const std::lock_guard<std::mutex> lock(registry_->mutex);
+    const MutexLock lock(registry_->mutex);
     auto& sessions = registry_->sessions;
     sessions.erase(std::remove(sessions.begin(), sessions.end(), this), sessions.end());
   }
@@ -403,7 +406,7 @@ class SessionBase : public ITransportSession {
   void report(int statusCode, int messageCode, GenericException* error = nullptr) {
     auto record = std::make_unique<GenericSessionStatus>();
     fillStatus(*record, statusCode, messageCode, params_, getQueueSize(), error);
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     status_ = *record;
     Delivery delivery;
     delivery.status = std::move(record);
@@ -423,13 +426,13 @@ class SessionBase : public ITransportSession {
   /// (0xFFFFFFFF waits without limit) or when called on the worker itself.
   bool waitForDelivery(unsigned long timeoutMilliseconds) {
     auto done = std::make_shared<bool>(false);  // guarded by mutex_
-    std::unique_lock<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     if (!workerRunning_) return true;
     if (worker_->onWorker()) return false;
     Delivery marker;
     marker.task = [this, done] {
       {
-        const std::lock_guard<std::mutex> guard(mutex_);
+        const MutexLock guard(mutex_);
         *done = true;
       }
       delivered_.notify_all();
@@ -437,10 +440,10 @@ class SessionBase : public ITransportSession {
     enqueueLocked(std::move(marker));
     const auto ready = [&] { return *done; };
     if (timeoutMilliseconds >= 0xFFFFFFFFul) {
-      delivered_.wait(lock, ready);
+      lock.wait(delivered_, ready);
       return true;
     }
-    return delivered_.wait_for(lock, std::chrono::milliseconds(timeoutMilliseconds), ready);
+    return lock.waitFor(delivered_, std::chrono::milliseconds(timeoutMilliseconds), ready);
   }
 
   /// The transport's connection ended by itself: reports kError with why (when given) and
@@ -449,7 +452,7 @@ class SessionBase : public ITransportSession {
   /// failure by throwing from it.
   void connectionLost(GenericException* why) {
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const MutexLock lock(mutex_);
       if (state_ != State::kOpen) return;
       state_ = State::kClosed;
       loggedOn_ = false;
@@ -471,7 +474,7 @@ class SessionBase : public ITransportSession {
   }
   /// Throws SessionInactiveException* when not logged on.
   void requireLoggedOn() const {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     if (!loggedOn_) {
       throw new SessionInactiveException(
           ("the " + transportName() + " session is not logged on").c_str());
@@ -486,11 +489,11 @@ class SessionBase : public ITransportSession {
     return kit::stampedCopy(message, sessionId_.c_str());
   }
   void countSent(long messages = 1) {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     sent_ += messages;
   }
   void countReceived(long messages = 1) {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     received_ += messages;
   }
   /// 0 stands for the session's timeout.
@@ -525,10 +528,10 @@ class SessionBase : public ITransportSession {
   };
 
   void enqueue(Delivery delivery) {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     enqueueLocked(std::move(delivery));
   }
-  void enqueueLocked(Delivery delivery) {
+  void enqueueLocked(Delivery delivery) ORVO_REQUIRES(mutex_) {
     if (!workerRunning_) return;
     if (delivery.message) ++pendingMessages_;
     queue_.push_back(std::move(delivery));
@@ -536,7 +539,7 @@ class SessionBase : public ITransportSession {
   }
   void requestStop() {
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const MutexLock lock(mutex_);
       stopRequested_ = true;
     }
     wake_.notify_all();
@@ -555,7 +558,7 @@ class SessionBase : public ITransportSession {
     report(kDisconnecting);
     deauthenticate();
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const MutexLock lock(mutex_);
       loggedOn_ = false;
     }
     report(kReady);
@@ -563,7 +566,7 @@ class SessionBase : public ITransportSession {
   void failOpen(GenericException* failure) {
     if (failure != nullptr) reportFailure(*failure, ISessionStatus::MSGCODE_CONNFAILED);
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const MutexLock lock(mutex_);
       state_ = State::kClosed;
     }
     report(kDisconnected);
@@ -577,11 +580,11 @@ class SessionBase : public ITransportSession {
     if (onDeliveryThread()) {
       bool running = false;
       {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const MutexLock lock(mutex_);
         running = workerRunning_;
       }
       if (running) close();  // asks without waiting
-      std::unique_lock<std::mutex> lock(mutex_);
+      MutexLock lock(mutex_);
       if (running && workerRunning_) {
         destroyPending_ = true;
         stopRequested_ = true;
@@ -603,7 +606,7 @@ class SessionBase : public ITransportSession {
     using Clock = std::chrono::steady_clock;
     const DeliveryThreadScope delivering;
     Clock::time_point lastActivity = Clock::now();
-    std::unique_lock<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     for (;;) {
       if (!queue_.empty()) {
         Delivery delivery = std::move(queue_.front());
@@ -618,12 +621,12 @@ class SessionBase : public ITransportSession {
       if (stopRequested_) break;
       const long heartbeatSeconds = loggedOn_ ? heartbeatSeconds_ : 0;
       if (heartbeatSeconds <= 0) {
-        wake_.wait(lock);
+        lock.wait(wake_);
         continue;
       }
       const Clock::time_point due = lastActivity + std::chrono::seconds(heartbeatSeconds);
       if (Clock::now() < due) {
-        wake_.wait_until(lock, due);
+        lock.waitUntil(wake_, due);
         continue;
       }
       lock.unlock();
@@ -672,21 +675,24 @@ class SessionBase : public ITransportSession {
   ListenerList<ISessionStatusListener> statuses_;
 
   std::mutex lifecycleMutex_;          ///< one open, logon, logoff or waiting close at a time
-  mutable std::mutex mutex_;           ///< guards everything below
+  mutable Mutex mutex_;                ///< guards everything marked so below
   std::condition_variable wake_;       ///< the worker waits for work
   std::condition_variable delivered_;  ///< waiters for a delivery marker
-  State state_ = State::kClosed;
-  bool loggedOn_ = false;
-  GenericSessionStatus status_;
-  std::deque<Delivery> queue_;
-  long pendingMessages_ = 0;
-  bool workerRunning_ = false;   ///< from open until the worker ends; deliveries queue meanwhile
-  bool stopRequested_ = false;   ///< the worker ends once the queue is empty
-  bool destroyPending_ = false;  ///< ... and then destroys the session
-  long sent_ = 0;
-  long received_ = 0;
-  long heartbeatSeconds_ = 0;
-  unsigned long timeout_ = 5000;
+  State state_ ORVO_GUARDED_BY(mutex_) = State::kClosed;
+  bool loggedOn_ ORVO_GUARDED_BY(mutex_) = false;
+  GenericSessionStatus status_ ORVO_GUARDED_BY(mutex_);
+  std::deque<Delivery> queue_ ORVO_GUARDED_BY(mutex_);
+  long pendingMessages_ ORVO_GUARDED_BY(mutex_) = 0;
+  /// From open until the worker ends; deliveries queue meanwhile.
+  bool workerRunning_ ORVO_GUARDED_BY(mutex_) = false;
+  /// The worker ends once the queue is empty ...
+  bool stopRequested_ ORVO_GUARDED_BY(mutex_) = false;
+  /// ... and then destroys the session.
+  bool destroyPending_ ORVO_GUARDED_BY(mutex_) = false;
+  long sent_ ORVO_GUARDED_BY(mutex_) = 0;
+  long received_ ORVO_GUARDED_BY(mutex_) = 0;
+  long heartbeatSeconds_ ORVO_GUARDED_BY(mutex_) = 0;
+  unsigned long timeout_ ORVO_GUARDED_BY(mutex_) = 5000;
 
   std::unique_ptr<Worker> worker_;  ///< last: destroyed first, while the rest still exists
 };

@@ -33,7 +33,7 @@ FixProvider::FixProvider() : registry_(std::make_shared<Registry>()) {
 
 FixProvider::~FixProvider() {
   shutdown();
-  const std::lock_guard<std::mutex> lock(registry_->mutex);
+  const orvo::kit::MutexLock lock(registry_->mutex);
   registry_->provider = nullptr;
 }
 
@@ -96,7 +96,7 @@ FixSession* FixProvider::newSession(const ConParams& params) {
   refuseZeroPort(params);
   Settings settings = readSettings(params);
   link::check(params, kDefaultPort);
-  const std::lock_guard<std::mutex> lock(registry_->mutex);
+  const orvo::kit::MutexLock lock(registry_->mutex);
   if (registry_->shutDown) throw new IllegalRequestException("the FIX provider has been shut down");
   auto* session = new FixSession(registry_, params, std::move(settings),
                                  "FIX-" + std::to_string(++registry_->lastSessionNumber),
@@ -131,16 +131,15 @@ IOpenToken* FixProvider::beginOpen(const ConParams& params, IMessageListener* me
 }
 
 long FixProvider::getSessionCount() const {
-  const std::lock_guard<std::mutex> lock(registry_->mutex);
+  const orvo::kit::MutexLock lock(registry_->mutex);
   return static_cast<long>(registry_->sessions.size());
 }
 
 ITransportSession* FixProvider::findSession(const char* sessionId) {
   if (sessionId == nullptr) return nullptr;
-  const std::lock_guard<std::mutex> lock(registry_->mutex);
+  const orvo::kit::MutexLock lock(registry_->mutex);
   for (FixSession* session : registry_->sessions) {
-    if (!session->releasedLocked() && std::strcmp(session->getSessionId(), sessionId) == 0) {
-      session->addRefLocked();
+    if (std::strcmp(session->getSessionId(), sessionId) == 0 && session->tryAddRef()) {
       return session;
     }
   }
@@ -150,11 +149,10 @@ ITransportSession* FixProvider::findSession(const char* sessionId) {
 void FixProvider::closeAllSessions() {
   std::vector<FixSession*> sessions;
   {
-    const std::lock_guard<std::mutex> lock(registry_->mutex);
+    const orvo::kit::MutexLock lock(registry_->mutex);
     for (FixSession* session : registry_->sessions) {
-      if (session->releasedLocked()) continue;  // closing in its destructor already
-      session->addRefLocked();
-      sessions.push_back(session);
+      // One whose last reference is gone is closing in its destructor already.
+      if (session->tryAddRef()) sessions.push_back(session);
     }
   }
   for (FixSession* session : sessions) {
@@ -165,12 +163,12 @@ void FixProvider::closeAllSessions() {
 
 void FixProvider::setDefaultTimeout(unsigned long milliseconds) {
   if (milliseconds == 0) throw new IllegalRequestException("a timeout of 0 ms fails every wait");
-  const std::lock_guard<std::mutex> lock(registry_->mutex);
+  const orvo::kit::MutexLock lock(registry_->mutex);
   registry_->defaultTimeout = milliseconds;
 }
 
 unsigned long FixProvider::getDefaultTimeout() const {
-  const std::lock_guard<std::mutex> lock(registry_->mutex);
+  const orvo::kit::MutexLock lock(registry_->mutex);
   return registry_->defaultTimeout;
 }
 
@@ -184,7 +182,7 @@ long FixProvider::queryTradingSessions(const ConParams& params, TradingSessionDe
 
 void FixProvider::shutdown() {
   {
-    const std::lock_guard<std::mutex> lock(registry_->mutex);
+    const orvo::kit::MutexLock lock(registry_->mutex);
     registry_->shutDown = true;
   }
   closeAllSessions();

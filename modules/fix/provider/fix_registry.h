@@ -2,8 +2,9 @@
 // Shared ownership lets a session outlive its provider safely.
 #pragma once
 
-#include <mutex>
 #include <vector>
+
+#include <orvo/kit/mutex.h>
 
 class ITransportProvider;
 
@@ -12,12 +13,13 @@ namespace orvo::fix::transport {
 class FixSession;
 
 struct Registry {
-  std::mutex mutex;
-  ITransportProvider* provider = nullptr;  // null once the provider is gone
-  std::vector<FixSession*> sessions;       // every session until its destructor ends
-  long lastSessionNumber = 0;
-  unsigned long defaultTimeout = 10000;  // milliseconds
-  bool shutDown = false;
+  orvo::kit::Mutex mutex;
+  ITransportProvider* provider ORVO_GUARDED_BY(mutex) = nullptr;  // null once the provider is gone
+  // Every session until its destructor ends.
+  std::vector<FixSession*> sessions ORVO_GUARDED_BY(mutex);
+  long lastSessionNumber ORVO_GUARDED_BY(mutex) = 0;
+  unsigned long defaultTimeout ORVO_GUARDED_BY(mutex) = 10000;  // milliseconds
+  bool shutDown ORVO_GUARDED_BY(mutex) = false;
 };
 
 }  // namespace orvo::fix::transport

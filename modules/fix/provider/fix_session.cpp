@@ -41,34 +41,26 @@ FixSession::~FixSession() {
     delete e;
   } catch (...) {  // NOLINT(bugprone-empty-catch): a destructor has nobody to tell
   }
-  const std::lock_guard<std::mutex> lock(registry_->mutex);
+  const orvo::kit::MutexLock lock(registry_->mutex);
   auto& sessions = registry_->sessions;
   sessions.erase(std::remove(sessions.begin(), sessions.end(), this), sessions.end());
 }
 
 long FixSession::addRef() {
-  const std::lock_guard<std::mutex> lock(registry_->mutex);
-  return addRefLocked();
+  return references_.fetch_add(1) + 1;
 }
 
-long FixSession::addRefLocked() {
-  ++references_;
-  return ITransportSession::addRef();
-}
-
-bool FixSession::releasedLocked() const {
-  return references_ == 0;
+bool FixSession::tryAddRef() {
+  long count = references_.load();
+  while (count > 0) {
+    if (references_.compare_exchange_weak(count, count + 1)) return true;
+  }
+  return false;
 }
 
 long FixSession::release() {
-  {
-    const std::lock_guard<std::mutex> lock(registry_->mutex);
-    if (references_ > 1) {
-      --references_;
-      return ITransportSession::release();  // never the last here
-    }
-    references_ = 0;
-  }
+  const long left = references_.fetch_sub(1) - 1;
+  if (left > 0) return left;
   if (worker_->onWorker()) {
     // From a listener's callback: the worker finishes that delivery, then destroys the session.
     deleteRequested_ = true;
@@ -82,11 +74,12 @@ long FixSession::release() {
     });
     return 0;
   }
-  return ITransportSession::release();
+  delete this;
+  return 0;
 }
 
 ITransportProvider* FixSession::getProvider() {
-  const std::lock_guard<std::mutex> lock(registry_->mutex);
+  const orvo::kit::MutexLock lock(registry_->mutex);
   return registry_->provider;
 }
 
@@ -115,12 +108,12 @@ void FixSession::removeStatusListener(ISessionStatusListener* listener) {
 }
 
 void FixSession::getStatus(GenericSessionStatus& status) const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   status = status_;
 }
 
 int FixSession::getStatusCode() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   return status_.getStatusCode();
 }
 
@@ -128,39 +121,39 @@ void FixSession::setHeartbeatInterval(long seconds) {
   if (seconds < 0 || seconds > 3600) {
     throw new IllegalRequestException("a heartbeat interval is 0 to 3600 seconds");
   }
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   heartbeatSeconds_ = seconds;
   if (layer_ != nullptr) layer_->setHeartbeatInterval(static_cast<int>(seconds));
 }
 
 long FixSession::getHeartbeatInterval() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   return heartbeatSeconds_;
 }
 
 void FixSession::setTimeout(unsigned long milliseconds) {
   if (milliseconds == 0) throw new IllegalRequestException("a timeout of 0 ms fails every wait");
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   timeout_ = milliseconds;
 }
 
 unsigned long FixSession::getTimeout() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   return timeout_;
 }
 
 long FixSession::getQueueSize() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   return outCount_ + writingCount_ + heldBack_;
 }
 
 long FixSession::getSentCount() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   return sent_;
 }
 
 long FixSession::getReceivedCount() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   return received_;
 }
 
@@ -236,7 +229,7 @@ int FixSession::work() {
   io_.run();
   if (deleteRequested_) {
     // The session is destroyed on its own worker; nothing of it may be touched afterwards.
-    ITransportSession::release();
+    delete this;
   }
   return 0;
 }
@@ -245,7 +238,7 @@ void FixSession::deliverPending() {
   for (;;) {
     std::vector<Delivery> batch;
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const kit::MutexLock lock(mutex_);
       if (pending_.empty()) break;
       batch.swap(pending_);
     }
@@ -261,7 +254,7 @@ void FixSession::deliverPending() {
       // Counted one by one: a waiter for an earlier step must not wait for a listener that
       // takes its time over a later message.
       {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const kit::MutexLock lock(mutex_);
         ++delivered_;
       }
       done_.notify_all();

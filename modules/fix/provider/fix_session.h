@@ -12,6 +12,7 @@
 // flush) throw IllegalRequestException* on the worker.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -24,6 +25,7 @@
 
 #include <orvo/fix/framer.h>
 #include <orvo/kit/listener_list.h>
+#include <orvo/kit/mutex.h>
 #include <orvo/orvo.h>
 
 #include "asio/executor_work_guard.hpp"
@@ -45,12 +47,12 @@ class FixSession final : public ITransportSession, private SessionPeer {
              std::string sessionId, unsigned long timeoutMilliseconds);
   ~FixSession() override;
 
-  // Counted under the registry's lock, so that the provider never hands out a session whose
-  // last reference is being released.
+  // The session counts its references itself (the base's count stays unused), so that the
+  // provider can refuse to hand out a session whose last reference is gone.
   long addRef() override;
   long release() override;
-  long addRefLocked();
-  bool releasedLocked() const;
+  // A new reference unless the last one is gone already (the session is being destroyed).
+  bool tryAddRef();
 
   ITransportProvider* getProvider() override;
   const char* getSessionId() const override;
@@ -100,11 +102,11 @@ class FixSession final : public ITransportSession, private SessionPeer {
   enum class Wire { kNone, kConnecting, kUp };
 
   // SessionPeer: called by the layer with mutex_ held; they only record.
-  void transmit(std::string_view wire) override;
-  void deliver(std::unique_ptr<UniversalMessage> message) override;
-  void loggedOn() override;
-  void disconnect(Failure failure, const std::string& reason) override;
-  void problem(const std::string& reason) override;
+  void transmit(std::string_view wire) override ORVO_REQUIRES(mutex_);
+  void deliver(std::unique_ptr<UniversalMessage> message) override ORVO_REQUIRES(mutex_);
+  void loggedOn() override ORVO_REQUIRES(mutex_);
+  void disconnect(Failure failure, const std::string& reason) override ORVO_REQUIRES(mutex_);
+  void problem(const std::string& reason) override ORVO_REQUIRES(mutex_);
 
   int work();
   // Worker-side steps.
@@ -125,95 +127,117 @@ class FixSession final : public ITransportSession, private SessionPeer {
   void closeLink();
   void scheduleReconnect();
   void closeOnWorker();
-  // Off the worker, with mutex_ held by lock: closes on the worker, waits, and stops it.
-  void endWorker(std::unique_lock<std::mutex>& lock);
+  // Off the worker, with mutex_ held by lock: closes on the worker and waits for it; the caller
+  // then lets the lock go and stops the worker.
+  void endWorker(kit::MutexLock& lock) ORVO_REQUIRES(mutex_);
   // Delivers what the layer and the steps queued, outside the lock, then wakes the waiters.
   void deliverPending();
 
   // A message that answers a waiting request() goes to it (true) instead of the listeners.
-  bool takenAsReply(std::unique_ptr<UniversalMessage>& message);
+  bool takenAsReply(std::unique_ptr<UniversalMessage>& message) ORVO_REQUIRES(mutex_);
   // Records a TradingSessionStatus the server sent.
-  void noteTradingSession(const UniversalMessage& message);
+  void noteTradingSession(const UniversalMessage& message) ORVO_REQUIRES(mutex_);
   // Asks the server for its trading sessions, from the worker.
   void askTradingSessions();
 
-  void reportLocked(int statusCode, int messageCode, GenericException* error = nullptr);
+  void reportLocked(int statusCode, int messageCode, GenericException* error = nullptr)
+      ORVO_REQUIRES(mutex_);
   void refuseOnWorker(const char* operation) const;
-  void requireLoggedOnLocked() const;
+  void requireLoggedOnLocked() const ORVO_REQUIRES(mutex_);
   std::unique_ptr<UniversalMessage> stampedCopy(const IMessage& message) const;
-  void wakeWriterLocked();
+  void wakeWriterLocked() ORVO_REQUIRES(mutex_);
   // Writes what is queued straight from the calling thread when the link can and no write is in
-  // progress (one round through the worker less); otherwise wakes the worker to write it. lock
-  // holds mutex_, and is let go during the write itself.
-  void writeNow(std::unique_lock<std::mutex>& lock);
+  // progress (one round through the worker less); otherwise wakes the worker to write it. Lets
+  // mutex_ go during the write itself.
+  void writeNow() ORVO_REQUIRES(mutex_);
   // Waits on done_ until ready() and what was queued up to the step it waits for is delivered;
   // false when the time is up.
   template <class Ready>
-  bool waitFor(std::unique_lock<std::mutex>& lock, unsigned long milliseconds, Ready ready) {
-    return done_.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                          [&] { return ready() && delivered_ >= eventMark_; });
+  bool waitFor(kit::MutexLock& lock, unsigned long milliseconds, Ready ready)
+      ORVO_REQUIRES(mutex_) {
+    const auto done = [&]() ORVO_REQUIRES(mutex_) { return ready() && delivered_ >= eventMark_; };
+    return lock.waitFor(done_, std::chrono::milliseconds(milliseconds), done);
   }
-  unsigned long waitLimit(unsigned long milliseconds) const;
+  unsigned long waitLimit(unsigned long milliseconds) const ORVO_REQUIRES(mutex_);
   // How long a logon waits for the server's answer.
-  unsigned long logonWaitLocked() const;
+  unsigned long logonWaitLocked() const ORVO_REQUIRES(mutex_);
   std::unique_ptr<GenericException> makeFailure(Failure failure, const std::string& reason) const;
 
   const std::shared_ptr<Registry> registry_;
   const ConParams params_;
   const Settings settings_;
   const std::string sessionId_;
-  long references_ = 1;           // guarded by registry_->mutex; mirrors the base's count
+  std::atomic<long> references_{1};
   bool deleteRequested_ = false;  // worker thread only
 
   orvo::kit::ListenerList<IMessageListener> messageListeners_;
   orvo::kit::ListenerList<ISessionStatusListener> statusListeners_;
 
-  std::mutex lifecycleMutex_;  // one open, logon, logoff or close at a time, off the worker
-  mutable std::mutex mutex_;   // guards everything below that is not the worker's alone
+  // One open, logon, logoff or close at a time, off the worker; guards no data.
+  std::mutex lifecycleMutex_;
+  // Guards what is marked so; the worker's own members are below.
+  mutable kit::Mutex mutex_;
   std::condition_variable done_;
-  bool open_ = false;
-  bool loggedOn_ = false;
-  bool wantLoggedOn_ = false;  // logon asked and not logged off: reconnection logs on again
-  bool closing_ = false;
-  Wire wire_ = Wire::kNone;
-  bool reconnecting_ = false;    // the connection was lost and is being restored
-  std::uint64_t queued_ = 0;     // deliveries put into pending_, ever
-  std::uint64_t delivered_ = 0;  // deliveries whose listeners have all been called
-  std::uint64_t eventMark_ = 0;  // queued_ when the last awaited step (connect, logon...) ended
-  std::uint64_t connects_ = 0;   // connection attempts that ended, for the waiters
-  std::uint64_t logons_ = 0;     // logons that ended (answered or failed)
-  std::uint64_t logoffs_ = 0;
-  std::uint64_t closes_ = 0;
-  std::unique_ptr<GenericException> lastFailure_;  // why the last connect or logon failed
-  std::string closeReason_;  // why the session last closed by itself; empty when it did not
-  int reconnectAttempt_ = 0;
-  std::string pin_;
-  GenericSessionStatus status_;
-  std::vector<Delivery> pending_;
-  std::string outBuffer_;  // encoded messages waiting for the writer
-  long outCount_ = 0;      // messages in outBuffer_
-  long writingCount_ = 0;  // messages in the write in progress
-  bool writing_ = false;
-  bool directWriting_ = false;  // send() is writing directBuffer_ through link_ without the lock
-  std::string directBuffer_;    // what send() writes; guarded by directWriting_
-  bool writePosted_ = false;
-  bool closeAfterWrite_ = false;
-  std::optional<std::pair<Failure, std::string>> dropped_;  // set by disconnect()
-  long sent_ = 0;
-  long received_ = 0;
-  long pings_ = 0;
-  long heartbeatSeconds_;
-  long heldBack_ = 0;  // messages stored while there was no logon, waiting for the resend
-  unsigned long timeout_;
-  long lastSubscription_ = 0;
-  std::map<long, UniversalMessage> subscriptions_;
-  std::vector<std::shared_ptr<Reply>> replies_;
-  std::vector<TradingSessionDesc> tradingSessions_;
-  TradingSessionDesc selectedTradingSession_;
-  std::unique_ptr<MessageStore> store_;
-  std::unique_ptr<MessageLog> log_;
+  bool open_ ORVO_GUARDED_BY(mutex_) = false;
+  bool loggedOn_ ORVO_GUARDED_BY(mutex_) = false;
+  // A logon asked for and not logged off: reconnection logs on again.
+  bool wantLoggedOn_ ORVO_GUARDED_BY(mutex_) = false;
+  bool closing_ ORVO_GUARDED_BY(mutex_) = false;
+  Wire wire_ ORVO_GUARDED_BY(mutex_) = Wire::kNone;
+  // The connection was lost and is being restored.
+  bool reconnecting_ ORVO_GUARDED_BY(mutex_) = false;
+  // Deliveries put into pending_, ever, and those whose listeners have all been called.
+  std::uint64_t queued_ ORVO_GUARDED_BY(mutex_) = 0;
+  std::uint64_t delivered_ ORVO_GUARDED_BY(mutex_) = 0;
+  // queued_ when the last awaited step (connect, logon...) ended.
+  std::uint64_t eventMark_ ORVO_GUARDED_BY(mutex_) = 0;
+  // Steps that ended, for the waiters: connection attempts, logons (answered or failed)...
+  std::uint64_t connects_ ORVO_GUARDED_BY(mutex_) = 0;
+  std::uint64_t logons_ ORVO_GUARDED_BY(mutex_) = 0;
+  std::uint64_t logoffs_ ORVO_GUARDED_BY(mutex_) = 0;
+  std::uint64_t closes_ ORVO_GUARDED_BY(mutex_) = 0;
+  // Why the last connect or logon failed.
+  std::unique_ptr<GenericException> lastFailure_ ORVO_GUARDED_BY(mutex_);
+  // Why the session last closed by itself; empty when it did not.
+  std::string closeReason_ ORVO_GUARDED_BY(mutex_);
+  int reconnectAttempt_ ORVO_GUARDED_BY(mutex_) = 0;
+  std::string pin_ ORVO_GUARDED_BY(mutex_);
+  GenericSessionStatus status_ ORVO_GUARDED_BY(mutex_);
+  std::vector<Delivery> pending_ ORVO_GUARDED_BY(mutex_);
+  // Encoded messages waiting for the writer, and how many.
+  std::string outBuffer_ ORVO_GUARDED_BY(mutex_);
+  long outCount_ ORVO_GUARDED_BY(mutex_) = 0;
+  // A write is in progress (the worker's or a caller's), and the messages in it.
+  bool writing_ ORVO_GUARDED_BY(mutex_) = false;
+  long writingCount_ ORVO_GUARDED_BY(mutex_) = 0;
+  // A caller's send() writes directBuffer_ through the link without the lock; while set, the
+  // buffer is that caller's alone and the link stays.
+  bool directWriting_ ORVO_GUARDED_BY(mutex_) = false;
+  std::string directBuffer_ ORVO_GUARDED_BY(mutex_);
+  bool writePosted_ ORVO_GUARDED_BY(mutex_) = false;
+  // Set by disconnect().
+  std::optional<std::pair<Failure, std::string>> dropped_ ORVO_GUARDED_BY(mutex_);
+  long sent_ ORVO_GUARDED_BY(mutex_) = 0;
+  long received_ ORVO_GUARDED_BY(mutex_) = 0;
+  long pings_ ORVO_GUARDED_BY(mutex_) = 0;
+  long heartbeatSeconds_ ORVO_GUARDED_BY(mutex_);
+  // Messages stored while there was no logon, waiting for the resend.
+  long heldBack_ ORVO_GUARDED_BY(mutex_) = 0;
+  unsigned long timeout_ ORVO_GUARDED_BY(mutex_);
+  long lastSubscription_ ORVO_GUARDED_BY(mutex_) = 0;
+  std::map<long, UniversalMessage> subscriptions_ ORVO_GUARDED_BY(mutex_);
+  std::vector<std::shared_ptr<Reply>> replies_ ORVO_GUARDED_BY(mutex_);
+  std::vector<TradingSessionDesc> tradingSessions_ ORVO_GUARDED_BY(mutex_);
+  TradingSessionDesc selectedTradingSession_ ORVO_GUARDED_BY(mutex_);
+  std::unique_ptr<MessageStore> store_ ORVO_GUARDED_BY(mutex_);
+  std::unique_ptr<MessageLog> log_ ORVO_GUARDED_BY(mutex_);
+  // Of link_: handlers of an older connection do nothing. Written on the worker under the lock.
+  std::uint64_t generation_ ORVO_GUARDED_BY(mutex_) = 0;
+  // The connection: set and reset by the worker under the lock; a caller's send() writes through
+  // it under the lock (and keeps it with directWriting_).
+  std::unique_ptr<link::Link> link_ ORVO_GUARDED_BY(mutex_);
   FixCodec codec_;
-  std::unique_ptr<SessionLayer> layer_;
+  std::unique_ptr<SessionLayer> layer_ ORVO_GUARDED_BY(mutex_);
 
   // The worker's own.
   asio::io_context io_;
@@ -221,8 +245,7 @@ class FixSession final : public ITransportSession, private SessionPeer {
   asio::steady_timer timer_;
   asio::steady_timer reconnectTimer_;
   std::shared_ptr<link::ConnectAttempt> attempt_;
-  std::unique_ptr<link::Link> link_;
-  std::uint64_t generation_ = 0;  // of link_: handlers of an older connection do nothing
+  bool closeAfterWrite_ = false;  // the link closes once the write in progress ends
   std::chrono::steady_clock::time_point closeAfterWriteSince_{};
   orvo::fix::Framer framer_;
   std::string writeBuffer_;

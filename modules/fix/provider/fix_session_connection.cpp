@@ -17,14 +17,16 @@ constexpr auto kTickPeriod = std::chrono::milliseconds(100);
 }  // namespace
 
 void FixSession::beginConnect() {
+  unsigned long timeout = 0;
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const kit::MutexLock lock(mutex_);
     if (closing_ || !open_) return;
     wire_ = Wire::kConnecting;
+    timeout = timeout_;
   }
   try {
     attempt_ = link::asyncConnect(
-        io_, params_, std::chrono::milliseconds(timeout_),
+        io_, params_, std::chrono::milliseconds(timeout),
         [this](std::unique_ptr<link::Link> connection, std::unique_ptr<GenericException> error) {
           onConnected(std::move(connection), std::move(error));
         },
@@ -40,7 +42,7 @@ void FixSession::onConnected(std::unique_ptr<link::Link> connection,
   bool logOn = false;
   bool retry = false;
   {
-    std::unique_lock<std::mutex> lock(mutex_);
+    kit::MutexLock lock(mutex_);
     if (closing_ || !open_) {
       if (connection) connection->close();
       wire_ = Wire::kNone;
@@ -88,7 +90,12 @@ void FixSession::onConnected(std::unique_ptr<link::Link> connection,
       logOn = wantLoggedOn_;
     }
   }
-  if (link_) {
+  bool up = false;
+  {
+    const kit::MutexLock lock(mutex_);
+    up = link_ != nullptr;
+  }
+  if (up) {
     startRead();
     if (logOn) startLogon();
   }
@@ -98,7 +105,7 @@ void FixSession::onConnected(std::unique_ptr<link::Link> connection,
 
 void FixSession::startLogon() {
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const kit::MutexLock lock(mutex_);
     if (wire_ != Wire::kUp || layer_ == nullptr) return;
     reportLocked(kit::kLoggingIn, ISessionStatus::MSGCODE_SENDINGREQUEST);
     layer_->setLogonTimeout(std::chrono::milliseconds(logonWaitLocked()));
@@ -108,6 +115,7 @@ void FixSession::startLogon() {
 }
 
 void FixSession::startRead() {
+  const kit::MutexLock lock(mutex_);
   const std::uint64_t generation = generation_;
   link_->asyncReadSome(asio::buffer(readBuffer_, sizeof readBuffer_),
                        [this, generation](const std::error_code& error, std::size_t bytes) {
@@ -116,7 +124,10 @@ void FixSession::startRead() {
 }
 
 void FixSession::onRead(const std::error_code& error, std::size_t bytes, std::uint64_t generation) {
-  if (generation != generation_ || !link_) return;
+  {
+    const kit::MutexLock lock(mutex_);
+    if (generation != generation_ || !link_) return;
+  }
   if (error) {
     connectionLost(Failure::kCommunication,
                    error == asio::error::eof ? "the server closed the connection"
@@ -126,8 +137,9 @@ void FixSession::onRead(const std::error_code& error, std::size_t bytes, std::ui
     return;
   }
   framer_.feed(readBuffer_, bytes);
+  bool up = false;
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const kit::MutexLock lock(mutex_);
     const Clock::time_point now = Clock::now();
     while (!dropped_) {
       const FrameEvent event = framer_.next();
@@ -142,16 +154,20 @@ void FixSession::onRead(const std::error_code& error, std::size_t bytes, std::ui
                       event.error.reason());
       framer_.resync();
     }
+    up = !dropped_;
   }
-  const bool up = !dropped_;
   afterLayer();
-  if (up && link_ && generation == generation_) startRead();
+  {
+    const kit::MutexLock lock(mutex_);
+    up = up && link_ && generation == generation_;
+  }
+  if (up) startRead();
 }
 
 void FixSession::afterLayer() {
   std::optional<std::pair<Failure, std::string>> dropped;
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const kit::MutexLock lock(mutex_);
     dropped.swap(dropped_);
   }
   writeOut();
@@ -168,12 +184,12 @@ void FixSession::armTimer() {
 
 void FixSession::onTick() {
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const kit::MutexLock lock(mutex_);
     if (!open_) return;
     if (layer_ != nullptr) layer_->tick(Clock::now());
+    if (log_ != nullptr) log_->flush();
   }
-  if (log_ != nullptr) log_->flush();
-  if (closeAfterWrite_ && link_ && Clock::now() - closeAfterWriteSince_ > std::chrono::seconds(2)) {
+  if (closeAfterWrite_ && Clock::now() - closeAfterWriteSince_ > std::chrono::seconds(2)) {
     closeLink();  // the server does not take what is left; the session is over anyway
   }
   afterLayer();
@@ -182,8 +198,10 @@ void FixSession::onTick() {
 
 void FixSession::connectionLost(Failure failure, const std::string& reason, bool flushFirst) {
   bool retry = false;
+  bool writing = false;
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const kit::MutexLock lock(mutex_);
+    writing = writing_;
     if (layer_ != nullptr && layer_->state() != SessionLayer::State::kDisconnected) {
       layer_->connectionLost();
     }
@@ -227,7 +245,7 @@ void FixSession::connectionLost(Failure failure, const std::string& reason, bool
     }
   }
   // A Logout the layer queued goes out before the connection closes.
-  if (flushFirst && writing_) {
+  if (flushFirst && writing) {
     closeAfterWrite_ = true;
     closeAfterWriteSince_ = Clock::now();
   } else {
@@ -239,8 +257,8 @@ void FixSession::connectionLost(Failure failure, const std::string& reason, bool
 void FixSession::closeLink() {
   closeAfterWrite_ = false;
   // Under the lock, and once a write from send() through the link has ended.
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [this] { return !directWriting_; });
+  kit::MutexLock lock(mutex_);
+  lock.wait(done_, [this]() ORVO_REQUIRES(mutex_) { return !directWriting_; });
   if (!link_) return;
   link_->close();
   link_.reset();
@@ -253,7 +271,7 @@ void FixSession::closeLink() {
 void FixSession::scheduleReconnect() {
   std::chrono::milliseconds delay = settings_.reconnectMinDelay;
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const kit::MutexLock lock(mutex_);
     if (settings_.reconnectAttempts > 0 && reconnectAttempt_ >= settings_.reconnectAttempts) {
       CommunicationException failure(("the connection could not be restored in " +
                                       std::to_string(reconnectAttempt_) + " attempts")
@@ -288,7 +306,7 @@ void FixSession::closeOnWorker() {
   timer_.cancel();
   closeLink();
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const kit::MutexLock lock(mutex_);
     if (layer_ != nullptr && layer_->state() != SessionLayer::State::kDisconnected) {
       layer_->connectionLost();
     }
@@ -309,11 +327,11 @@ void FixSession::closeOnWorker() {
     } catch (GenericException* e) {
       delete e;  // nothing is left to tell
     }
+    if (log_ != nullptr) log_->flush();
   }
-  if (log_ != nullptr) log_->flush();
   deliverPending();
   if (worker_->onWorker() && !deleteRequested_) {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const kit::MutexLock lock(mutex_);
     if (closing_) io_.stop();  // a close asked from a callback ends the worker too
   }
 }

@@ -25,7 +25,7 @@ void FixSession::open() {
   refuseOnWorker("open");
   const std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const kit::MutexLock lock(mutex_);
     if (open_) return;
   }
   // A worker that ended a session from a callback may still be finishing.
@@ -35,7 +35,7 @@ void FixSession::open() {
   if (!settings_.logDirectory.empty()) {
     log = std::make_unique<MessageLog>(settings_.logDirectory, settings_.fileStem());
   }
-  std::unique_lock<std::mutex> lock(mutex_);
+  kit::MutexLock lock(mutex_);
   layer_.reset();
   store_ = std::move(store);
   log_ = std::move(log);
@@ -68,31 +68,34 @@ void FixSession::open() {
     beginConnect();
     armTimer();
   });
-  if (!waitFor(lock, timeout_ + 1000, [&] { return connects_ != before; })) {
+  if (!waitFor(lock, timeout_ + 1000,
+               [&]() ORVO_REQUIRES(mutex_) { return connects_ != before; })) {
     endWorker(lock);
+    lock.unlock();
+    worker_->stop();
     throw new SessionTimeoutException("the FIX session could not connect in time");
   }
   if (lastFailure_) {
     std::unique_ptr<GenericException> failure = std::move(lastFailure_);
     endWorker(lock);
+    lock.unlock();
+    worker_->stop();
     link::throwAsItsClass(std::move(failure));
   }
 }
 
-void FixSession::endWorker(std::unique_lock<std::mutex>& lock) {
+void FixSession::endWorker(kit::MutexLock& lock) {
   closing_ = true;
   const std::uint64_t before = closes_;
   asio::post(io_, [this] { closeOnWorker(); });
-  waitFor(lock, 5000, [&] { return closes_ != before; });
+  waitFor(lock, 5000, [&]() ORVO_REQUIRES(mutex_) { return closes_ != before; });
   keepRunning_.reset();
-  lock.unlock();
-  worker_->stop();
 }
 
 void FixSession::logon(const char* pin) {
   refuseOnWorker("logon");
   const std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
-  std::unique_lock<std::mutex> lock(mutex_);
+  kit::MutexLock lock(mutex_);
   if (!open_) {
     throw new SessionInactiveException(
         closeReason_.empty() ? "open the FIX session before logging on"
@@ -109,7 +112,7 @@ void FixSession::logon(const char* pin) {
   asio::post(io_, [this] {
     bool connected = false;
     {
-      const std::lock_guard<std::mutex> inner(mutex_);
+      const kit::MutexLock inner(mutex_);
       connected = wire_ == Wire::kUp;
     }
     // After a logoff the server has closed the connection: connect again first.
@@ -120,7 +123,7 @@ void FixSession::logon(const char* pin) {
     }
   });
   const unsigned long limit = logonWaitLocked() + timeout_ + 1000;
-  if (!waitFor(lock, limit, [&] { return logons_ != before; })) {
+  if (!waitFor(lock, limit, [&]() ORVO_REQUIRES(mutex_) { return logons_ != before; })) {
     wantLoggedOn_ = false;
     throw new SessionTimeoutException("the FIX logon did not end in time");
   }
@@ -130,20 +133,20 @@ void FixSession::logon(const char* pin) {
 void FixSession::logoff() {
   refuseOnWorker("logoff");
   const std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
-  std::unique_lock<std::mutex> lock(mutex_);
+  kit::MutexLock lock(mutex_);
   wantLoggedOn_ = false;
   if (!loggedOn_) return;
   reportLocked(kit::kDisconnecting, ISessionStatus::MSGCODE_DISCONNECTING);
   const std::uint64_t before = logoffs_;
   asio::post(io_, [this] {
     {
-      const std::lock_guard<std::mutex> inner(mutex_);
+      const kit::MutexLock inner(mutex_);
       if (layer_ != nullptr) layer_->logout("", std::chrono::steady_clock::now());
     }
     afterLayer();
   });
   const unsigned long limit = static_cast<unsigned long>(settings_.logonTimeout.count()) + 1000;
-  if (!waitFor(lock, limit, [&] { return logoffs_ != before; })) {
+  if (!waitFor(lock, limit, [&]() ORVO_REQUIRES(mutex_) { return logoffs_ != before; })) {
     throw new SessionTimeoutException("the FIX logout did not end in time");
   }
   try {
@@ -158,7 +161,7 @@ void FixSession::close() {
   // On any session's worker, close only asks: waiting there could wait for itself.
   if (kit::onDeliveryThread()) {
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const kit::MutexLock lock(mutex_);
       if (!open_ || closing_) return;
       closing_ = true;
     }
@@ -173,21 +176,23 @@ void FixSession::close() {
     }
   }
   const std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
-  std::unique_lock<std::mutex> lock(mutex_);
+  kit::MutexLock lock(mutex_);
   if (!open_) {
     keepRunning_.reset();
     return;
   }
   endWorker(lock);
+  lock.unlock();
+  worker_->stop();
 }
 
 bool FixSession::isOpen() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   return open_;
 }
 
 bool FixSession::isLoggedOn() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   return loggedOn_;
 }
 

@@ -42,7 +42,7 @@ IMessage* FixSession::request(const IMessage& message, unsigned long timeoutMill
   auto reply = std::make_shared<Reply>();
   reply->tag = tag;
   reply->value = value;
-  std::unique_lock<std::mutex> lock(mutex_);
+  kit::MutexLock lock(mutex_);
   requireLoggedOnLocked();
   replies_.push_back(reply);
   try {
@@ -60,8 +60,9 @@ IMessage* FixSession::request(const IMessage& message, unsigned long timeoutMill
   wakeWriterLocked();
   // A session that closes meanwhile ends the wait: no reply can come any more.
   const std::uint64_t closes = closes_;
-  const bool ended = done_.wait_for(lock, std::chrono::milliseconds(waitLimit(timeoutMilliseconds)),
-                                    [&] { return reply->message != nullptr || closes_ != closes; });
+  const bool ended = lock.waitFor(
+      done_, std::chrono::milliseconds(waitLimit(timeoutMilliseconds)),
+      [&]() ORVO_REQUIRES(mutex_) { return reply->message != nullptr || closes_ != closes; });
   replies_.erase(std::remove(replies_.begin(), replies_.end(), reply), replies_.end());
   if (ended && reply->message == nullptr) {
     throw new SessionInactiveException(
@@ -77,7 +78,7 @@ IMessage* FixSession::request(const IMessage& message, unsigned long timeoutMill
 }
 
 void FixSession::ping() {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   if (!loggedOn_) throw new SessionInactiveException("the FIX session is not logged on");
   layer_->sendTestRequest("PING-" + std::to_string(++pings_), Clock::now());
   wakeWriterLocked();
@@ -90,7 +91,7 @@ long FixSession::subscribe(const IMessage& request) {
     throw new IllegalRequestException(
         "the FIX transport subscribes with a MarketDataRequest (message type V)");
   }
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   requireLoggedOnLocked();
   const long id = lastSubscription_ + 1;
   copy->setValue("263", "1");  // snapshot and updates
@@ -109,7 +110,7 @@ long FixSession::subscribe(const IMessage& request) {
 }
 
 void FixSession::unsubscribe(long subscriptionId) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   const auto found = subscriptions_.find(subscriptionId);
   if (found == subscriptions_.end()) {
     throw new IllegalRequestException(
@@ -126,7 +127,7 @@ void FixSession::unsubscribe(long subscriptionId) {
 }
 
 long FixSession::getSubscriptionCount() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   return static_cast<long>(subscriptions_.size());
 }
 

@@ -9,19 +9,19 @@
 namespace orvo::fix::transport {
 
 long FixSession::getTradingSessionCount() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   return static_cast<long>(tradingSessions_.size());
 }
 
 bool FixSession::getTradingSession(long index, TradingSessionDesc& out) const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   if (index < 0 || index >= static_cast<long>(tradingSessions_.size())) return false;
   out = tradingSessions_[static_cast<std::size_t>(index)];
   return true;
 }
 
 void FixSession::selectTradingSession(const TradingSessionDesc& tradingSession) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   const auto offered = std::find_if(tradingSessions_.begin(), tradingSessions_.end(),
                                     [&](const TradingSessionDesc& d) {
                                       return sameText(d.getID(), tradingSession.getID()) &&
@@ -56,7 +56,7 @@ void FixSession::askTradingSessions() {
   // Once per logon, from the worker after the logon's own steps.
   asio::post(io_, [this] {
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const kit::MutexLock lock(mutex_);
       if (!loggedOn_ || layer_ == nullptr) return;
       UniversalMessage request(sessionId_.c_str(), "g");
       request.setValue("335", (sessionId_ + "-TS-" + std::to_string(logons_)).c_str());

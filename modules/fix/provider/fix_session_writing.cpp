@@ -14,15 +14,15 @@ using Clock = std::chrono::steady_clock;
 
 void FixSession::send(const IMessage& message) {
   std::unique_ptr<UniversalMessage> copy = stampedCopy(message);
-  std::unique_lock<std::mutex> lock(mutex_);
+  kit::MutexLock lock(mutex_);
   requireLoggedOnLocked();
   const bool goesOut = layer_->loggedOn();
   layer_->sendApplication(*copy, Clock::now());
   if (!goesOut) ++heldBack_;
-  writeNow(lock);
+  writeNow();
 }
 
-void FixSession::writeNow(std::unique_lock<std::mutex>& lock) {
+void FixSession::writeNow() {
   if (writing_ || writePosted_ || !link_ || wire_ != Wire::kUp || outBuffer_.empty()) {
     wakeWriterLocked();
     return;
@@ -37,10 +37,11 @@ void FixSession::writeNow(std::unique_lock<std::mutex>& lock) {
   directWriting_ = true;
   link::Link* link = link_.get();
   const std::uint64_t generation = generation_;
-  lock.unlock();
+  const asio::const_buffer bytes = asio::buffer(directBuffer_);
+  mutex_.unlock();
   std::size_t written = 0;
-  if (!link->tryWriteNow(asio::buffer(directBuffer_), written)) written = 0;
-  lock.lock();
+  if (!link->tryWriteNow(bytes, written)) written = 0;
+  mutex_.lock();
   writing_ = false;
   directWriting_ = false;
   if (written == directBuffer_.size()) {
@@ -65,34 +66,32 @@ void FixSession::wakeWriterLocked() {
 
 void FixSession::writeOut() {
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const kit::MutexLock lock(mutex_);
     writePosted_ = false;
     if (writing_ || !link_ || wire_ != Wire::kUp) return;
-    if (outBuffer_.empty()) {
-      if (!closeAfterWrite_) return;
-    } else {
+    if (!outBuffer_.empty()) {
+      // Decided and started under the lock: a caller's send() may be about to write too.
       writeBuffer_.swap(outBuffer_);
       outBuffer_.clear();
       writingCount_ = outCount_;
       outCount_ = 0;
       writing_ = true;
+      const std::uint64_t generation = generation_;
+      link_->asyncWrite(asio::buffer(writeBuffer_),
+                        [this, generation](const std::error_code& error, std::size_t /*bytes*/) {
+                          onWritten(error, generation);
+                        });
+      return;
     }
+    if (!closeAfterWrite_) return;
   }
-  if (!writing_) {
-    closeLink();
-    return;
-  }
-  const std::uint64_t generation = generation_;
-  link_->asyncWrite(asio::buffer(writeBuffer_),
-                    [this, generation](const std::error_code& error, std::size_t /*bytes*/) {
-                      onWritten(error, generation);
-                    });
+  closeLink();  // nothing is left to write before the link closes
 }
 
 void FixSession::onWritten(const std::error_code& error, std::uint64_t generation) {
-  if (generation != generation_ || !link_) return;  // closeLink() settled that write
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const kit::MutexLock lock(mutex_);
+    if (generation != generation_ || !link_) return;  // closeLink() settled that write
     writing_ = false;
     sent_ += writingCount_;
     writingCount_ = 0;
@@ -109,10 +108,10 @@ void FixSession::onWritten(const std::error_code& error, std::uint64_t generatio
 
 bool FixSession::flush(unsigned long timeoutMilliseconds) {
   refuseOnWorker("flush");
-  std::unique_lock<std::mutex> lock(mutex_);
+  kit::MutexLock lock(mutex_);
   if (!open_) return true;
   wakeWriterLocked();
-  const bool drained = waitFor(lock, waitLimit(timeoutMilliseconds), [&] {
+  const bool drained = waitFor(lock, waitLimit(timeoutMilliseconds), [&]() ORVO_REQUIRES(mutex_) {
     return (outBuffer_.empty() && !writing_) || wire_ != Wire::kUp;
   });
   if (!drained) return false;

@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "asio/ip/tcp.hpp"
 #include "asio/read.hpp"
@@ -200,6 +202,43 @@ TEST_F(FixProviderTest, HeartbeatsAndPingsWithAOneSecondInterval) {
   EXPECT_GE(received, 3u) << log;  // two of its own and the answer to the ping
   EXPECT_EQ(recorder.count("0"), 1u);
   EXPECT_EQ(recorder.count("8"), 0u);
+}
+
+// Callers' sends write straight to the socket while the worker writes what ping() queues (and
+// flushes the message log): under ThreadSanitizer this is where the two write paths meet.
+TEST_F(FixProviderTest, CallersSendWhileTheWorkerWrites) {
+  SimulatorProcess simulator({"--target", "C1"});
+  ConParams params = fixParams(simulator.url(), "C1");
+  params.setOptionalParameter("FIX_LOG_DIR", directory.string().c_str());
+  SessionPtr session = logOn(params);
+  constexpr int kSenders = 2;
+  constexpr int kOrders = 100;  // per sender
+  constexpr int kPings = 50;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kSenders; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kOrders; ++i) {
+        session->send(newOrder("T" + std::to_string(t) + "-" + std::to_string(i)));
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    for (int i = 0; i < kPings; ++i) session->ping();
+  });
+  for (std::thread& thread : threads) thread.join();
+  ASSERT_TRUE(recorder.waitFor(
+      [](const std::vector<UniversalMessage>& m) {
+        return Recorder::countLocked(m, "8", "39", "2") == kSenders * kOrders &&
+               Recorder::countLocked(m, "0") == kPings;
+      },
+      30s))
+      << recorder.count("8", "39", "2") << " fills, " << recorder.count("0") << " ping answers";
+  std::set<std::string> filled;
+  for (const UniversalMessage& m : recorder.messages()) {
+    if (value(m, "35") == "8" && value(m, "39") == "2") filled.insert(value(m, "11"));
+  }
+  EXPECT_EQ(filled.size(), static_cast<std::size_t>(kSenders * kOrders)) << "each order once";
+  session->close();
 }
 
 TEST_F(FixProviderTest, AGapFromTheServerIsRecoveredByAResend) {
