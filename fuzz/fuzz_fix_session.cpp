@@ -1,8 +1,9 @@
-// The FIX session layer fed what a server might send: after a Logon answer, the input is framed
-// as the session frames its stream and every frame goes to the layer, with time moving on between
-// frames by an amount the frame's last byte chooses, and the client sending now and then. Whatever
+// The FIX session layer fed what a server might send: after a Logon answer, the input goes to the
+// layer in chunks, as a connection hands its bytes over, with time moving on between chunks by an
+// amount the chunk's first byte chooses, and the client sending now and then. Whatever
 // comes, the layer must neither crash nor deliver a message twice, nor ever move the expected
 // sequence number back.
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "orvo/fix/framer.h"
 #include "session/fix_codec.h"
 #include "session/message_store.h"
 #include "session/session_layer.h"
@@ -80,24 +80,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        "108=1\x01"),
                  now);
 
-  orvo::fix::Framer framer;
-  framer.feed(reinterpret_cast<const char*>(data), size);
+  // The input goes in as the network would hand it over: in chunks of any size, here 1 to 64
+  // bytes as each chunk's first byte says, with time passing between them.
   std::uint64_t expected = store.nextTargetSeq();
-  for (int guard = 0; guard < 10000; ++guard) {
-    const orvo::fix::FrameEvent event = framer.next();
-    if (event.status == orvo::fix::FrameStatus::need_more) break;
-    if (event.status == orvo::fix::FrameStatus::error) {
-      framer.resync();
-      continue;
-    }
-    if (layer.state() == SessionLayer::State::kDisconnected) break;
-    layer.received(event.bytes, now);
+  std::size_t at = 0;
+  while (at < size && layer.state() != SessionLayer::State::kDisconnected) {
+    const unsigned char lead = data[at];
+    const std::size_t chunk = std::min<std::size_t>(size - at, 1 + lead % 64);
+    layer.received(std::string_view(reinterpret_cast<const char*>(data) + at, chunk), now);
+    at += chunk;
     if (store.nextTargetSeq() < expected) __builtin_trap();
     expected = store.nextTargetSeq();
-    const unsigned char last = static_cast<unsigned char>(event.bytes.back());
-    now += std::chrono::milliseconds(37 * last);
+    now += std::chrono::milliseconds(37 * lead);
     layer.tick(now);
-    if (last % 3 == 0 && layer.state() != SessionLayer::State::kDisconnected) {
+    if (lead % 3 == 0 && layer.state() != SessionLayer::State::kDisconnected) {
       UniversalMessage order(nullptr, "D");
       order.setValue("11", "ORDER");
       order.setValue("55", "EUR/USD");

@@ -124,6 +124,7 @@ void FixSession::setHeartbeatInterval(long seconds) {
   const kit::MutexLock lock(mutex_);
   heartbeatSeconds_ = seconds;
   if (layer_ != nullptr) layer_->setHeartbeatInterval(static_cast<int>(seconds));
+  if (open_) asio::post(io_, [this] { armTimer(); });  // a shorter interval is due sooner
 }
 
 long FixSession::getHeartbeatInterval() const {
@@ -180,6 +181,7 @@ void FixSession::requireLoggedOnLocked() const {
 void FixSession::transmit(std::string_view wire) {
   outBuffer_.append(wire.data(), wire.size());
   ++outCount_;
+  logPending_ = log_ != nullptr;
 }
 
 void FixSession::deliver(std::unique_ptr<UniversalMessage> message) {

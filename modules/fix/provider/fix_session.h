@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include <orvo/fix/framer.h>
 #include <orvo/kit/listener_list.h>
 #include <orvo/kit/mutex.h>
 #include <orvo/orvo.h>
@@ -231,6 +230,7 @@ class FixSession final : public ITransportSession, private SessionPeer {
   TradingSessionDesc selectedTradingSession_ ORVO_GUARDED_BY(mutex_);
   std::unique_ptr<MessageStore> store_ ORVO_GUARDED_BY(mutex_);
   std::unique_ptr<MessageLog> log_ ORVO_GUARDED_BY(mutex_);
+  bool logPending_ ORVO_GUARDED_BY(mutex_) = false;  // lines written since the last flush
   // Of link_: handlers of an older connection do nothing. Written on the worker under the lock.
   std::uint64_t generation_ ORVO_GUARDED_BY(mutex_) = 0;
   // The connection: set and reset by the worker under the lock; a caller's send() writes through
@@ -242,12 +242,15 @@ class FixSession final : public ITransportSession, private SessionPeer {
   // The worker's own.
   asio::io_context io_;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning_;
+  // Armed for the earliest of the layer's next deadline, the message log's flush and the last
+  // write's limit; timerDue_ is when, while timerArmed_.
   asio::steady_timer timer_;
+  bool timerArmed_ = false;
+  std::chrono::steady_clock::time_point timerDue_{};
   asio::steady_timer reconnectTimer_;
   std::shared_ptr<link::ConnectAttempt> attempt_;
   bool closeAfterWrite_ = false;  // the link closes once the write in progress ends
   std::chrono::steady_clock::time_point closeAfterWriteSince_{};
-  orvo::fix::Framer framer_;
   std::string writeBuffer_;
   char readBuffer_[65536];
   std::unique_ptr<Worker> worker_;

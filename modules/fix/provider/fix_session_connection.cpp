@@ -12,7 +12,12 @@ namespace orvo::fix::transport {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kTickPeriod = std::chrono::milliseconds(100);
+// The longest the timer sleeps when nothing is due (a disconnected layer has no deadline).
+constexpr auto kIdleWait = std::chrono::hours(1);
+// How soon after a message the message log goes to the system.
+constexpr auto kLogFlushDelay = std::chrono::milliseconds(200);
+// How long a last write (the Logout) may take before the link closes anyway.
+constexpr auto kLastWriteWait = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -75,7 +80,6 @@ void FixSession::onConnected(std::unique_ptr<link::Link> connection,
       link_ = std::move(connection);
       ++generation_;
       wire_ = Wire::kUp;
-      framer_.reset();
       closeAfterWrite_ = false;
       reportLocked(kit::kConnected, ISessionStatus::MSGCODE_CONNECTED);
       if (link_->info().secure) {
@@ -136,24 +140,12 @@ void FixSession::onRead(const std::error_code& error, std::size_t bytes, std::ui
     deliverPending();
     return;
   }
-  framer_.feed(readBuffer_, bytes);
   bool up = false;
   {
     const kit::MutexLock lock(mutex_);
-    const Clock::time_point now = Clock::now();
-    while (!dropped_) {
-      const FrameEvent event = framer_.next();
-      if (event.status == FrameStatus::need_more) break;
-      if (event.status == FrameStatus::message) {
-        ++received_;
-        layer_->received(event.bytes, now);
-        continue;
-      }
-      layer_->garbled("garbled data at byte " +
-                      std::to_string(event.stream_offset + event.error.offset) + ": " +
-                      event.error.reason());
-      framer_.resync();
-    }
+    received_ +=
+        static_cast<long>(layer_->received(std::string_view(readBuffer_, bytes), Clock::now()));
+    logPending_ = log_ != nullptr;
     up = !dropped_;
   }
   afterLayer();
@@ -173,27 +165,46 @@ void FixSession::afterLayer() {
   writeOut();
   if (dropped) connectionLost(dropped->first, dropped->second, true);
   deliverPending();
+  armTimer();  // the layer's next deadline may have come closer
 }
 
 void FixSession::armTimer() {
-  timer_.expires_after(kTickPeriod);
+  const Clock::time_point now = Clock::now();
+  Clock::time_point due = now + kIdleWait;
+  {
+    const kit::MutexLock lock(mutex_);
+    if (!open_) return;
+    if (layer_ != nullptr) due = std::min(due, layer_->nextTick(now));
+    // What the message log holds goes to the system soon after it was written.
+    if (log_ != nullptr && logPending_) due = std::min(due, now + kLogFlushDelay);
+  }
+  if (closeAfterWrite_) due = std::min(due, closeAfterWriteSince_ + kLastWriteWait);
+  // Only ever brought forward: a timer that fires early finds nothing due and is armed again,
+  // which is cheaper than moving it at every message.
+  if (timerArmed_ && due >= timerDue_) return;
+  timerArmed_ = true;
+  timerDue_ = due;
+  timer_.expires_at(due);
   timer_.async_wait([this](const std::error_code& error) {
-    if (!error) onTick();
+    if (error) return;  // moved, or cancelled by the close
+    timerArmed_ = false;
+    onTick();
   });
 }
 
 void FixSession::onTick() {
+  const Clock::time_point now = Clock::now();
   {
     const kit::MutexLock lock(mutex_);
     if (!open_) return;
-    if (layer_ != nullptr) layer_->tick(Clock::now());
+    if (layer_ != nullptr) layer_->tick(now);
     if (log_ != nullptr) log_->flush();
+    logPending_ = false;
   }
-  if (closeAfterWrite_ && Clock::now() - closeAfterWriteSince_ > std::chrono::seconds(2)) {
+  if (closeAfterWrite_ && now - closeAfterWriteSince_ >= kLastWriteWait) {
     closeLink();  // the server does not take what is left; the session is over anyway
   }
   afterLayer();
-  armTimer();
 }
 
 void FixSession::connectionLost(Failure failure, const std::string& reason, bool flushFirst) {
@@ -304,6 +315,7 @@ void FixSession::closeOnWorker() {
   attempt_.reset();
   reconnectTimer_.cancel();
   timer_.cancel();
+  timerArmed_ = false;
   closeLink();
   {
     const kit::MutexLock lock(mutex_);

@@ -41,23 +41,6 @@ std::string_view rawField(std::string_view wire, std::string_view tag) {
   return wire.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
-// True when the frame's CheckSum 10 matches its bytes: only then is the rest worth reading.
-bool checksumMatches(std::string_view wire) {
-  const std::size_t at = wire.rfind(
-      "\x01"
-      "10=");
-  if (at == std::string_view::npos || wire.size() < at + 8) return false;
-  unsigned sum = 0;
-  for (std::size_t i = 0; i <= at; ++i) sum += static_cast<unsigned char>(wire[i]);
-  const std::string_view digits = wire.substr(at + 4, 3);
-  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
-  const unsigned stated =
-      static_cast<unsigned>((digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0'));
-  return stated == sum % 256;
-}
-
 bool isAdmin(const char* type) {
   return type != nullptr && type[0] != '\0' && type[1] == '\0' &&
          std::strchr("012345A", type[0]) != nullptr;
@@ -85,6 +68,7 @@ std::chrono::milliseconds SessionLayer::heartbeat() const {
 }
 
 void SessionLayer::connected(Clock::time_point now, const std::string& pin) {
+  framer_.reset();
   state_ = State::kLogonSent;
   stateSince_ = now;
   lastReceived_ = now;
@@ -186,8 +170,28 @@ void SessionLayer::setHeartbeatInterval(int seconds) {
   heartbeatSeconds_ = seconds;
 }
 
-void SessionLayer::received(std::string_view wire, Clock::time_point now) {
-  if (state_ == State::kDisconnected) return;
+std::size_t SessionLayer::received(std::string_view bytes, Clock::time_point now) {
+  if (state_ == State::kDisconnected) return 0;
+  framer_.feed(bytes);
+  std::size_t messages = 0;
+  // A message that ends the session ends the reading too: what follows it is not for this
+  // connection.
+  while (state_ != State::kDisconnected) {
+    const FrameEvent event = framer_.next();
+    if (event.status == FrameStatus::need_more) break;
+    if (event.status == FrameStatus::message) {
+      ++messages;
+      receivedFrame(event.bytes, now);
+      continue;
+    }
+    garbled("garbled data at byte " + std::to_string(event.stream_offset + event.error.offset) +
+            ": " + event.error.reason());
+    framer_.resync();
+  }
+  return messages;
+}
+
+void SessionLayer::receivedFrame(std::string_view wire, Clock::time_point now) {
   if (log_ != nullptr) log_->received(wire);
   lastReceived_ = now;
   testRequestPending_ = false;
@@ -196,11 +200,12 @@ void SessionLayer::received(std::string_view wire, Clock::time_point now) {
   auto message = std::make_unique<UniversalMessage>();
   std::string error;
   if (!codec_.decode(wire, *message, error)) {
-    // A garbled frame (its checksum wrong) is ignored: the gap it leaves is filled by a resend.
-    // One that is intact but malformed is rejected, so that its number still counts.
+    // The framing (and so the checksum) held: a malformed message is rejected, so that its
+    // number still counts. Without a number to count it is reported and ignored, and the gap it
+    // leaves is filled by a resend.
     std::uint64_t seq = 0;
     const std::string seqText(rawField(wire, "34"));
-    if (checksumMatches(wire) && readSeq(seqText.c_str(), seq) && seq == store_.nextTargetSeq()) {
+    if (readSeq(seqText.c_str(), seq) && seq == store_.nextTargetSeq()) {
       reject(seq, kValueIncorrect, "malformed message: " + error, now);
       store_.setNextTargetSeq(seq + 1);
       processHeld(now);

@@ -1,6 +1,6 @@
 // SessionLayer: the FIX session protocol of one initiator, without sockets or threads.
 //
-// It is told what happened (a connection is up, a frame arrived, time passed, the client sends a
+// It is told what happened (a connection is up, bytes arrived, time passed, the client sends a
 // message) and answers through its Peer: bytes to transmit, application messages to deliver,
 // the end of the logon or logout, a reason to drop the connection. That keeps every rule of the
 // protocol testable with a scripted counterpart:
@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 
+#include <orvo/fix/framer.h>
 #include <orvo/orvo.h>
 
 #include "message_store.h"
@@ -99,11 +100,11 @@ class SessionLayer {
   void connected(Clock::time_point now, const std::string& pin = std::string());
   // The connection is gone (peer's disconnect or the network): back to kDisconnected.
   void connectionLost();
-  // One complete frame from the connection.
-  void received(std::string_view wire, Clock::time_point now);
-  // Bytes from the connection that frame no message (reason says why): while the Logon waits for
-  // its answer they end the attempt, since no answer can follow them; later they are reported.
-  void garbled(const std::string& reason);
+  // Bytes from the connection, as they came (any part of a message, or several): the layer frames
+  // them and handles each whole message. Bytes that frame no message are reported and skipped up
+  // to the next message; while the Logon waits for its answer they end the attempt, since no
+  // answer can follow them. Returns how many messages were framed.
+  std::size_t received(std::string_view bytes, Clock::time_point now);
   // Heartbeats, test requests and the timeouts; call at least every interval's tenth.
   void tick(Clock::time_point now);
   // When the next tick is due at the latest.
@@ -126,6 +127,8 @@ class SessionLayer {
   void setLogonTimeout(std::chrono::milliseconds timeout) { logonTimeout_ = timeout; }
 
  private:
+  void receivedFrame(std::string_view wire, Clock::time_point now);
+  void garbled(const std::string& reason);
   void sendAdmin(UniversalMessage& message, Clock::time_point now);
   void stampHeader(UniversalMessage& message, std::uint64_t seq);
   bool encode(const UniversalMessage& message, std::string& wire);
@@ -176,6 +179,7 @@ class SessionLayer {
   std::map<std::uint64_t, Held> held_;
   std::string refusal_;
   std::string scratch_;
+  orvo::fix::Framer framer_;
 };
 
 }  // namespace orvo::fix::transport
