@@ -166,6 +166,8 @@ class FixSession final : public ITransportSession, private SessionPeer {
   const ConParams params_;
   const Settings settings_;
   const std::string sessionId_;
+  // Declared before every member that holds its sockets or timers, which must go first.
+  asio::io_context io_;
   std::atomic<long> references_{1};
   bool deleteRequested_ = false;  // worker thread only
 
@@ -240,7 +242,6 @@ class FixSession final : public ITransportSession, private SessionPeer {
   std::unique_ptr<SessionLayer> layer_ ORVO_GUARDED_BY(mutex_);
 
   // The worker's own.
-  asio::io_context io_;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning_;
   // Armed for the earliest of the layer's next deadline, the message log's flush and the last
   // write's limit; timerDue_ is when, while timerArmed_.
