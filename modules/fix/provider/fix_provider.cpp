@@ -7,6 +7,7 @@
 #include <orvo/kit/session_helpers.h>
 #include <orvo/version.h>
 #include "fix_session.h"
+#include "io_pool.h"
 #include "link/connect.h"
 #include "orvo_fix_transport_export.h"
 #include "session/settings.h"
@@ -98,7 +99,8 @@ FixSession* FixProvider::newSession(const ConParams& params) {
   link::check(params, kDefaultPort);
   const orvo::kit::MutexLock lock(registry_->mutex);
   if (registry_->shutDown) throw new IllegalRequestException("the FIX provider has been shut down");
-  auto* session = new FixSession(registry_, params, std::move(settings),
+  if (registry_->pool == nullptr) registry_->pool = makeIoPool(settings.ioThreads);
+  auto* session = new FixSession(registry_, registry_->pool, params, std::move(settings),
                                  "FIX-" + std::to_string(++registry_->lastSessionNumber),
                                  registry_->defaultTimeout);
   registry_->sessions.push_back(session);

@@ -2,6 +2,7 @@
 // Shared ownership lets a session outlive its provider safely.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <orvo/kit/mutex.h>
@@ -11,6 +12,7 @@ class ITransportProvider;
 namespace orvo::fix::transport {
 
 class FixSession;
+class IoPool;
 
 struct Registry {
   orvo::kit::Mutex mutex;
@@ -20,6 +22,8 @@ struct Registry {
   long lastSessionNumber ORVO_GUARDED_BY(mutex) = 0;
   unsigned long defaultTimeout ORVO_GUARDED_BY(mutex) = 10000;  // milliseconds
   bool shutDown ORVO_GUARDED_BY(mutex) = false;
+  // The I/O threads, made for the first session (FIX_IO_THREADS of its parameters).
+  std::shared_ptr<IoPool> pool ORVO_GUARDED_BY(mutex);
 };
 
 }  // namespace orvo::fix::transport

@@ -1,41 +1,50 @@
 // FixSession's core: construction and destruction, the reference count, identity, listeners,
 // settings and counters, what the session layer hands up, and the worker's delivery loop.
 #include "fix_session.h"
-#include "fix_session_worker.h"
 
 #include <orvo/kit/delivery_thread.h>
 #include <orvo/kit/session_helpers.h>
 #include <orvo/kit/status_steps.h>
 
+#include <future>
+
 #include "asio/post.hpp"
 
 namespace orvo::fix::transport {
 
-FixSession::FixSession(std::shared_ptr<Registry> registry, const ConParams& params,
-                       Settings settings, std::string sessionId, unsigned long timeoutMilliseconds)
+FixSession::FixSession(std::shared_ptr<Registry> registry, std::shared_ptr<IoPool> pool,
+                       const ConParams& params, Settings settings, std::string sessionId,
+                       unsigned long timeoutMilliseconds)
     : registry_(std::move(registry)),
       params_(params),
       settings_(std::move(settings)),
       sessionId_(std::move(sessionId)),
+      pool_(std::move(pool)),
+      io_(pool_->assign()),
       heartbeatSeconds_(settings_.heartbeatSeconds),
       timeout_(timeoutMilliseconds),
       codec_(settings_.beginString),
       timer_(io_),
-      reconnectTimer_(io_),
-      worker_(std::make_unique<Worker>(*this)) {
+      reconnectTimer_(io_) {
   status_.setStatusCode(-1);
   status_.setStatusName(GenericSessionStatus::getStatusName(-1));
 }
 
 FixSession::~FixSession() {
   try {
-    if (worker_->onWorker()) {
-      // The last reference went in a callback; the worker's loop has ended, so the close runs
-      // here.
+    if (onOwnThread()) {
       closeOnWorker();
+      alive_.reset();
     } else {
       close();
-      worker_->stop();
+      // Whatever the close left queued on the session's thread runs before this, and nothing
+      // runs after it: the session's members may go.
+      std::promise<void> retired;
+      asio::post(io_, [this, &retired] {
+        alive_.reset();
+        retired.set_value();
+      });
+      retired.get_future().wait();
     }
   } catch (GenericException* e) {
     delete e;
@@ -60,22 +69,18 @@ bool FixSession::tryAddRef() {
 
 long FixSession::release() {
   const long left = references_.fetch_sub(1) - 1;
-  if (left > 0) return left;
-  if (worker_->onWorker()) {
-    // From a listener's callback: the worker finishes that delivery, then destroys the session.
-    deleteRequested_ = true;
-    return 0;
-  }
-  if (kit::onDeliveryThread() && worker_->isActive()) {
-    // Another session's worker must not wait for this one: this session's worker ends it.
-    asio::post(io_, [this] {
-      deleteRequested_ = true;
-      io_.stop();
-    });
-    return 0;
+  if (left == 0) destroy();
+  return left;
+}
+
+void FixSession::destroy() {
+  if (kit::onDeliveryThread()) {
+    // From a listener's callback (this session's or another's), which must not wait: the
+    // session's thread ends it once the handler in progress is done.
+    asio::post(io_, [this] { delete this; });
+    return;
   }
   delete this;
-  return 0;
 }
 
 ITransportProvider* FixSession::getProvider() {
@@ -124,7 +129,7 @@ void FixSession::setHeartbeatInterval(long seconds) {
   const kit::MutexLock lock(mutex_);
   heartbeatSeconds_ = seconds;
   if (layer_ != nullptr) layer_->setHeartbeatInterval(static_cast<int>(seconds));
-  if (open_) asio::post(io_, [this] { armTimer(); });  // a shorter interval is due sooner
+  if (open_) postToThread([this] { armTimer(); });  // a shorter interval is due sooner
 }
 
 long FixSession::getHeartbeatInterval() const {
@@ -159,7 +164,7 @@ long FixSession::getReceivedCount() const {
 }
 
 void FixSession::refuseOnWorker(const char* operation) const {
-  if (!worker_->onWorker()) return;
+  if (!onOwnThread()) return;
   throw new IllegalRequestException(
       (std::string(operation) +
        " waits for the session's worker thread and cannot be called from a listener")
@@ -226,16 +231,6 @@ void FixSession::reportLocked(int statusCode, int messageCode, GenericException*
   ++queued_;
 }
 
-int FixSession::work() {
-  const kit::DeliveryThreadScope delivering;
-  io_.run();
-  if (deleteRequested_) {
-    // The session is destroyed on its own worker; nothing of it may be touched afterwards.
-    delete this;
-  }
-  return 0;
-}
-
 void FixSession::deliverPending() {
   for (;;) {
     std::vector<Delivery> batch;
@@ -262,7 +257,6 @@ void FixSession::deliverPending() {
       done_.notify_all();
     }
   }
-  if (deleteRequested_) io_.stop();
 }
 
 }  // namespace orvo::fix::transport

@@ -1,15 +1,17 @@
 // FixSession: one FIX initiator session behind ITransportSession.
 //
-// A worker thread of its own (a CThread running an asio::io_context) owns the connection, the
-// timers and every delivery to listeners; the session layer (SessionLayer) decides what goes on
-// the wire. send() is callable from any thread: it numbers, stores and queues the message under
-// the session's lock and wakes the worker to write it.
+// One of the provider's I/O threads (IoPool) runs the session: its connection, its timer and
+// every delivery to listeners happen in handlers on that thread's io_context; the session layer
+// (SessionLayer) decides what goes on the wire. send() is callable from any thread: it numbers,
+// stores and queues the message under the session's lock and writes it straight to the socket,
+// or has the session's thread write it.
 //
-// Ownership: the session owns its connection, store, log and worker; it copies the ConParams and
-// every message it is given. Lifetime follows docs/transport.md: the last release() closes the
-// session, and a release from a listener's callback destroys it once that callback is done.
+// Ownership: the session owns its connection, store and log; it shares the pool, and copies the
+// ConParams and every message it is given. Lifetime follows docs/transport.md: the last release()
+// closes the session, and a release from a listener's callback destroys it on the session's
+// thread once that callback is done.
 // Threads: every operation from any thread; the waiting ones (open, logon, logoff, request,
-// flush) throw IllegalRequestException* on the worker.
+// flush) throw IllegalRequestException* on the session's thread.
 #pragma once
 
 #include <atomic>
@@ -27,10 +29,11 @@
 #include <orvo/kit/mutex.h>
 #include <orvo/orvo.h>
 
-#include "asio/executor_work_guard.hpp"
 #include "asio/io_context.hpp"
+#include "asio/post.hpp"
 #include "asio/steady_timer.hpp"
 #include "fix_registry.h"
+#include "io_pool.h"
 #include "link/connect.h"
 #include "session/fix_codec.h"
 #include "session/message_log.h"
@@ -42,8 +45,10 @@ namespace orvo::fix::transport {
 
 class FixSession final : public ITransportSession, private SessionPeer {
  public:
-  FixSession(std::shared_ptr<Registry> registry, const ConParams& params, Settings settings,
-             std::string sessionId, unsigned long timeoutMilliseconds);
+  // Runs on one of pool's threads. Throws CommunicationException* when that thread cannot start.
+  FixSession(std::shared_ptr<Registry> registry, std::shared_ptr<IoPool> pool,
+             const ConParams& params, Settings settings, std::string sessionId,
+             unsigned long timeoutMilliseconds);
   ~FixSession() override;
 
   // The session counts its references itself (the base's count stays unused), so that the
@@ -87,7 +92,6 @@ class FixSession final : public ITransportSession, private SessionPeer {
   long getReceivedCount() const override;
 
  private:
-  class Worker;
   struct Delivery {
     std::unique_ptr<UniversalMessage> message;
     std::unique_ptr<GenericSessionStatus> status;
@@ -107,7 +111,25 @@ class FixSession final : public ITransportSession, private SessionPeer {
   void disconnect(Failure failure, const std::string& reason) override ORVO_REQUIRES(mutex_);
   void problem(const std::string& reason) override ORVO_REQUIRES(mutex_);
 
-  int work();
+  // True on the pool thread that runs this session.
+  bool onOwnThread() const { return io_.get_executor().running_in_this_thread(); }
+  // f, made to do nothing once the session is being destroyed: every handler the session leaves
+  // with its io_context goes through here, since one may still run after the session is gone
+  // (a name lookup that ends late, for instance).
+  template <class F>
+  auto guarded(F f) {
+    return [alive = std::weak_ptr<char>(alive_), f = std::move(f)](auto&&... args) mutable {
+      if (!alive.expired()) f(std::forward<decltype(args)>(args)...);
+    };
+  }
+  // Posts f to the session's thread, guarded.
+  template <class F>
+  void postToThread(F f) {
+    asio::post(io_, guarded(std::move(f)));
+  }
+  // The last reference is gone: closes and deletes, on the session's thread when called on a
+  // delivery thread (which must not wait).
+  void destroy();
   // Worker-side steps.
   void beginConnect();
   void onConnected(std::unique_ptr<link::Link> connection, std::unique_ptr<GenericException> error);
@@ -166,10 +188,13 @@ class FixSession final : public ITransportSession, private SessionPeer {
   const ConParams params_;
   const Settings settings_;
   const std::string sessionId_;
-  // Declared before every member that holds its sockets or timers, which must go first.
-  asio::io_context io_;
+  // The pool, and the io_context of the pool's thread that runs this session: declared before
+  // every member that holds its sockets or timers, which must go first.
+  const std::shared_ptr<IoPool> pool_;
+  asio::io_context& io_;
+  // Expires when the session is being destroyed; see guarded().
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
   std::atomic<long> references_{1};
-  bool deleteRequested_ = false;  // worker thread only
 
   orvo::kit::ListenerList<IMessageListener> messageListeners_;
   orvo::kit::ListenerList<ISessionStatusListener> statusListeners_;
@@ -242,7 +267,6 @@ class FixSession final : public ITransportSession, private SessionPeer {
   std::unique_ptr<SessionLayer> layer_ ORVO_GUARDED_BY(mutex_);
 
   // The worker's own.
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning_;
   // Armed for the earliest of the layer's next deadline, the message log's flush and the last
   // write's limit; timerDue_ is when, while timerArmed_.
   asio::steady_timer timer_;
@@ -254,7 +278,6 @@ class FixSession final : public ITransportSession, private SessionPeer {
   std::chrono::steady_clock::time_point closeAfterWriteSince_{};
   std::string writeBuffer_;
   char readBuffer_[65536];
-  std::unique_ptr<Worker> worker_;
 };
 
 }  // namespace orvo::fix::transport

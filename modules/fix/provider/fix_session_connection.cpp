@@ -6,7 +6,6 @@
 #include <orvo/kit/status_steps.h>
 
 #include "fix_session.h"
-#include "fix_session_worker.h"
 
 namespace orvo::fix::transport {
 namespace {
@@ -30,12 +29,12 @@ void FixSession::beginConnect() {
     timeout = timeout_;
   }
   try {
-    attempt_ = link::asyncConnect(
-        io_, params_, std::chrono::milliseconds(timeout),
-        [this](std::unique_ptr<link::Link> connection, std::unique_ptr<GenericException> error) {
-          onConnected(std::move(connection), std::move(error));
-        },
-        kDefaultPort);
+    attempt_ = link::asyncConnect(io_, params_, std::chrono::milliseconds(timeout),
+                                  guarded([this](std::unique_ptr<link::Link> connection,
+                                                 std::unique_ptr<GenericException> error) {
+                                    onConnected(std::move(connection), std::move(error));
+                                  }),
+                                  kDefaultPort);
   } catch (GenericException* e) {
     onConnected(nullptr, std::unique_ptr<GenericException>(e));
   }
@@ -122,9 +121,9 @@ void FixSession::startRead() {
   const kit::MutexLock lock(mutex_);
   const std::uint64_t generation = generation_;
   link_->asyncReadSome(asio::buffer(readBuffer_, sizeof readBuffer_),
-                       [this, generation](const std::error_code& error, std::size_t bytes) {
+                       guarded([this, generation](const std::error_code& error, std::size_t bytes) {
                          onRead(error, bytes, generation);
-                       });
+                       }));
 }
 
 void FixSession::onRead(const std::error_code& error, std::size_t bytes, std::uint64_t generation) {
@@ -185,11 +184,11 @@ void FixSession::armTimer() {
   timerArmed_ = true;
   timerDue_ = due;
   timer_.expires_at(due);
-  timer_.async_wait([this](const std::error_code& error) {
+  timer_.async_wait(guarded([this](const std::error_code& error) {
     if (error) return;  // moved, or cancelled by the close
     timerArmed_ = false;
     onTick();
-  });
+  }));
 }
 
 void FixSession::onTick() {
@@ -305,9 +304,9 @@ void FixSession::scheduleReconnect() {
     reportLocked(kit::kConnecting, ISessionStatus::MSGCODE_RECONNETING);
   }
   reconnectTimer_.expires_after(delay);
-  reconnectTimer_.async_wait([this](const std::error_code& error) {
+  reconnectTimer_.async_wait(guarded([this](const std::error_code& error) {
     if (!error) beginConnect();
-  });
+  }));
 }
 
 void FixSession::closeOnWorker() {
@@ -342,10 +341,6 @@ void FixSession::closeOnWorker() {
     if (log_ != nullptr) log_->flush();
   }
   deliverPending();
-  if (worker_->onWorker() && !deleteRequested_) {
-    const kit::MutexLock lock(mutex_);
-    if (closing_) io_.stop();  // a close asked from a callback ends the worker too
-  }
 }
 
 }  // namespace orvo::fix::transport

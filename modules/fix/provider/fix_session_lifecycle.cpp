@@ -8,7 +8,6 @@
 
 #include "asio/post.hpp"
 #include "fix_session.h"
-#include "fix_session_worker.h"
 
 namespace orvo::fix::transport {
 
@@ -28,8 +27,6 @@ void FixSession::open() {
     const kit::MutexLock lock(mutex_);
     if (open_) return;
   }
-  // A worker that ended a session from a callback may still be finishing.
-  worker_->stop();
   std::unique_ptr<MessageStore> store = openStore(settings_.storeDirectory, settings_.fileStem());
   std::unique_ptr<MessageLog> log;
   if (!settings_.logDirectory.empty()) {
@@ -56,30 +53,19 @@ void FixSession::open() {
   lastFailure_.reset();
   closeReason_.clear();
   reportLocked(kit::kConnecting, ISessionStatus::MSGCODE_CONNECTING);
-  io_.restart();
-  keepRunning_.emplace(io_.get_executor());
-  if (!worker_->start()) {
-    open_ = false;
-    pending_.clear();
-    throw new CommunicationException("the FIX session cannot start its worker thread", -1);
-  }
   const std::uint64_t before = connects_;
-  asio::post(io_, [this] {
+  postToThread([this] {
     beginConnect();
     armTimer();
   });
   if (!waitFor(lock, timeout_ + 1000,
                [&]() ORVO_REQUIRES(mutex_) { return connects_ != before; })) {
     endWorker(lock);
-    lock.unlock();
-    worker_->stop();
     throw new SessionTimeoutException("the FIX session could not connect in time");
   }
   if (lastFailure_) {
     std::unique_ptr<GenericException> failure = std::move(lastFailure_);
     endWorker(lock);
-    lock.unlock();
-    worker_->stop();
     link::throwAsItsClass(std::move(failure));
   }
 }
@@ -87,9 +73,8 @@ void FixSession::open() {
 void FixSession::endWorker(kit::MutexLock& lock) {
   closing_ = true;
   const std::uint64_t before = closes_;
-  asio::post(io_, [this] { closeOnWorker(); });
+  postToThread([this] { closeOnWorker(); });
   waitFor(lock, 5000, [&]() ORVO_REQUIRES(mutex_) { return closes_ != before; });
-  keepRunning_.reset();
 }
 
 void FixSession::logon(const char* pin) {
@@ -109,7 +94,7 @@ void FixSession::logon(const char* pin) {
   wantLoggedOn_ = true;
   lastFailure_.reset();
   const std::uint64_t before = logons_;
-  asio::post(io_, [this] {
+  postToThread([this] {
     bool connected = false;
     {
       const kit::MutexLock inner(mutex_);
@@ -138,7 +123,7 @@ void FixSession::logoff() {
   if (!loggedOn_) return;
   reportLocked(kit::kDisconnecting, ISessionStatus::MSGCODE_DISCONNECTING);
   const std::uint64_t before = logoffs_;
-  asio::post(io_, [this] {
+  postToThread([this] {
     {
       const kit::MutexLock inner(mutex_);
       if (layer_ != nullptr) layer_->logout("", std::chrono::steady_clock::now());
@@ -165,7 +150,7 @@ void FixSession::close() {
       if (!open_ || closing_) return;
       closing_ = true;
     }
-    asio::post(io_, [this] { closeOnWorker(); });
+    postToThread([this] { closeOnWorker(); });
     return;
   }
   if (isLoggedOn()) {
@@ -177,13 +162,8 @@ void FixSession::close() {
   }
   const std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
   kit::MutexLock lock(mutex_);
-  if (!open_) {
-    keepRunning_.reset();
-    return;
-  }
+  if (!open_) return;
   endWorker(lock);
-  lock.unlock();
-  worker_->stop();
 }
 
 bool FixSession::isOpen() const {

@@ -54,7 +54,7 @@ void FixSession::noteTradingSession(const UniversalMessage& message) {
 
 void FixSession::askTradingSessions() {
   // Once per logon, from the worker after the logon's own steps.
-  asio::post(io_, [this] {
+  postToThread([this] {
     {
       const kit::MutexLock lock(mutex_);
       if (!loggedOn_ || layer_ == nullptr) return;

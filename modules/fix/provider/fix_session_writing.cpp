@@ -61,7 +61,7 @@ void FixSession::writeNow() {
 void FixSession::wakeWriterLocked() {
   if (writePosted_ || writing_ || outBuffer_.empty()) return;
   writePosted_ = true;
-  asio::post(io_, [this] { writeOut(); });
+  postToThread([this] { writeOut(); });
 }
 
 void FixSession::writeOut() {
@@ -77,10 +77,11 @@ void FixSession::writeOut() {
       outCount_ = 0;
       writing_ = true;
       const std::uint64_t generation = generation_;
-      link_->asyncWrite(asio::buffer(writeBuffer_),
-                        [this, generation](const std::error_code& error, std::size_t /*bytes*/) {
-                          onWritten(error, generation);
-                        });
+      link_->asyncWrite(
+          asio::buffer(writeBuffer_),
+          guarded([this, generation](const std::error_code& error, std::size_t /*bytes*/) {
+            onWritten(error, generation);
+          }));
       return;
     }
     if (!closeAfterWrite_) return;

@@ -146,6 +146,7 @@ Settings readSettings(const ConParams& params) {
     refuse("the setting " + std::string(kReconnectMaxDelay) + " is below " + kReconnectMinDelay);
   }
   settings.reconnectAttempts = static_cast<int>(optional.number(kReconnectAttempts, 0, 0, 1000000));
+  settings.ioThreads = static_cast<int>(optional.number(kIoThreads, 1, 1, 64));
 
   if (params.getUid() != nullptr) {
     settings.username = params.getUid();

@@ -31,6 +31,7 @@ inline constexpr const char* kReconnect = "FIX_RECONNECT";
 inline constexpr const char* kReconnectMinDelay = "FIX_RECONNECT_MIN_MS";
 inline constexpr const char* kReconnectMaxDelay = "FIX_RECONNECT_MAX_MS";
 inline constexpr const char* kReconnectAttempts = "FIX_RECONNECT_ATTEMPTS";
+inline constexpr const char* kIoThreads = "FIX_IO_THREADS";
 
 // The port a FIX URL without one connects to (the port IANA registers for FIX is none; 9878 is
 // the one this transport documents).
@@ -54,6 +55,8 @@ struct Settings {
   std::chrono::milliseconds reconnectMinDelay{100};
   std::chrono::milliseconds reconnectMaxDelay{5000};
   int reconnectAttempts = 0;  // 0: without limit
+  // The provider's I/O threads, which every session shares; the first session's value counts.
+  int ioThreads = 1;
 
   // The name that the store and log files of this session start with.
   std::string fileStem() const;

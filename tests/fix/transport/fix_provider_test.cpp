@@ -241,6 +241,48 @@ TEST_F(FixProviderTest, CallersSendWhileTheWorkerWrites) {
   session->close();
 }
 
+// How many entries a /proc directory of this process has (its threads, its descriptors).
+std::size_t entries(const char* directory) {
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+// Sessions share the provider's one I/O thread: each adds its socket and nothing else, however
+// many there are, and each still trades on its own.
+TEST_F(FixProviderTest, ManySessionsShareOneIoThreadAndOneDescriptorEach) {
+  constexpr int kSessions = 16;
+  std::vector<std::string> arguments;
+  for (int i = 0; i < kSessions; ++i) {
+    arguments.push_back("--target");
+    arguments.push_back("M" + std::to_string(i));
+  }
+  SimulatorProcess simulator(arguments);
+  const std::size_t threadsBefore = entries("/proc/self/task");
+  const std::size_t descriptorsBefore = entries("/proc/self/fd");
+  std::vector<SessionPtr> sessions;
+  for (int i = 0; i < kSessions; ++i) {
+    sessions.push_back(logOn(fixParams(simulator.url(), "M" + std::to_string(i))));
+  }
+  // The pool's thread and the name resolver's, for any number of sessions.
+  EXPECT_LE(entries("/proc/self/task"), threadsBefore + 2);
+  // A socket each, and the poll, wake-up and timer descriptors of the one thread.
+  EXPECT_LE(entries("/proc/self/fd"), descriptorsBefore + kSessions + 3);
+  for (int i = 0; i < kSessions; ++i) sessions[i]->send(newOrder("M-" + std::to_string(i)));
+  ASSERT_TRUE(recorder.waitFor([](const std::vector<UniversalMessage>& m) {
+    return Recorder::countLocked(m, "8", "39", "2") == kSessions;
+  }));
+  for (const UniversalMessage& m : recorder.messages()) {
+    if (value(m, "35") != "8") continue;
+    // Each report reached the session that sent its order.
+    EXPECT_EQ(std::string(m.getSessionId()),
+              std::string(sessions[std::stoi(value(m, "11").substr(2))]->getSessionId()));
+  }
+}
+
 TEST_F(FixProviderTest, AGapFromTheServerIsRecoveredByAResend) {
   SimulatorProcess simulator({"--target", "C1"});
   ConParams params = fixParams(simulator.url(), "C1");
