@@ -81,7 +81,7 @@ class Exchange : public FIX::Application {
   std::map<std::string, bool> seen_;  // ClOrdIDs of the orders taken: filled yet?
   std::ofstream seenFile_;
   long orders_ = 0;
-  long execIds_ = 0;
+  std::atomic<long> execIds_{0};  // reports are made outside the lock, by every session at once
   bool dropped_ = false;
   std::map<std::string, Subscription> subscriptions_;  // by MDReqID
   std::condition_variable wake_;

@@ -251,8 +251,8 @@ std::size_t entries(const char* directory) {
   return count;
 }
 
-// Sessions share the provider's one I/O thread: each adds its socket and nothing else, however
-// many there are, and each still trades on its own.
+// Sessions share the provider's one I/O thread: after the first, each adds its socket and
+// nothing else, and each still trades on its own.
 TEST_F(FixProviderTest, ManySessionsShareOneIoThreadAndOneDescriptorEach) {
   constexpr int kSessions = 16;
   std::vector<std::string> arguments;
@@ -261,16 +261,16 @@ TEST_F(FixProviderTest, ManySessionsShareOneIoThreadAndOneDescriptorEach) {
     arguments.push_back("M" + std::to_string(i));
   }
   SimulatorProcess simulator(arguments);
-  const std::size_t threadsBefore = entries("/proc/self/task");
-  const std::size_t descriptorsBefore = entries("/proc/self/fd");
   std::vector<SessionPtr> sessions;
-  for (int i = 0; i < kSessions; ++i) {
+  // The first session starts the pool's thread (and the name resolver's).
+  sessions.push_back(logOn(fixParams(simulator.url(), "M0")));
+  const std::size_t threads = entries("/proc/self/task");
+  const std::size_t descriptors = entries("/proc/self/fd");
+  for (int i = 1; i < kSessions; ++i) {
     sessions.push_back(logOn(fixParams(simulator.url(), "M" + std::to_string(i))));
   }
-  // The pool's thread and the name resolver's, for any number of sessions.
-  EXPECT_LE(entries("/proc/self/task"), threadsBefore + 2);
-  // A socket each, and the poll, wake-up and timer descriptors of the one thread.
-  EXPECT_LE(entries("/proc/self/fd"), descriptorsBefore + kSessions + 3);
+  EXPECT_EQ(entries("/proc/self/task"), threads) << "a thread per session";
+  EXPECT_LE(entries("/proc/self/fd"), descriptors + kSessions - 1) << "more than a socket each";
   for (int i = 0; i < kSessions; ++i) sessions[i]->send(newOrder("M-" + std::to_string(i)));
   ASSERT_TRUE(recorder.waitFor([](const std::vector<UniversalMessage>& m) {
     return Recorder::countLocked(m, "8", "39", "2") == kSessions;
