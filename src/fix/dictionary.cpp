@@ -262,11 +262,12 @@ std::vector<FieldValue> Dictionary::values(int tag) const {
 
 std::string_view Dictionary::value_name(int tag, std::string_view value) const noexcept {
   if (!data_) return {};
+  std::string_view name;  // the last one given
   for (auto at = first_value(data_->values, tag); at != data_->values.end() && at->tag == tag;
        ++at) {
-    if (at->value == value) return at->name;
+    if (at->value == value) name = at->name;
   }
-  return {};
+  return name;
 }
 
 const Layout& Dictionary::header() const noexcept {

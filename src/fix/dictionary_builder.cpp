@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <unordered_map>
 
 #include "fix/dictionary_data.h"
@@ -102,43 +101,68 @@ class Converter {
 };
 
 // The first mistake in a layout's tree: a tag twice in one layout, a group without members.
-// groups holds the tags of the groups around nodes, outermost first, for the message.
-std::string check_nodes(const std::vector<Node>& nodes, const std::string& layout,
-                        std::vector<int>& groups) {
-  auto where = [&] {
-    std::string w;
-    for (std::size_t i = groups.size(); i > 0; --i)
-      w += "group " + tag_text(groups[i - 1]) + " of ";
-    return w + layout;
-  };
-  std::vector<int> tags;
-  tags.reserve(nodes.size());
-  for (const Node& n : nodes) {
-    if (n.tag <= 0) return where() + ": tag " + tag_text(n.tag) + " is not a positive number";
-    tags.push_back(n.tag);
+class Checker {
+ public:
+  std::string check(const std::vector<Node>& nodes, const std::string& layout) {
+    groups_.clear();
+    return check_level(nodes, layout);
   }
-  std::sort(tags.begin(), tags.end());
-  if (std::adjacent_find(tags.begin(), tags.end()) != tags.end()) {
-    std::set<int> seen;  // the first tag given again, in the layout's order
-    for (const Node& n : nodes) {
-      if (!seen.insert(n.tag).second) return where() + ": tag " + tag_text(n.tag) + " given twice";
-    }
-  }
-  for (const Node& n : nodes) {
-    if (!n.group) continue;
-    groups.push_back(n.tag);
-    std::string e =
-        n.members.empty() ? where() + ": no members" : check_nodes(n.members, layout, groups);
-    groups.pop_back();
-    if (!e.empty()) return e;
-  }
-  return std::string();
-}
 
-std::string check_nodes(const std::vector<Node>& nodes, const std::string& layout) {
-  std::vector<int> groups;
-  return check_nodes(nodes, layout, groups);
-}
+ private:
+  std::string where(const std::string& layout) const {
+    std::string w;  // innermost first: "group 802 of group 453 of message D"
+    for (std::size_t i = groups_.size(); i > 0; --i) {
+      w += "group " + tag_text(groups_[i - 1]) + " of ";
+    }
+    return w + layout;
+  }
+
+  // The first tag given again in nodes, in their order, or 0; a table marks the usual tags.
+  int repeated(const std::vector<Node>& nodes) {
+    int found = 0;
+    std::size_t marked = 0;
+    std::vector<int> large;
+    for (; marked < nodes.size() && found == 0; ++marked) {
+      const int tag = nodes[marked].tag;
+      if (tag < static_cast<int>(seen_.size())) {
+        if (seen_[static_cast<std::size_t>(tag)]) found = tag;
+        seen_[static_cast<std::size_t>(tag)] = true;
+      } else if (std::find(large.begin(), large.end(), tag) != large.end()) {
+        found = tag;
+      } else {
+        large.push_back(tag);
+      }
+    }
+    for (std::size_t i = 0; i < marked; ++i) {
+      const int tag = nodes[i].tag;
+      if (tag < static_cast<int>(seen_.size())) seen_[static_cast<std::size_t>(tag)] = false;
+    }
+    return found;
+  }
+
+  std::string check_level(const std::vector<Node>& nodes, const std::string& layout) {
+    for (const Node& n : nodes) {
+      if (n.tag <= 0) {
+        return where(layout) + ": tag " + tag_text(n.tag) + " is not a positive number";
+      }
+    }
+    if (const int tag = repeated(nodes); tag != 0) {
+      return where(layout) + ": tag " + tag_text(tag) + " given twice";
+    }
+    for (const Node& n : nodes) {
+      if (!n.group) continue;
+      groups_.push_back(n.tag);
+      std::string e =
+          n.members.empty() ? where(layout) + ": no members" : check_level(n.members, layout);
+      groups_.pop_back();
+      if (!e.empty()) return e;
+    }
+    return std::string();
+  }
+
+  std::vector<bool> seen_ = std::vector<bool>(DictionaryData::kDenseTags, false);
+  std::vector<int> groups_;  // the count tags of the groups open, outermost first
+};
 
 // 8, 9, 35 open the header and 10 closes the trailer, whatever the builder was given.
 std::vector<Node> framed(std::vector<Node> nodes, std::initializer_list<int> first,
@@ -207,35 +231,14 @@ Dictionary BuilderState::build() const {
     data->fields.push_back(f);
   }
   for (const auto& [name, tag] : by_name) data->tag_by_name.emplace_back(name, tag);
-  // By tag, each field's values in the order given; a value given again keeps its place and
-  // takes the later name.
-  std::vector<std::size_t> order(values.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-    const auto& x = values[a];
-    const auto& y = values[b];
-    return x.tag != y.tag ? x.tag < y.tag : x.value != y.value ? x.value < y.value : a < b;
-  });
-  std::vector<std::size_t> last(values.size());  // the latest entry of the same value
-  std::vector<bool> kept(values.size(), false);
-  for (std::size_t i = 0; i < order.size();) {
-    std::size_t j = i;
-    while (j + 1 < order.size() && values[order[j + 1]].tag == values[order[i]].tag &&
-           values[order[j + 1]].value == values[order[i]].value) {
-      ++j;
-    }
-    kept[order[i]] = true;
-    last[order[i]] = order[j];
-    i = j + 1;
+  // By tag, each field's values in the order given (the built-ins give them so already).
+  data->values = values;
+  const auto by_tag = [](const DictionaryData::Value& a, const DictionaryData::Value& b) {
+    return a.tag < b.tag;
+  };
+  if (!std::is_sorted(data->values.begin(), data->values.end(), by_tag)) {
+    std::stable_sort(data->values.begin(), data->values.end(), by_tag);
   }
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (!kept[i]) continue;
-    data->values.push_back(values[i]);
-    data->values.back().name = values[last[i]].name;
-  }
-  std::stable_sort(
-      data->values.begin(), data->values.end(),
-      [](const DictionaryData::Value& a, const DictionaryData::Value& b) { return a.tag < b.tag; });
 
   Converter convert(*data, fields);
   Layout& head = DictionaryData::make_layout(*data);
@@ -476,9 +479,13 @@ DictionaryBuilder& DictionaryBuilder::use(std::string_view component_name) {
     state_->fail("component " + std::string(component_name) + " used outside any layout");
   } else if (members == &found->second) {
     state_->fail("component " + std::string(component_name) + " used inside itself");
-  } else {
-    const std::vector<detail::Node> copy = found->second;  // it may be the open one's parent
+  } else if (state_->open == Open::component &&
+             &state_->components[state_->open_index] == &*found) {
+    // A group of the component itself is open: copy before it grows.
+    const std::vector<detail::Node> copy = found->second;
     members->insert(members->end(), copy.begin(), copy.end());
+  } else {
+    members->insert(members->end(), found->second.begin(), found->second.end());
   }
   return *this;
 }
@@ -491,11 +498,12 @@ DictionaryResult DictionaryBuilder::build() const {
   DictionaryResult result;
   std::string e = state_->error;
   if (e.empty() && state_->open != Open::none) e = "a layout is still open";
-  if (e.empty()) e = detail::check_nodes(state_->header.members, "header");
-  if (e.empty()) e = detail::check_nodes(state_->trailer.members, "trailer");
+  detail::Checker checker;
+  if (e.empty()) e = checker.check(state_->header.members, "header");
+  if (e.empty()) e = checker.check(state_->trailer.members, "trailer");
   for (const auto& m : state_->messages) {
     if (!e.empty()) break;
-    e = detail::check_nodes(m.members, "message " + m.msg_type);
+    e = checker.check(m.members, "message " + m.msg_type);
   }
   if (!e.empty()) {
     result.error = std::move(e);

@@ -273,7 +273,8 @@ class ORVO_FIX_API DictionaryBuilder {
   DictionaryBuilder& field(int tag, std::string_view name, FieldType type);
   /// Pairs a data field with the length field written just before it on the wire.
   DictionaryBuilder& data_pair(int length_tag, int data_tag);
-  /// Adds a value to a field's enumeration, with its name (a value given again is renamed).
+  /// Adds a value to a field's enumeration, with its name (a value given again is listed again,
+  /// and value_name gives its later name).
   DictionaryBuilder& value(int tag, std::string_view value, std::string_view name);
 
   DictionaryBuilder& header();
