@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <set>
@@ -19,27 +20,29 @@ namespace orvo::fix {
 
 namespace {
 
+// Reads one file's parts into a builder; a FIXT.1.1 dictionary is read from two: the transport
+// file's fields, header and trailer, then the application file's fields and messages.
 class Loader {
  public:
-  explicit Loader(const std::string& text) : text_(text) {}
+  enum class Parts { all, transport, application };
 
-  DictionaryResult run() {
-    DictionaryResult result;
+  Loader(const std::string& text, DictionaryBuilder& builder, Parts parts)
+      : text_(text), builder_(builder), parts_(parts) {}
+
+  // False on a fault, which error() and line() tell.
+  bool run() {
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(text_.data(), text_.size());
     if (!parsed) {
-      result.error = std::string("XML: ") + parsed.description();
-      result.line = line_at(static_cast<std::size_t>(parsed.offset));
-      return result;
+      error_ = std::string("XML: ") + parsed.description();
+      line_ = line_at(static_cast<std::size_t>(parsed.offset));
+      return false;
     }
-    if (!load(doc)) {
-      result.error = error_;
-      result.line = line_;
-      return result;
-    }
-    result = builder_.build();
-    return result;
+    return load(doc);
   }
+
+  const std::string& error() const { return error_; }
+  std::size_t line() const { return line_; }
 
  private:
   std::size_t line_at(std::size_t offset) const {
@@ -69,10 +72,17 @@ class Loader {
     if ((type != "FIX" && type != "FIXT") || major.empty() || minor.empty()) {
       return fail(fix, "<fix> needs type FIX or FIXT, major and minor");
     }
-    builder_.begin_string(type + "." + major + "." + minor);
+    // FIX 5.0 and later travel over FIXT.1.1, whose BeginString their messages carry.
+    const bool over_fixt = type == "FIX" && std::atoi(major.c_str()) >= 5;
+    if (parts_ != Parts::application) {
+      builder_.begin_string(over_fixt ? std::string("FIXT.1.1") : type + "." + major + "." + minor);
+    }
+    const bool layouts = parts_ != Parts::application;
+    const bool messages = parts_ != Parts::transport;
     return load_fields(fix.child("fields")) && load_components(fix.child("components")) &&
-           load_layout(fix.child("header"), Kind::header) &&
-           load_layout(fix.child("trailer"), Kind::trailer) && load_messages(fix.child("messages"));
+           (!layouts || load_layout(fix.child("header"), Kind::header)) &&
+           (!layouts || load_layout(fix.child("trailer"), Kind::trailer)) &&
+           (!messages || load_messages(fix.child("messages")));
   }
 
   bool load_fields(const pugi::xml_node& fields) {
@@ -98,6 +108,11 @@ class Loader {
       }
       builder_.field(static_cast<int>(tag), name,
                      field_type_from_name(f.attribute("type").value()));
+      for (const pugi::xml_node& v : f.children("value")) {
+        const std::string value = v.attribute("enum").value();
+        if (value.empty()) return fail(v, "field " + name + ": a value without enum");
+        builder_.value(static_cast<int>(tag), value, v.attribute("description").value());
+      }
     }
     return true;
   }
@@ -197,7 +212,8 @@ class Loader {
   }
 
   const std::string& text_;
-  DictionaryBuilder builder_{""};
+  DictionaryBuilder& builder_;
+  Parts parts_;
   std::map<std::string, int> tags_;
   std::set<int> numbers_;
   std::map<std::string, pugi::xml_node> components_;
@@ -208,29 +224,75 @@ class Loader {
   std::size_t members_added_ = 0;
 };
 
-}  // namespace
-
-DictionaryResult Dictionary::load_string(std::string_view xml) {
-  const std::string text(xml);
-  return Loader(text).run();
-}
-
-DictionaryResult Dictionary::load_file(const std::string& path) {
+// The text of the file at path, or why there is none.
+bool read_file(const std::string& path, std::string& text, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    DictionaryResult r;
-    r.error = "cannot open " + path;
-    return r;
+    error = "cannot open " + path;
+    return false;
   }
   std::ostringstream content;
   content << in.rdbuf();
   if (in.bad()) {
-    DictionaryResult r;
-    r.error = "cannot read " + path;
+    error = "cannot read " + path;
+    return false;
+  }
+  text = content.str();
+  return true;
+}
+
+// Runs the loaders in turn; a fault is named with its file (where there is one) and line.
+DictionaryResult load(std::initializer_list<std::pair<const std::string*, Loader*>> steps) {
+  DictionaryResult result;
+  for (const auto& [path, loader] : steps) {
+    if (!loader->run()) {
+      result.error = path != nullptr ? *path + ": " + loader->error() : loader->error();
+      result.line = loader->line();
+      return result;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+DictionaryResult Dictionary::load_string(std::string_view xml) {
+  const std::string text(xml);
+  DictionaryBuilder builder("");
+  Loader loader(text, builder, Loader::Parts::all);
+  DictionaryResult r = load({{nullptr, &loader}});
+  return r ? builder.build() : r;
+}
+
+DictionaryResult Dictionary::load_file(const std::string& path) {
+  DictionaryResult r;
+  std::string text;
+  if (!read_file(path, text, r.error)) return r;
+  DictionaryBuilder builder("");
+  Loader loader(text, builder, Loader::Parts::all);
+  r = load({{&path, &loader}});
+  if (!r) return r;
+  r = builder.build();
+  if (!r) r.error = path + ": " + r.error;
+  return r;
+}
+
+DictionaryResult Dictionary::load_files(const std::string& transport_path,
+                                        const std::string& application_path) {
+  DictionaryResult r;
+  std::string transport;
+  std::string application;
+  if (!read_file(transport_path, transport, r.error) ||
+      !read_file(application_path, application, r.error)) {
     return r;
   }
-  DictionaryResult r = Loader(content.str()).run();
-  if (!r) r.error = path + ": " + r.error;
+  DictionaryBuilder builder("");
+  Loader session(transport, builder, Loader::Parts::transport);
+  Loader messages(application, builder, Loader::Parts::application);
+  r = load({{&transport_path, &session}, {&application_path, &messages}});
+  if (!r) return r;
+  r = builder.build();
+  if (!r) r.error = application_path + ": " + r.error;
   return r;
 }
 

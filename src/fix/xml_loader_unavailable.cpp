@@ -21,6 +21,10 @@ DictionaryResult Dictionary::load_string(std::string_view) {
   return unavailable();
 }
 
+DictionaryResult Dictionary::load_files(const std::string&, const std::string&) {
+  return unavailable();
+}
+
 bool Dictionary::can_load_xml() noexcept {
   return false;
 }

@@ -12,8 +12,9 @@
 ///     Dictionary::fix42() (FIX 4.2), fix44() (FIX 4.4), fixt11() (the FIXT.1.1 session layer:
 ///     its header, trailer and session messages) and fix50sp2() (FIX 5.0 SP2's application
 ///     messages under FIXT.1.1's header);
-///   - a venue's QuickFIX-format XML data dictionary file: Dictionary::load_file (pugixml; not in
-///     the Windows build, where it reports that it is not available);
+///   - a venue's QuickFIX-format XML data dictionary file, with its enumerations:
+///     Dictionary::load_file, or load_files for FIXT.1.1's transport and application files
+///     (pugixml; not in the Windows build, where they report that they are not available);
 ///   - code: DictionaryBuilder.
 /// @endcode
 ///
@@ -199,6 +200,13 @@ class ORVO_FIX_API Dictionary {
   static DictionaryResult load_file(const std::string& path);
   /// The same for the text of such a file.
   static DictionaryResult load_string(std::string_view xml);
+  /// Reads FIXT.1.1's two files: the transport dictionary (FIXT11.xml: its fields, header and
+  /// trailer) and an application dictionary (FIX50SP2.xml: its fields and messages), into one
+  /// dictionary of the application's messages under the BeginString FIXT.1.1. A fault names its
+  /// file and line. load_file of a FIX 5.0 or later file alone gives the BeginString FIXT.1.1 as
+  /// well, with the file's own header and trailer.
+  static DictionaryResult load_files(const std::string& transport_path,
+                                     const std::string& application_path);
   /// False where the build has no XML loader (Windows): load_file and load_string then fail.
   static bool can_load_xml() noexcept;
 
