@@ -59,6 +59,10 @@ TEST(OrvoFixTool, UsageErrorsExitTwoWithTheirMessage) {
       {{"check", "--oneline"}, "orvo-fix: unknown option '--oneline' for check"},
       {{"encode", "--dict", "FIX44.xml"}, "orvo-fix: unknown option '--dict' for encode"},
       {{"print", "--dict"}, "orvo-fix: --dict needs a FILE"},
+      {{"print", "--transport-dict", "FIXT11.xml"},
+       "orvo-fix: --transport-dict needs --dict, the application dictionary"},
+      {{"print", "--oneline", "--names"}, "orvo-fix: --oneline or --names, not both"},
+      {{"check", "--names"}, "orvo-fix: unknown option '--names' for check"},
       {{"encode", "a", "b"}, "orvo-fix: encode takes one FILE at most"},
       {{"check", "/nonexistent/orvo/messages.fix"},
        "orvo-fix: /nonexistent/orvo/messages.fix: cannot be read"},
@@ -71,7 +75,9 @@ TEST(OrvoFixTool, UsageErrorsExitTwoWithTheirMessage) {
   }
   const Outcome help = run_tool({"--help"});
   EXPECT_EQ(help.status, kAllValid);
-  EXPECT_EQ(first_line(help.out), "usage: orvo-fix print [--dict FILE] [--oneline] [FILE...]");
+  EXPECT_EQ(first_line(help.out),
+            "usage: orvo-fix print [--dict FILE [--transport-dict FILE]] [--oneline|--names] "
+            "[FILE...]");
 }
 
 TEST(OrvoFixTool, EncodeComputesLengthAndSumAndKeepsTheOrderGiven) {
@@ -337,6 +343,30 @@ TEST(OrvoFixTool, PrintWritesTheLibrarysRendering) {
   EXPECT_EQ(r.status, kAllValid) << r.err;
   EXPECT_EQ(r.out, rendering.str() + rendering.str());
   EXPECT_NE(r.out.find("field: 802 = list"), std::string::npos) << r.out;
+}
+
+TEST(OrvoFixTool, NamesAreTheDictionarysInWireOrderWithGroupsIndented) {
+  // Over FIXT.1.1 an application message's groups are FIX 5.0 SP2's; an unknown tag stays bare.
+  const std::string body =
+      "35=8|1128=9|49=A|56=B|34=2|52=20240301-09:30:00|37=O|39=2|453=2|448=BRK|452=1|802=1|523=S|"
+      "448=X|5000=u|";
+  std::string piped = "8=FIXT.1.1|9=" + std::to_string(body.size()) + "|" + body;
+  std::replace(piped.begin(), piped.end(), '|', '\x01');
+  unsigned sum = 0;
+  for (const char c : piped) sum += static_cast<unsigned char>(c);
+  char checksum[16];
+  std::snprintf(checksum, sizeof checksum, "10=%03u\x01", sum % 256);
+  const Outcome r = run_tool({"print", "--names"}, piped + checksum);
+  ASSERT_EQ(r.status, kAllValid) << r.err;
+  const std::string expected =
+      "BeginString(8)=FIXT.1.1\nBodyLength(9)=" + std::to_string(body.size()) +
+      "\nMsgType(35)=EXECUTION_REPORT(8)\nApplVerID(1128)=FIX50_SP2(9)\nSenderCompID(49)=A\n"
+      "TargetCompID(56)=B\nMsgSeqNum(34)=2\nSendingTime(52)=20240301-09:30:00\n"
+      "OrderID(37)=O\nOrdStatus(39)=FILLED(2)\nNoPartyIDs(453)=2\n  PartyID(448)=BRK\n"
+      "  PartyRole(452)=EXECUTING_FIRM(1)\n  NoPartySubIDs(802)=1\n    PartySubID(523)=S\n"
+      "  PartyID(448)=X\n5000=u\nCheckSum(10)=" +
+      std::string(checksum + 3, 3) + "\n\n";
+  EXPECT_EQ(r.out, expected);
 }
 
 TEST(OrvoFixTool, DictFileDecidesTheGroups) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "fix/input_splitter.h"
+#include "fix/named_fields.h"
 #include "fix/oneline.h"
 #include "orvo/fix/codec.h"
 #include "orvo/fix/dictionary.h"
@@ -21,19 +22,24 @@ using orvo::fix::Result;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: orvo-fix print [--dict FILE] [--oneline] [FILE...]\n"
+    "usage: orvo-fix print [--dict FILE [--transport-dict FILE]] [--oneline|--names] [FILE...]\n"
     "       orvo-fix encode [FILE]\n"
-    "       orvo-fix check [--dict FILE] [FILE...]\n"
+    "       orvo-fix check [--dict FILE [--transport-dict FILE]] [FILE...]\n"
     "Reads FIX messages (raw, back to back or one a line, or one a line with \"|\" for SOH) from\n"
-    "the FILEs or standard input. print writes each as text, or with --oneline as one line of\n"
-    "tag=value fields separated by \"|\" (binary values as hex:...); encode turns such lines\n"
-    "back into wire bytes; check validates each message and counts them.\n"
+    "the FILEs or standard input. print writes each as text, with --oneline as one line of\n"
+    "tag=value fields separated by \"|\" (binary values as hex:...), or with --names one field\n"
+    "a line with the dictionary's names, groups indented; encode turns --oneline lines back into\n"
+    "wire bytes; check validates each message and counts them. --dict reads a QuickFIX-format\n"
+    "dictionary (without it, the built-in one of each message's version), and --transport-dict\n"
+    "FIXT.1.1's transport file beside an application --dict.\n"
     "Exit status: 0 all messages valid, 1 some not, 2 usage error.\n";
 
 struct Options {
   std::string command;
   std::optional<std::string> dictionary_file;
+  std::optional<std::string> transport_file;
   bool oneline = false;
+  bool names = false;
   std::vector<std::string> files;
 };
 
@@ -111,10 +117,17 @@ class Tool {
       usage_error(err_, "--dict: this build reads no XML dictionaries");
       return false;
     }
-    orvo::fix::DictionaryResult loaded = Dictionary::load_file(*options_.dictionary_file);
+    orvo::fix::DictionaryResult loaded =
+        options_.transport_file
+            ? Dictionary::load_files(*options_.transport_file, *options_.dictionary_file)
+            : Dictionary::load_file(*options_.dictionary_file);
     if (!loaded) {
       // "orvo-fix: venue.xml:12: <reason>", the file named once.
-      const std::string& file = *options_.dictionary_file;
+      std::string file = *options_.dictionary_file;
+      if (options_.transport_file && loaded.error.compare(0, options_.transport_file->size() + 2,
+                                                          *options_.transport_file + ": ") == 0) {
+        file = *options_.transport_file;
+      }
       std::string_view reason = loaded.error;
       if (reason.compare(0, file.size() + 2, file + ": ") == 0)
         reason.remove_prefix(file.size() + 2);
@@ -155,6 +168,20 @@ class Tool {
     return builtin ? *builtin : Dictionary::fix44();
   }
 
+  // The dictionary of the message's layout: over FIXT.1.1, FIX 5.0 SP2's for an application
+  // message.
+  const Dictionary& application_of(const std::string& wire) const {
+    const Dictionary& d = dictionary_of(wire);
+    if (&d != &Dictionary::fixt11()) return d;
+    const std::size_t type = wire.find(
+        "\x01"
+        "35=");
+    const std::size_t end = type == std::string::npos ? type : wire.find('\x01', type + 4);
+    const bool session = end != std::string::npos &&
+                         d.message(std::string_view(wire).substr(type + 4, end - type - 4));
+    return session ? d : Dictionary::fix50sp2();
+  }
+
   void handle(const std::string& name, const InputMessage& message) {
     Result r = message.error;
     if (r && options_.oneline) {
@@ -165,7 +192,13 @@ class Tool {
       UniversalMessage decoded;
       r = dictionary_ ? orvo::fix::decode(message.wire, *dictionary_, decoded)
                       : orvo::fix::decode(message.wire, decoded);
-      if (r && options_.command == "print") decoded.printState(out_);
+      if (r && options_.command == "print" && options_.names) {
+        text_.clear();
+        r = write_named(message.wire, application_of(message.wire), text_);
+        if (r) out_ << text_ << '\n' << std::flush;
+      } else if (r && options_.command == "print") {
+        decoded.printState(out_);
+      }
     }
     if (r) {
       ++passed_;
@@ -232,11 +265,20 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     } else if (a == "--dict" && options.command != "encode") {
       if (i + 1 == args.size()) return usage_error(err, "--dict needs a FILE");
       options.dictionary_file = args[++i];
+    } else if (a == "--transport-dict" && options.command != "encode") {
+      if (i + 1 == args.size()) return usage_error(err, "--transport-dict needs a FILE");
+      options.transport_file = args[++i];
     } else if (a == "--oneline" && options.command == "print") {
       options.oneline = true;
+    } else if (a == "--names" && options.command == "print") {
+      options.names = true;
     } else {
       return usage_error(err, "unknown option '" + a + "' for " + options.command);
     }
+  }
+  if (options.oneline && options.names) return usage_error(err, "--oneline or --names, not both");
+  if (options.transport_file && !options.dictionary_file) {
+    return usage_error(err, "--transport-dict needs --dict, the application dictionary");
   }
   return Tool(options, out, err).run(in);
 }
