@@ -198,6 +198,9 @@ class Trader : public IMessageListener, public ISessionStatusListener {
     changed_.notify_all();
     if (quiet_) return;
     std::cout << "status " << status.getStatusCode() << " " << status.getStatusName();
+    // What the link is, on a secure connection: the TLS version, whether the server was checked.
+    const char* message = status.getStatusMessage();
+    if (message != nullptr && std::strncmp(message, "TLS", 3) == 0) std::cout << ": " << message;
     if (error != nullptr) std::cout << " (" << error->getMessage() << ")";
     std::cout << "\n";
   }

@@ -30,7 +30,7 @@ class GenericException;
 
 namespace orvo::fix::link {
 
-/// True when this build can open TLS connections (not on Windows yet).
+/// True when this build can open TLS connections (every build now: OpenSSL or Schannel).
 bool tlsAvailable() noexcept;
 
 /// Throws IllegalRequestException* naming the first setting this layer cannot work with: a

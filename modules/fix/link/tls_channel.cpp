@@ -1,61 +1,93 @@
 #include "tls_channel.h"
 
-#include <openssl/bio.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <sys/socket.h>
 
-#include <algorithm>
 #include <cerrno>
+#endif
+
+#include <algorithm>
 #include <climits>
 #include <new>
 #include <utility>
 
 #include "asio/post.hpp"
-#include "asio/ssl/error.hpp"
 #include "quick_ack.h"
 
 namespace orvo::fix::link::detail {
 namespace {
 
-// What a failed SSL call reports: the queued OpenSSL error where there is one.
-std::error_code sslError(int sslResult, unsigned long queued) {
-  if (queued != 0) return {static_cast<int>(queued), asio::error::get_ssl_category()};
-  if (sslResult == SSL_ERROR_ZERO_RETURN) return asio::error::eof;
-  return std::make_error_code(std::errc::protocol_error);
+struct Sent {
+  std::size_t bytes = 0;
+  bool wouldBlock = false;
+  std::error_code error;
+};
+
+// One send that never waits (the channel's socket does not block on Windows, see the
+// constructor), from any thread: what the socket took, or that it takes nothing now.
+template <typename Handle>
+Sent sendSome(Handle handle, const char* data, std::size_t size) {
+  Sent sent;
+#ifdef _WIN32
+  const int n = ::send(handle, data, static_cast<int>(std::min<std::size_t>(size, INT_MAX)), 0);
+  if (n > 0) {
+    sent.bytes = static_cast<std::size_t>(n);
+  } else if (n < 0 && ::WSAGetLastError() == WSAEWOULDBLOCK) {
+    sent.wouldBlock = true;
+  } else {
+    sent.error = {n < 0 ? ::WSAGetLastError() : WSAECONNRESET, asio::error::get_system_category()};
+  }
+#else
+  for (;;) {
+    const ssize_t n = ::send(handle, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) {
+      sent.bytes = static_cast<std::size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      sent.wouldBlock = true;
+    } else {
+      sent.error = {n < 0 ? errno : EPIPE, asio::error::get_system_category()};
+    }
+    break;
+  }
+#endif
+  return sent;
 }
 
-constexpr std::size_t kMostPerCall = INT_MAX;  // OpenSSL's calls count in int
+// Ends the pending read from any thread, which then reports the channel's failure.
+template <typename Handle>
+void stopReading(Handle handle) noexcept {
+#ifdef _WIN32
+  ::shutdown(handle, SD_BOTH);
+  // A pending overlapped receive does not end with the shutdown alone.
+  ::CancelIoEx(reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(handle)), nullptr);  // NOLINT
+#else
+  ::shutdown(handle, SHUT_RDWR);
+#endif
+}
 
 }  // namespace
 
-TlsChannel::TlsChannel(asio::ip::tcp::socket socket, SSL* ssl)
-    : socket_(std::move(socket)),
-      ssl_(ssl),
-      in_(BIO_new(BIO_s_mem())),
-      out_(BIO_new(BIO_s_mem())),
-      fd_(socket_.native_handle()) {
-  if (in_ == nullptr || out_ == nullptr) {
-    BIO_free(in_);
-    BIO_free(out_);
-    SSL_free(ssl_);
-    throw std::bad_alloc();
-  }
-  // An empty BIO means "wait for the socket", not the end of the stream.
-  BIO_set_mem_eof_return(in_, -1);
-  BIO_set_mem_eof_return(out_, -1);
-  SSL_set_bio(ssl_, in_, out_);  // the SSL object frees them
+TlsEngine::~TlsEngine() = default;
+
+TlsChannel::TlsChannel(asio::ip::tcp::socket socket, std::unique_ptr<TlsEngine> engine)
+    : socket_(std::move(socket)), engine_(std::move(engine)), handle_(socket_.native_handle()) {
+#ifdef _WIN32
+  // Sends from any thread go straight to the socket and must not wait; Asio's own operations
+  // on Windows are overlapped and do not mind.
+  std::error_code ignored;
+  socket_.non_blocking(true, ignored);
+#endif
 }
 
-TlsChannel::~TlsChannel() {
-  SSL_free(ssl_);
-}
+TlsChannel::~TlsChannel() = default;
 
 // ------------------------------------------------------------------ handshake
 
 void TlsChannel::asyncHandshake(std::function<void(const std::error_code&)> done) {
   handshakeDone_ = std::move(done);
-  SSL_set_connect_state(ssl_);
   asio::post(socket_.get_executor(), [self = shared_from_this()] { self->handshakeStep(); });
 }
 
@@ -64,18 +96,15 @@ void TlsChannel::handshakeStep() {
   bool needMore = false;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (fd_ < 0) {
+    if (!open_) {
       outcome = asio::error::operation_aborted;
     } else {
-      ERR_clear_error();
-      const int result = SSL_do_handshake(ssl_);
-      const int status = result == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl_, result);
-      const unsigned long queued = ERR_get_error();
+      const TlsEngine::Result step = engine_->handshake();
       sendLocked();  // the next flight, or the alert that says why the handshake failed
-      if (status == SSL_ERROR_WANT_READ && !broken_) {
+      if (step.needMore && !broken_) {
         needMore = true;
-      } else if (status != SSL_ERROR_NONE) {
-        outcome = sslError(status, queued);
+      } else if (step.error) {
+        outcome = step.error;
       } else {
         outcome = broken_;
       }
@@ -92,10 +121,10 @@ void TlsChannel::handshakeStep() {
                             std::error_code failure = error;
                             {
                               const std::lock_guard<std::mutex> lock(self->mutex_);
-                              if (self->fd_ < 0) {
+                              if (!self->open_) {
                                 failure = asio::error::operation_aborted;
                               } else if (!error) {
-                                BIO_write(self->in_, self->cipher_, static_cast<int>(n));
+                                failure = self->feedLocked(n);
                               }
                             }
                             if (!failure) return self->handshakeStep();
@@ -112,11 +141,11 @@ void TlsChannel::asyncReadSome(asio::mutable_buffer buffer, IoHandler handler) {
   bool answered = true;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (fd_ < 0) {
+    if (!open_) {
       now.error = asio::error::operation_aborted;
     } else if (broken_) {
       now.error = broken_;
-    } else if (SSL_has_pending(ssl_) != 0 || BIO_ctrl_pending(in_) > 0) {
+    } else if (engine_->buffered()) {
       // The last socket read brought more than one record.
       now = decryptLocked(buffer);
       answered = !now.needMore;
@@ -142,15 +171,15 @@ void TlsChannel::onCipher(const std::error_code& error, std::size_t bytes,
   Decrypted result;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (fd_ < 0) {
+    if (!open_) {
       result.error = asio::error::operation_aborted;
     } else if (broken_) {
       result.error = broken_;  // what ended the read: a failed send shut the socket down
     } else if (error) {
       result.error = error;
     } else {
-      BIO_write(in_, cipher_, static_cast<int>(bytes));
-      result = decryptLocked(buffer);
+      result.error = feedLocked(bytes);
+      if (!result.error) result = decryptLocked(buffer);
     }
   }
   if (result.needMore) return readCipher(buffer, std::move(handler));
@@ -162,27 +191,22 @@ TlsChannel::Decrypted TlsChannel::decryptLocked(asio::mutable_buffer buffer) {
   auto* at = static_cast<char*>(buffer.data());
   std::size_t room = buffer.size();
   while (room > 0) {
-    ERR_clear_error();
-    const int n = SSL_read(ssl_, at, static_cast<int>(std::min(room, kMostPerCall)));
-    if (n > 0) {
-      at += n;
-      room -= static_cast<std::size_t>(n);
-      result.bytes += static_cast<std::size_t>(n);
-      if (SSL_has_pending(ssl_) == 0 && BIO_ctrl_pending(in_) == 0) break;
+    const TlsEngine::Result got = engine_->read(at, room);
+    if (got.bytes > 0) {
+      at += got.bytes;
+      room -= got.bytes;
+      result.bytes += got.bytes;
+      if (!engine_->buffered()) break;
       continue;
     }
-    const int status = SSL_get_error(ssl_, n);
-    const unsigned long queued = ERR_get_error();
     // Data first; a failure after it shows again on the next read.
     if (result.bytes > 0) break;
-    if (status == SSL_ERROR_WANT_READ) {
-      result.needMore = true;
-    } else {
-      result.error = sslError(status, queued);
-    }
+    result.needMore = got.needMore;
+    result.error = got.error;
     break;
   }
-  // Whatever OpenSSL answers meanwhile (an alert, a key update) goes out behind earlier writes.
+  // Whatever the engine answers meanwhile (an alert, a key update) goes out behind earlier
+  // writes.
   sendLocked();
   if (broken_ && result.bytes == 0) {
     result.needMore = false;
@@ -197,7 +221,7 @@ void TlsChannel::asyncWrite(asio::const_buffer buffer, IoHandler handler) {
   std::error_code failure;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (fd_ < 0) {
+    if (!open_) {
       failure = asio::error::operation_aborted;
     } else if (broken_) {
       failure = broken_;
@@ -218,54 +242,45 @@ void TlsChannel::asyncWrite(asio::const_buffer buffer, IoHandler handler) {
 
 bool TlsChannel::writeNow(asio::const_buffer buffer) noexcept {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (fd_ < 0 || broken_) return false;
+  if (!open_ || broken_) return false;
   if (encryptLocked(buffer)) return false;
   sendLocked();  // a failure here shows in the pending read and the next write
   return true;
 }
 
 std::error_code TlsChannel::encryptLocked(asio::const_buffer buffer) {
-  const auto* at = static_cast<const char*>(buffer.data());
-  std::size_t left = buffer.size();
-  while (left > 0) {
-    ERR_clear_error();
-    // Into a memory BIO OpenSSL takes all of it at once.
-    const int n = SSL_write(ssl_, at, static_cast<int>(std::min(left, kMostPerCall)));
-    if (n <= 0) {
-      const int status = SSL_get_error(ssl_, n);
-      return sslError(status, ERR_get_error());
-    }
-    at += n;
-    left -= static_cast<std::size_t>(n);
+  try {
+    return engine_->write(static_cast<const char*>(buffer.data()), buffer.size());
+  } catch (const std::bad_alloc&) {
+    return std::make_error_code(std::errc::not_enough_memory);
   }
-  return {};
+}
+
+std::error_code TlsChannel::feedLocked(std::size_t bytes) {
+  try {
+    engine_->feed(cipher_, bytes);
+    return {};
+  } catch (const std::bad_alloc&) {
+    return std::make_error_code(std::errc::not_enough_memory);
+  }
 }
 
 void TlsChannel::sendLocked() {
-  const std::size_t waiting = BIO_ctrl_pending(out_);
-  if (waiting > 0) {
-    try {
-      pending_.erase(0, pendingStart_);
-      pendingStart_ = 0;
-      const std::size_t old = pending_.size();
-      pending_.resize(old + waiting);
-      const int got = BIO_read(out_, &pending_[old], static_cast<int>(waiting));
-      pending_.resize(old + static_cast<std::size_t>(std::max(got, 0)));
-      produced_ += static_cast<std::size_t>(std::max(got, 0));
-    } catch (const std::bad_alloc&) {
-      brokenLocked(std::make_error_code(std::errc::not_enough_memory));
-    }
+  try {
+    pending_.erase(0, pendingStart_);
+    pendingStart_ = 0;
+    produced_ += engine_->drain(pending_);
+  } catch (const std::bad_alloc&) {
+    brokenLocked(std::make_error_code(std::errc::not_enough_memory));
   }
-  if (broken_ || fd_ < 0) return;
+  if (broken_ || !open_) return;
   while (pendingStart_ < pending_.size()) {
-    const ssize_t n = ::send(fd_, pending_.data() + pendingStart_, pending_.size() - pendingStart_,
-                             MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (n > 0) {
-      pendingStart_ += static_cast<std::size_t>(n);
-      sent_ += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    const Sent n =
+        sendSome(handle_, pending_.data() + pendingStart_, pending_.size() - pendingStart_);
+    if (n.bytes > 0) {
+      pendingStart_ += n.bytes;
+      sent_ += n.bytes;
+    } else if (n.wouldBlock) {
       if (waitingWritable_) return;
       // The io_context's thread writes the rest once the socket can take more.
       waitingWritable_ = true;
@@ -276,7 +291,7 @@ void TlsChannel::sendLocked() {
       });
       return;
     } else {
-      return brokenLocked({n < 0 ? errno : EPIPE, asio::error::get_system_category()});
+      return brokenLocked(n.error);
     }
   }
   pending_.clear();
@@ -288,7 +303,7 @@ void TlsChannel::onWritable(const std::error_code& error) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     waitingWritable_ = false;
-    if (fd_ < 0) return;  // close() answered the write
+    if (!open_) return;  // close() answered the write
     if (error) {
       brokenLocked(error);
     } else {
@@ -305,7 +320,7 @@ void TlsChannel::brokenLocked(const std::error_code& error) {
   pending_.clear();
   pendingStart_ = 0;
   // Ends the pending read, which reports this failure.
-  ::shutdown(fd_, SHUT_RDWR);
+  stopReading(handle_);
   if (waiter_) {
     post(std::move(waiter_->handler), error, 0);
     waiter_.reset();
@@ -323,14 +338,13 @@ void TlsChannel::close() noexcept {
   std::optional<Waiter> aborted;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (fd_ < 0) return;
+    if (!open_) return;
     // What a send from another thread left over is the last the session wrote: the socket may
     // still take it before the end.
     if (!broken_ && pendingStart_ < pending_.size()) {
-      (void)::send(fd_, pending_.data() + pendingStart_, pending_.size() - pendingStart_,
-                   MSG_DONTWAIT | MSG_NOSIGNAL);
+      (void)sendSome(handle_, pending_.data() + pendingStart_, pending_.size() - pendingStart_);
     }
-    fd_ = -1;
+    open_ = false;
     std::error_code ignored;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
@@ -341,7 +355,7 @@ void TlsChannel::close() noexcept {
 
 bool TlsChannel::isOpen() const noexcept {
   const std::lock_guard<std::mutex> lock(mutex_);
-  return fd_ >= 0;
+  return open_;
 }
 
 }  // namespace orvo::fix::link::detail

@@ -1,14 +1,14 @@
-// TlsChannel: a TLS client connection that drives OpenSSL itself, through memory BIOs, over a TCP
-// socket; and TlsLink, the Link over it.
+// TlsChannel: a TLS client connection over a TCP socket, whose TLS library works in memory only
+// (a TlsEngine: OpenSSL on Linux, Schannel on Windows); and TlsLink, the Link over it.
 //
 // Why not asio::ssl::stream: its reads run OpenSSL inside Asio's own handlers, where nothing can
 // lock around them, so a send could only ever come from the io_context's thread, costing a thread
-// wake-up per message. Here every call on the SSL object happens under the channel's mutex, so a
+// wake-up per message. Here every call on the engine happens under the channel's mutex, so a
 // send from any thread encrypts at once and writes what the socket takes; the rest of the
 // ciphertext stays in the channel, in order, and the io_context's thread writes it when the socket
 // can take more.
 //
-// Ownership: the channel owns the socket and the SSL object. Pending operations hold the channel
+// Ownership: the channel owns the socket and the engine. Pending operations hold the channel
 // (std::shared_ptr), so a TlsLink may be destroyed while they are pending.
 // Threads: as for every Link (link.h): everything on the io_context's thread, except writeNow(),
 // which may run on any thread at any time while the channel is alive.
@@ -25,27 +25,24 @@
 
 #include "asio/ip/tcp.hpp"
 #include "link.h"
-
-using SSL = struct ssl_st;
-using BIO = struct bio_st;
+#include "tls_engine.h"
 
 namespace orvo::fix::link::detail {
 
 class TlsChannel final : public std::enable_shared_from_this<TlsChannel> {
  public:
-  /// Takes the connected socket and an SSL object set up as a client (verification, names),
-  /// which it frees; gives the SSL object its memory BIOs.
-  TlsChannel(asio::ip::tcp::socket socket, SSL* ssl);
+  /// Takes the connected socket and an engine set up as a client.
+  TlsChannel(asio::ip::tcp::socket socket, std::unique_ptr<TlsEngine> engine);
   ~TlsChannel();
   TlsChannel(const TlsChannel&) = delete;
   TlsChannel& operator=(const TlsChannel&) = delete;
 
   /// For setting up and inspecting; never while operations are pending on another thread.
-  SSL* ssl() const noexcept { return ssl_; }
+  TlsEngine& engine() const noexcept { return *engine_; }
 
-  /// Runs the client handshake; done gets the outcome on the io_context's thread: an OpenSSL
-  /// error (asio::error::get_ssl_category()), a socket error, asio::error::eof when the server
-  /// closed the connection, operation_aborted after close().
+  /// Runs the client handshake; done gets the outcome on the io_context's thread: the engine's
+  /// error, a socket error, asio::error::eof when the server closed the connection,
+  /// operation_aborted after close().
   void asyncHandshake(std::function<void(const std::error_code&)> done);
 
   void asyncReadSome(asio::mutable_buffer buffer, IoHandler handler);
@@ -60,13 +57,9 @@ class TlsChannel final : public std::enable_shared_from_this<TlsChannel> {
   bool isOpen() const noexcept;
 
  private:
-  struct Decrypted {
-    std::size_t bytes = 0;
-    std::error_code error;
-    bool needMore = false;  // nothing yet: the socket must give more ciphertext first
-  };
-  struct Waiter {           // the pending asyncWrite
-    std::uint64_t end = 0;  // done when sent_ reaches it
+  using Decrypted = TlsEngine::Result;  // needMore: the socket must give more ciphertext first
+  struct Waiter {                       // the pending asyncWrite
+    std::uint64_t end = 0;              // done when sent_ reaches it
     std::size_t bytes = 0;
     IoHandler handler;
   };
@@ -79,21 +72,23 @@ class TlsChannel final : public std::enable_shared_from_this<TlsChannel> {
 
   // With mutex_ held:
   std::error_code encryptLocked(asio::const_buffer buffer);
+  std::error_code feedLocked(std::size_t bytes);  // the first bytes of cipher_
   Decrypted decryptLocked(asio::mutable_buffer buffer);
   void sendLocked();
   void brokenLocked(const std::error_code& error);
   std::optional<Waiter> finishedWriteLocked();
   void post(IoHandler handler, const std::error_code& error, std::size_t bytes);
 
+  using Handle = asio::ip::tcp::socket::native_handle_type;
+
   asio::ip::tcp::socket socket_;
-  SSL* ssl_;
-  BIO* in_;   // ciphertext from the server, for OpenSSL to read
-  BIO* out_;  // ciphertext OpenSSL wrote, for the socket
+  std::unique_ptr<TlsEngine> engine_;
   std::function<void(const std::error_code&)> handshakeDone_;
 
-  mutable std::mutex mutex_;  // guards everything below and every call on ssl_
-  int fd_;                    // the socket's descriptor, -1 once closed
-  std::string pending_;       // ciphertext the socket has not taken yet, from pendingStart_ on
+  mutable std::mutex mutex_;  // guards everything below and every call on engine_
+  Handle handle_;             // the socket's, for sends from any thread
+  bool open_ = true;
+  std::string pending_;  // ciphertext the socket has not taken yet, from pendingStart_ on
   std::size_t pendingStart_ = 0;
   std::uint64_t produced_ = 0;  // ciphertext bytes ever queued
   std::uint64_t sent_ = 0;      // of those, taken by the socket

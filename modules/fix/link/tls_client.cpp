@@ -11,6 +11,7 @@
 #include "asio/ip/address.hpp"
 #include "asio/ssl/error.hpp"
 #include "errors.h"
+#include "openssl_engine.h"
 #include "orvo/exceptions.h"
 #include "orvo/platform/win32_names.h"
 #include "tls_channel.h"
@@ -104,6 +105,10 @@ void* serverCertificate(SSL* ssl) {
       context);  // NOLINT: the exception takes the handle untyped
 }
 
+SSL* sslOf(const TlsChannel& channel) {
+  return static_cast<OpenSslEngine&>(channel.engine()).ssl();
+}
+
 class Handshake final : public TlsClient, public std::enable_shared_from_this<Handshake> {
  public:
   Handshake(asio::ip::tcp::socket socket, const Route& route, LinkInfo info, ConnectHandler done)
@@ -136,7 +141,8 @@ class Handshake final : public TlsClient, public std::enable_shared_from_this<Ha
       return communicationError("cannot set up TLS: " + lastSslError().message(), 0);
     }
     verification->strict = route_.verifyServer;
-    channel_ = std::make_shared<TlsChannel>(std::move(socket_), ssl);
+    channel_ =
+        std::make_shared<TlsChannel>(std::move(socket_), std::make_unique<OpenSslEngine>(ssl));
     const std::string& host = route_.server.host;
     std::error_code notAnAddress;
     asio::ip::make_address(host, notAnAddress);
@@ -164,7 +170,7 @@ class Handshake final : public TlsClient, public std::enable_shared_from_this<Ha
  private:
   void onHandshake(const std::error_code& error) {
     if (error) return done_(nullptr, failure(error));
-    SSL* ssl = channel_->ssl();
+    SSL* ssl = sslOf(*channel_);
     info_.secure = true;
     info_.verified = route_.verifyServer;
     info_.unverifiedFlags = route_.verifyServer ? 0 : verificationOf(ssl)->flags;
@@ -175,7 +181,7 @@ class Handshake final : public TlsClient, public std::enable_shared_from_this<Ha
 
   std::unique_ptr<GenericException> failure(const std::error_code& error) {
     const std::string hop = route_.serverHop();
-    SSL* ssl = channel_->ssl();
+    SSL* ssl = sslOf(*channel_);
     const int flags = verificationOf(ssl)->flags;
     if (flags != 0) {
       return std::make_unique<SSLHostException>(

@@ -79,7 +79,7 @@ bool FixProvider::hasCapability(long capability) const {
   long served = CAPABILITY_ASYNC_OPEN | CAPABILITY_REQUEST_REPLY | CAPABILITY_SUBSCRIPTIONS |
                 CAPABILITY_TRADING_SESSIONS | CAPABILITY_HEARTBEAT | CAPABILITY_RECONNECT |
                 CAPABILITY_PROXY;
-  if (link::tlsAvailable()) served |= CAPABILITY_SECURE;  // not in the Windows build yet
+  if (link::tlsAvailable()) served |= CAPABILITY_SECURE;
   return capability != 0 && (capability & ~served) == 0;
 }
 
