@@ -14,17 +14,9 @@ add_subdirectory(${ORVO_GTEST_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/googletest
 
 # ---------------------------------------------------------------- runtime DLLs
 # libgcc is shared (exceptions cross module boundaries), so it, libstdc++ and winpthread go
-# beside each program, where the Windows loader looks first.
-set(ORVO_MINGW_RUNTIME_DLLS)
-foreach(dll IN ITEMS libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
-                  OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
-    message(FATAL_ERROR "MinGW runtime ${dll} not found by ${CMAKE_CXX_COMPILER}")
-  endif()
-  get_filename_component(path "${path}" REALPATH)
-  list(APPEND ORVO_MINGW_RUNTIME_DLLS ${path})
-endforeach()
+# beside each program, where the Windows loader looks first (cmake/OrvoMingwRuntime.cmake finds
+# them).
+include(${PROJECT_SOURCE_DIR}/cmake/OrvoMingwRuntime.cmake)
 
 # orvo_prepare_windows_test(<target>): the program gets a folder of its own, and the DLLs it
 # needs are kept up to date in it on every build: the MinGW runtime, the DLLs it links other than
@@ -62,7 +54,7 @@ endfunction()
 # ---------------------------------------------------------------- the Wine session
 # The Wine environment of this build tree (ORVO_WINE_ENV, from the toolchain file) for shells:
 # scripts/test-windows and anyone running a program by hand source <build>/wine-env.sh.
-set(orvo_wine_env_lines "# Generated from ORVO_WINE_ENV (cmake/toolchain-mingw.cmake).\n")
+set(orvo_wine_env_lines "# Generated from ORVO_WINE_ENV (cmake/toolchain-mingw-common.cmake).\n")
 foreach(assignment IN LISTS ORVO_WINE_ENV)
   string(APPEND orvo_wine_env_lines "export ${assignment}\n")
 endforeach()

@@ -55,9 +55,11 @@ orvo_build() {
   cmake --build "$1" -j "$ORVO_JOBS" "${@:2}"
 }
 
-# The Windows pass (scripts/test-windows): the 32-bit MinGW-w64 cross compiler, Wine, the
-# GoogleTest sources to build with it, and the 32-bit GnuTLS that Wine's PKCS #12 import needs.
-ORVO_WINDOWS_PACKAGES=(g++-mingw-w64-i686 mingw-w64-tools wine wine32 libgnutls30:i386 googletest)
+# The Windows passes (scripts/test-windows): the 32-bit and 64-bit MinGW-w64 cross compilers,
+# Wine of both sizes, the GoogleTest sources to build with them, and the 32-bit GnuTLS that
+# Wine's PKCS #12 import needs (the 64-bit one comes with wine64).
+ORVO_WINDOWS_PACKAGES=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools wine wine32 wine64
+                       libgnutls30:i386 googletest)
 
 orvo_windows_packages_missing() {
   local missing=() p

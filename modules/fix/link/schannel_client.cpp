@@ -2,8 +2,9 @@
 // the CA file or the system's trust store once the handshake is done, its name against the host
 // (SNI sent for names only), the negotiated protocol checked against the minimum, whatever the
 // system would allow.
-#include <windows.h>
 #include <winsock2.h>  // before windows.h, as Asio wants
+
+#include <windows.h>
 
 #include <wincrypt.h>
 

@@ -8,8 +8,9 @@
 #ifndef SECURITY_WIN32
 #define SECURITY_WIN32
 #endif
-#include <windows.h>
 #include <winsock2.h>  // before windows.h, as Asio wants
+
+#include <windows.h>
 
 #include <schannel.h>
 #include <security.h>
