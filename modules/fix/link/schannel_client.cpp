@@ -26,10 +26,6 @@
 
 namespace orvo::fix::link {
 
-bool tlsAvailable() noexcept {
-  return true;
-}
-
 namespace detail {
 namespace {
 
@@ -244,13 +240,11 @@ std::string oldProtocolName(DWORD protocol) {
   return "an unknown protocol";
 }
 
-class Handshake final : public TlsClient, public std::enable_shared_from_this<Handshake> {
+class Handshake final : public TlsHandshake {
  public:
-  Handshake(asio::ip::tcp::socket socket, const Route& route, LinkInfo info, ConnectHandler done)
-      : socket_(std::move(socket)), route_(route), info_(std::move(info)), done_(std::move(done)) {}
+  using TlsHandshake::TlsHandshake;
 
-  // Returns a failure to report at once, else starts the handshake.
-  std::unique_ptr<GenericException> start() {
+  std::unique_ptr<GenericException> start() override {
     if (!route_.caFile.empty()) {
       std::string why;
       authorities_ = loadAuthorities(route_.caFile, why);
@@ -270,23 +264,12 @@ class Handshake final : public TlsClient, public std::enable_shared_from_this<Ha
       return communicationError(std::string("cannot set up TLS: ") + e.what(), e.code().value());
     }
     engine_ = engine.get();
-    channel_ = std::make_shared<TlsChannel>(std::move(socket_), std::move(engine));
-    // Held by the channel only through this: the connector owns the handshake.
-    std::weak_ptr<Handshake> weak = shared_from_this();
-    channel_->asyncHandshake([weak](const std::error_code& e) {
-      if (auto self = weak.lock()) self->onHandshake(e);
-    });
+    begin(std::move(engine));
     return nullptr;
   }
 
-  void cancel() noexcept override {
-    if (channel_) return channel_->close();
-    std::error_code ignored;
-    socket_.close(ignored);
-  }
-
  private:
-  void onHandshake(const std::error_code& error) {
+  void onHandshake(const std::error_code& error) override {
     if (error) {
       const std::string reason =
           error == asio::error::eof ? "the server closed the connection" : error.message();
@@ -344,28 +327,16 @@ class Handshake final : public TlsClient, public std::enable_shared_from_this<Ha
     done_(nullptr, std::move(failure));
   }
 
-  asio::ip::tcp::socket socket_;  // until the channel takes it
-  std::shared_ptr<TlsChannel> channel_;
   SchannelEngine* engine_ = nullptr;  // the channel's
   Store authorities_;                 // the CA file's, when given
   ChainEngine chainEngine_;           // trusting those only; null: the system's trust store
-  const Route& route_;
-  LinkInfo info_;
-  ConnectHandler done_;
 };
 
 }  // namespace
 
-TlsClient::~TlsClient() = default;
-
-std::shared_ptr<TlsClient> startTls(asio::ip::tcp::socket socket, const Route& route,
-                                    const LinkInfo& info, const ConnectHandler& done) {
-  auto handshake = std::make_shared<Handshake>(std::move(socket), route, info, done);
-  if (std::unique_ptr<GenericException> failure = handshake->start()) {
-    handshake->cancel();
-    done(nullptr, std::move(failure));
-  }
-  return handshake;
+std::shared_ptr<TlsHandshake> makeHandshake(asio::ip::tcp::socket socket, const Route& route,
+                                            LinkInfo info, ConnectHandler done) {
+  return std::make_shared<Handshake>(std::move(socket), route, std::move(info), std::move(done));
 }
 
 }  // namespace detail
