@@ -107,6 +107,7 @@ expect_refused() {
   shift 2
   # Its input never ends (a FIFO open both ways): at the end of its input s_server stops.
   [ -p "$pki/input" ] || { mkfifo "$pki/input" && exec 7<>"$pki/input"; }
+  : >"$log"  # there before the server writes to it, for the wait below
   openssl s_server -accept 127.0.0.1:0 -cert "$pki/$certificate" -key "$pki/server.key" \
     -naccept 1 "$@" >"$log" 2>&1 <&7 &
   local server=$! port="" _
