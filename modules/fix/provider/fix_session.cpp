@@ -123,8 +123,10 @@ int FixSession::getStatusCode() const {
 }
 
 void FixSession::setHeartbeatInterval(long seconds) {
-  if (seconds < 0 || seconds > 3600) {
-    throw new IllegalRequestException("a heartbeat interval is 0 to 3600 seconds");
+  if (seconds < 0 || seconds > kMaxHeartbeatSeconds) {
+    throw new IllegalRequestException(
+        ("a heartbeat interval is 0 to " + std::to_string(kMaxHeartbeatSeconds) + " seconds")
+            .c_str());
   }
   const kit::MutexLock lock(mutex_);
   heartbeatSeconds_ = seconds;

@@ -114,10 +114,8 @@ Settings readSettings(const ConParams& params) {
   if (params.getHost() == nullptr || *params.getHost() == '\0') {
     refuse("the connection names no host");
   }
-  settings.host = params.getHost();
   if (params.getPort() > 65535)
     refuse("the port " + std::to_string(params.getPort()) + " is out of range");
-  if (params.getPort() > 0) settings.port = params.getPort();
 
   Optional optional(params);
   settings.senderCompId = compId(optional, kSenderCompId);
@@ -131,7 +129,8 @@ Settings readSettings(const ConParams& params) {
   if (settings.beginString == "FIXT.1.1") {
     settings.defaultApplVerId = optional.textOr(kDefaultApplVerId, "9");
   }
-  settings.heartbeatSeconds = static_cast<int>(optional.number(kHeartbeatInterval, 30, 0, 3600));
+  settings.heartbeatSeconds =
+      static_cast<int>(optional.number(kHeartbeatInterval, 30, 0, kMaxHeartbeatSeconds));
   settings.resetOnLogon = optional.flag(kResetOnLogon, false);
   settings.storeDirectory = optional.textOr(kStoreDirectory, "");
   settings.logDirectory = optional.textOr(kLogDirectory, "");

@@ -13,33 +13,20 @@
 #include <cstdint>
 #include <string>
 
+#include <orvo/fix/transport_settings.h>
+
 class ConParams;
 
 namespace orvo::fix::transport {
 
-// Optional parameter names.
-inline constexpr const char* kSenderCompId = "FIX_SENDER_COMP_ID";
-inline constexpr const char* kTargetCompId = "FIX_TARGET_COMP_ID";
-inline constexpr const char* kBeginString = "FIX_BEGIN_STRING";
-inline constexpr const char* kDefaultApplVerId = "FIX_DEFAULT_APPL_VER_ID";
-inline constexpr const char* kHeartbeatInterval = "FIX_HEARTBEAT_INTERVAL";
-inline constexpr const char* kResetOnLogon = "FIX_RESET_ON_LOGON";
-inline constexpr const char* kStoreDirectory = "FIX_STORE_DIR";
-inline constexpr const char* kLogDirectory = "FIX_LOG_DIR";
-inline constexpr const char* kLogonTimeout = "FIX_LOGON_TIMEOUT";
-inline constexpr const char* kReconnect = "FIX_RECONNECT";
-inline constexpr const char* kReconnectMinDelay = "FIX_RECONNECT_MIN_MS";
-inline constexpr const char* kReconnectMaxDelay = "FIX_RECONNECT_MAX_MS";
-inline constexpr const char* kReconnectAttempts = "FIX_RECONNECT_ATTEMPTS";
-inline constexpr const char* kIoThreads = "FIX_IO_THREADS";
+// The names of the settings are the clients' too: orvo/fix/transport_settings.h.
+using namespace orvo::fix::settings;
 
 // The port a FIX URL without one connects to (the port IANA registers for FIX is none; 9878 is
 // the one this transport documents).
 inline constexpr int kDefaultPort = 9878;
 
 struct Settings {
-  std::string host;
-  int port = kDefaultPort;
   std::string beginString = "FIX.4.4";
   std::string defaultApplVerId;  // FIXT.1.1 only: DefaultApplVerID 1137 of the Logon
   std::string senderCompId;

@@ -24,8 +24,7 @@ ConParams goodParams() {
 TEST(FixSettings, DefaultsAndGivenValues) {
   ConParams params = goodParams();
   Settings settings = readSettings(params);
-  EXPECT_EQ(settings.host, "127.0.0.1");
-  EXPECT_EQ(settings.port, 9000);
+  EXPECT_EQ(settings.ioThreads, 1);
   EXPECT_EQ(settings.beginString, "FIX.4.4");
   EXPECT_EQ(settings.heartbeatSeconds, 30);
   EXPECT_FALSE(settings.resetOnLogon);
@@ -40,8 +39,9 @@ TEST(FixSettings, DefaultsAndGivenValues) {
   params.setOptionalParameter(kHeartbeatInterval, "1");
   params.setOptionalParameter(kResetOnLogon, "y");
   params.setOptionalParameter(kReconnect, "Y");
+  params.setOptionalParameter(kIoThreads, "4");
   settings = readSettings(params);
-  EXPECT_EQ(settings.port, kDefaultPort);
+  EXPECT_EQ(settings.ioThreads, 4);
   EXPECT_EQ(settings.defaultApplVerId, "9");
   EXPECT_EQ(settings.heartbeatSeconds, 1);
   EXPECT_TRUE(settings.resetOnLogon);

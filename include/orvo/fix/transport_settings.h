@@ -1,0 +1,53 @@
+/// @file
+/// The settings of the FIX transport module (liborvo_fix_transport): the names of the optional
+/// parameters a session's ConParams carries them in, for clients that set them.
+///
+/// docs/fix-transport.md says what each means and its default. A session reads them once, when
+/// it is made (createSession, openSession, beginOpen); checkParams and those refuse a malformed
+/// value with an IllegalRequestException* that names the setting.
+///
+/// Example:
+/// @code
+///   ConParams params;
+///   params.setUrl("FIX:fix.example:9878", false, nullptr);
+///   params.setOptionalParameter(orvo::fix::settings::kSenderCompId, "CLIENT");
+///   params.setOptionalParameter(orvo::fix::settings::kTargetCompId, "EXCH");
+///   params.setOptionalParameter(orvo::fix::settings::kHeartbeatInterval, "30");
+/// @endcode
+#pragma once
+
+namespace orvo::fix::settings {
+
+/// SenderCompID 49 of everything the session sends (required).
+inline constexpr const char kSenderCompId[] = "FIX_SENDER_COMP_ID";
+/// TargetCompID 56, the server's CompID (required).
+inline constexpr const char kTargetCompId[] = "FIX_TARGET_COMP_ID";
+/// FIX.4.2, FIX.4.4 (the default) or FIXT.1.1.
+inline constexpr const char kBeginString[] = "FIX_BEGIN_STRING";
+/// DefaultApplVerID 1137 of the Logon, FIXT.1.1 only.
+inline constexpr const char kDefaultApplVerId[] = "FIX_DEFAULT_APPL_VER_ID";
+/// HeartBtInt 108 in seconds, 0 to kMaxHeartbeatSeconds; 0 turns heartbeats off.
+inline constexpr const char kHeartbeatInterval[] = "FIX_HEARTBEAT_INTERVAL";
+/// Y: ResetSeqNumFlag 141 on the Logon.
+inline constexpr const char kResetOnLogon[] = "FIX_RESET_ON_LOGON";
+/// The directory of the session's message store; without it the store is in memory.
+inline constexpr const char kStoreDirectory[] = "FIX_STORE_DIR";
+/// The directory of the session's message log.
+inline constexpr const char kLogDirectory[] = "FIX_LOG_DIR";
+/// Milliseconds the Logon and the Logout wait for their answer.
+inline constexpr const char kLogonTimeout[] = "FIX_LOGON_TIMEOUT";
+/// Y: a lost connection is restored.
+inline constexpr const char kReconnect[] = "FIX_RECONNECT";
+/// The first wait between reconnection attempts, in milliseconds.
+inline constexpr const char kReconnectMinDelay[] = "FIX_RECONNECT_MIN_MS";
+/// The longest wait between reconnection attempts, in milliseconds.
+inline constexpr const char kReconnectMaxDelay[] = "FIX_RECONNECT_MAX_MS";
+/// Attempts before giving up; 0 tries without limit.
+inline constexpr const char kReconnectAttempts[] = "FIX_RECONNECT_ATTEMPTS";
+/// The provider's I/O threads, which all its sessions share; the first session's value counts.
+inline constexpr const char kIoThreads[] = "FIX_IO_THREADS";
+
+/// The longest heartbeat interval a session takes, in seconds.
+inline constexpr long kMaxHeartbeatSeconds = 3600;
+
+}  // namespace orvo::fix::settings
