@@ -1,5 +1,6 @@
 // orvo_fix_client: a trading client on the FIX transport module. It logs on, sends N
-// NewOrderSingle messages with at most W outstanding, prints each message it receives, waits
+// NewOrderSingle messages with at most W outstanding (the first W at once, each later one from
+// the callback of a fill, as a latency client does), prints each message it receives, waits
 // until every order has its fill, logs off and prints a summary line:
 //   orders N filled F rtt_us median=A p99=B max=C throughput=T/s
 // Exit status: 0 done, 1 the session failed (no connection, logon refused, an order unanswered
@@ -164,11 +165,27 @@ bool is(const char* value, const char* expected) {
   return value != nullptr && std::strcmp(value, expected) == 0;
 }
 
-// Counts the fills of the orders in flight and prints what arrives. Called on the session's
-// worker; the main thread waits on it.
+// Sends the orders, counts their fills and prints what arrives. Called on the session's I/O
+// thread, where each fill sends the next order; the main thread waits on it.
 class Trader : public IMessageListener, public ISessionStatusListener {
  public:
   explicit Trader(bool quiet) : quiet_(quiet) {}
+
+  // Sends the first window of orders orders (ClOrdIDs prefix + number); the fills send the rest.
+  void start(ITransportSession* session, long orders, long window, std::string prefix) {
+    long first = 0;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      session_ = session;
+      orders_ = orders;
+      prefix_ = std::move(prefix);
+      first = std::min(window, orders);
+      next_ = first + 1;
+      // Numbered before they go, so that no fill finds the count of orders in flight at 0 early.
+      for (long i = 1; i <= first; ++i) inFlight_.emplace(idOf(i), Clock::now());
+    }
+    for (long i = 1; i <= first; ++i) send(i);
+  }
 
   void onMessage(ITransportSession* /*session*/, const IMessage& message) override {
     if (!quiet_) message.printState(std::cout);
@@ -177,13 +194,24 @@ class Trader : public IMessageListener, public ISessionStatusListener {
     if (!is(message.getValueString("39"), "2")) return;
     const char* id = message.getValueString("11");
     const Clock::time_point now = Clock::now();
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const auto sent = inFlight_.find(id != nullptr ? id : "");
-    if (sent == inFlight_.end()) return;  // not ours, or filled already
-    rtt_.push_back(
-        std::chrono::duration_cast<std::chrono::microseconds>(now - sent->second).count());
-    inFlight_.erase(sent);
-    lastFill_ = now;
+    long next = 0;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      const auto sent = inFlight_.find(id != nullptr ? id : "");
+      if (sent == inFlight_.end()) return;  // not ours, or filled already
+      rtt_.push_back(
+          std::chrono::duration_cast<std::chrono::microseconds>(now - sent->second).count());
+      inFlight_.erase(sent);
+      lastFill_ = now;
+      if (next_ <= orders_ && failure_.empty()) {
+        next = next_++;
+        inFlight_.emplace(idOf(next), Clock::now());
+      }
+    }
+    if (next != 0) {
+      send(next);
+      return;  // the main thread waits for the last fill only: no wake-up per order
+    }
     changed_.notify_all();
   }
 
@@ -205,24 +233,25 @@ class Trader : public IMessageListener, public ISessionStatusListener {
     std::cout << "\n";
   }
 
-  void sent(const std::string& id, Clock::time_point at) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    inFlight_.emplace(id, at);
-  }
-
-  // Waits until fewer than limit orders are in flight; false, with why, when none was filled in
-  // time or the session closed.
-  bool waitBelow(std::size_t limit, std::chrono::milliseconds timeout, std::string& why) {
+  // Waits until every order is filled; false, with why, when none was filled in time, an order
+  // could not be sent or the session closed.
+  bool waitForAll(std::chrono::milliseconds timeout, std::string& why) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      if (inFlight_.size() < limit) return true;
-      const std::size_t before = inFlight_.size();
-      if (!changed_.wait_for(lock, timeout, [&] { return inFlight_.size() < before || closed_; })) {
+      if (!failure_.empty()) {
+        why = failure_;
+        return false;
+      }
+      if (inFlight_.empty()) return true;
+      const std::size_t filled = rtt_.size();
+      if (!changed_.wait_for(lock, timeout, [&] {
+            return rtt_.size() != filled || closed_ || !failure_.empty();
+          })) {
         why = "order " + inFlight_.begin()->first + " was not filled within " +
               std::to_string(timeout.count()) + " ms";
         return false;
       }
-      if (inFlight_.size() >= before) {
+      if (rtt_.size() == filled && failure_.empty()) {
         why = "the session closed" + (lastError_.empty() ? "" : ": " + lastError_);
         return false;
       }
@@ -240,8 +269,38 @@ class Trader : public IMessageListener, public ISessionStatusListener {
 
  private:
   static constexpr int kClosed = -1;  // the status of a session that has closed
+
+  std::string idOf(long number) const { return prefix_ + std::to_string(number); }
+
+  void send(long number) {
+    UniversalMessage order(nullptr, "D");
+    order.setValue("11", idOf(number).c_str());
+    order.setValue("55", "EUR/USD");
+    order.setValue("54", "1");
+    order.setValue("40", "2");
+    order.setValueInt("38", 1000);
+    order.setValueDouble("44", 1.25);
+    order.setValue("60", "20260101-00:00:00.000");
+    try {
+      session_->send(order);
+    } catch (GenericException* e) {
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (failure_.empty())
+          failure_ = std::string("the order could not be sent: ") + e->getMessage();
+      }
+      delete e;
+      changed_.notify_all();
+    }
+  }
+
   const bool quiet_;
   mutable std::mutex mutex_;
+  ITransportSession* session_ = nullptr;
+  long orders_ = 0;
+  long next_ = 1;  // the number of the next order to send
+  std::string prefix_;
+  std::string failure_;  // why an order could not be sent
   bool closed_ = false;
   std::string lastError_;
   std::condition_variable changed_;
@@ -349,28 +408,9 @@ int main(int argc, char** argv) {
     const auto timeout = std::chrono::milliseconds(options.timeoutMs);
     const Clock::time_point start = Clock::now();
     std::string why;
-    for (long i = 1; i <= options.orders && status == 0; ++i) {
-      if (!trader.waitBelow(static_cast<std::size_t>(options.window), timeout, why)) {
-        status = fail(why, nullptr);
-        break;
-      }
-      UniversalMessage order(nullptr, "D");
-      const std::string id = options.sender + "-" + run + "-" + std::to_string(i);
-      order.setValue("11", id.c_str());
-      order.setValue("55", "EUR/USD");
-      order.setValue("54", "1");
-      order.setValue("40", "2");
-      order.setValueInt("38", 1000);
-      order.setValueDouble("44", 1.25);
-      order.setValue("60", "20260101-00:00:00.000");
-      trader.sent(id, Clock::now());
-      try {
-        session->send(order);
-      } catch (GenericException* e) {
-        status = fail("the order could not be sent", e);
-      }
-    }
-    if (status == 0 && !trader.waitBelow(1, timeout, why)) status = fail(why, nullptr);
+    trader.start(session.get(), options.orders, std::max(1L, options.window),
+                 options.sender + "-" + run + "-");
+    if (!trader.waitForAll(timeout, why)) status = fail(why, nullptr);
     const std::vector<long long> rtt = trader.rtt();
     try {
       session->logoff();

@@ -19,36 +19,23 @@ namespace orvo::fix::link::detail {
 
 /// Owns the socket. Pending operations keep the socket alive, so the link may go first.
 ///
-/// Reading takes one system call per arrival where it can: after a read that left the socket
-/// empty (it did not fill the buffer), the next read waits for readiness and only then reads,
-/// instead of trying a read that would answer "nothing yet" first. That relies on the io_context
-/// being run by one thread, which starts the wait before it polls again. Only a route through a
-/// proxy asks for immediate acknowledgements (see quick_ack.h); a FIX server turns Nagle's
-/// algorithm off and needs none.
+/// Only a route through a proxy asks for immediate acknowledgements (see quick_ack.h): a FIX
+/// server turns Nagle's algorithm off and needs none. A read tries the socket before it waits
+/// (Asio's edge-triggered poll needs that try, or a re-arm of the same cost, to see data that is
+/// there already).
 class TcpLink final : public Link {
  public:
   TcpLink(asio::ip::tcp::socket socket, LinkInfo info)
       : Link(std::move(info)), tcp_(std::make_shared<Tcp>(std::move(socket))) {
     tcp_->quickAck = this->info().route != "direct";
-#ifndef _WIN32
-    std::error_code ignored;
-    tcp_->socket.non_blocking(true, ignored);  // the read after a wait must not block
-#endif
   }
-  ~TcpLink() override {
-    close();
-  }
+  ~TcpLink() override { close(); }
 
   void asyncReadSome(asio::mutable_buffer buffer, IoHandler handler) override {
-#ifndef _WIN32
-    if (tcp_->drained) {
-      readWhenReady(tcp_, buffer, std::move(handler));
-      return;
-    }
-#endif
-    tcp_->socket.async_read_some(buffer, [keep = tcp_, buffer, handler = std::move(handler)](
+    tcp_->socket.async_read_some(buffer, [keep = tcp_, handler = std::move(handler)](
                                              const std::error_code& error, std::size_t bytes) {
-      finishRead(*keep, buffer, error, bytes, handler);
+      if (keep->quickAck) acknowledgeAtOnce(keep->socket);
+      handler(outcome(*keep, error), bytes);
     });
   }
 
@@ -68,9 +55,7 @@ class TcpLink final : public Link {
     tcp_->socket.close(ignored);
   }
 
-  bool isOpen() const noexcept override {
-    return !tcp_->closed;
-  }
+  bool isOpen() const noexcept override { return !tcp_->closed; }
 
   bool tryWriteNow(asio::const_buffer buffer, std::size_t& written) noexcept override {
     written = 0;
@@ -93,36 +78,7 @@ class TcpLink final : public Link {
     asio::ip::tcp::socket socket;
     bool closed = false;
     bool quickAck = false;  // acknowledge each read at once (a proxy may hold data back)
-    bool drained = false;   // the last read left nothing behind
   };
-
-  static void finishRead(Tcp& tcp, asio::mutable_buffer buffer, const std::error_code& error,
-                         std::size_t bytes, const IoHandler& handler) {
-    if (tcp.quickAck) acknowledgeAtOnce(tcp.socket);
-    tcp.drained = !error && bytes < buffer.size();
-    handler(outcome(tcp, error), bytes);
-  }
-
-#ifndef _WIN32
-  static void readWhenReady(const std::shared_ptr<Tcp>& tcp, asio::mutable_buffer buffer,
-                            IoHandler handler) {
-    tcp->socket.async_wait(
-        asio::socket_base::wait_read,
-        [keep = tcp, buffer, handler = std::move(handler)](const std::error_code& waited) mutable {
-          if (waited) {
-            handler(outcome(*keep, waited), 0);
-            return;
-          }
-          std::error_code error;
-          const std::size_t bytes = keep->socket.read_some(buffer, error);
-          if (error == asio::error::would_block || error == asio::error::try_again) {
-            readWhenReady(keep, buffer, std::move(handler));  // readiness without data
-            return;
-          }
-          finishRead(*keep, buffer, error, bytes, handler);
-        });
-  }
-#endif
 
   // Every platform reports an operation that close() ended the same way (Windows has several
   // codes for it).
