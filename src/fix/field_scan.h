@@ -123,6 +123,17 @@ inline unsigned checksum(const char* data, std::size_t size) noexcept {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
     sums = _mm_add_epi32(sums, _mm_sad_epu8(bytes, zero));
   }
+  if (i < size && size >= 16) {
+    // The last bytes in the 16 that end the data, those already summed masked out.
+    static constexpr unsigned char kLast[32] = {0,    0,    0,    0,    0,    0,    0,    0,
+                                                0,    0,    0,    0,    0,    0,    0,    0,
+                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size - 16));
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLast + (size - i)));
+    sums = _mm_add_epi32(sums, _mm_sad_epu8(_mm_and_si128(bytes, keep), zero));
+    i = size;
+  }
   total = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums)) +
           static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
 #endif

@@ -14,6 +14,8 @@ constexpr std::size_t kMaxBeginString = 32;  // "FIXT.1.1" and kin; longer is no
 constexpr std::size_t kTrailerSize = 7;      // "10=ddd<SOH>"
 
 bool starts_like_message(std::string_view bytes) noexcept {
+  if (bytes.size() >= kStart.size())
+    return std::memcmp(bytes.data(), kStart.data(), kStart.size()) == 0;
   const std::size_t n = std::min(bytes.size(), kStart.size());
   return bytes.compare(0, n, kStart.substr(0, n)) == 0;
 }
@@ -62,7 +64,8 @@ Result check_frame(std::string_view bytes, std::size_t& size, std::size_t max_si
 
   // 35= opens the body.
   const std::size_t have = std::min(bytes.size() - body_start, std::size_t{3});
-  if (bytes.compare(body_start, have, std::string_view("35=", have)) != 0) {
+  if (have == 3 ? std::memcmp(bytes.data() + body_start, "35=", 3) != 0
+                : bytes.compare(body_start, have, std::string_view("35=", have)) != 0) {
     return at(Error::missing_msg_type, body_start, 35);
   }
   if (bytes.size() < body_end + kTrailerSize) return at(Error::incomplete, 0, 0);
