@@ -185,6 +185,31 @@ void decodeOrvo(benchmark::State& state, int which) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.size()));
 }
 
+// Decoding into one message kept from one decode to the next, as a program that reads into the
+// same message does: a message of the shape it holds already goes into its fields.
+void decodeReuseOrvo(benchmark::State& state, int which) {
+  const std::string& w = wire_of(which);
+  UniversalMessage out;
+  runCountingAllocations(
+      state, [&] { benchmark::DoNotOptimize(orvo::fix::decode(w, dictionary(), out).error); });
+  UniversalMessage fresh;
+  orvo::fix::decode(w, dictionary(), fresh);
+  check(state, wire(out) == wire(fresh) && wire(out) == w, "orvo decodes another message");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.size()));
+}
+
+void decodeReuseQuickFix(benchmark::State& state, int which) {
+  const std::string& w = wire_of(which);
+  check(state, quickfix() != nullptr, "QuickFIX does not load the dictionary");
+  if (quickfix() == nullptr) return;
+  const std::unique_ptr<peers::QfParsed, CodecDeleter> m(peers::qfCodecParse(quickfix(), w));
+  check(state, m != nullptr, "QuickFIX does not decode");
+  if (m == nullptr) return;
+  runCountingAllocations(
+      state, [&] { benchmark::DoNotOptimize(peers::qfCodecDecodeInto(quickfix(), m.get(), w)); });
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.size()));
+}
+
 // A message's fields with names and values already split, each group's in the byte order of its
 // names (the order a group keeps, so that every setter appends), and lists with their entries.
 struct SplitField {
@@ -539,6 +564,8 @@ int main(int argc, char** argv) {
     add("decode/" + n + "/orvo", [w](benchmark::State& s) { decodeOrvo(s, w); });
     add("decode/" + n + "/quickfix", [w](benchmark::State& s) { decodeQuickFix(s, w); });
     add("decode/" + n + "/setters", [w](benchmark::State& s) { decodeSetters(s, w); });
+    add("decode/" + n + "into/orvo", [w](benchmark::State& s) { decodeReuseOrvo(s, w); });
+    add("decode/" + n + "into/quickfix", [w](benchmark::State& s) { decodeReuseQuickFix(s, w); });
     add("encode/" + n + "/orvo", [w](benchmark::State& s) { encodeOrvo(s, w); });
     add("encode/" + n + "/quickfix", [w](benchmark::State& s) { encodeQuickFix(s, w); });
     add("encode/" + n + "/walk", [w](benchmark::State& s) { encodeWalk(s, w); });

@@ -71,6 +71,15 @@ void qfCodecDestroy(QfParsed* message) noexcept {
   delete message;
 }
 
+bool qfCodecDecodeInto(const QfCodec* codec, QfParsed* message, const std::string& wire) {
+  try {
+    message->message.setString(wire, true, &codec->dictionary, &codec->dictionary);
+    return message->message.getHeader().isSetField(35);
+  } catch (const FIX::Exception&) {
+    return false;
+  }
+}
+
 std::size_t qfCodecEncode(const QfParsed* message, std::string& out) {
   message->message.toString(out);
   return out.size();

@@ -22,6 +22,9 @@ struct QfParsed;
 // A message parsed once, for encoding; null when QuickFIX throws.
 QfParsed* qfCodecParse(const QfCodec* codec, const std::string& wire);
 void qfCodecDestroy(QfParsed* message) noexcept;
+// The wire's message parsed into message, which it replaces (Message::setString), as a program
+// that keeps one message for what it reads does; false when QuickFIX throws.
+bool qfCodecDecodeInto(const QfCodec* codec, QfParsed* message, const std::string& wire);
 // message.toString(out); returns its size.
 std::size_t qfCodecEncode(const QfParsed* message, std::string& out);
 

@@ -190,6 +190,8 @@ class ORVO_API UniversalField : public IField {
   ORVO_NO_EXPORT bool copyWithoutAllocating(const UniversalField& source);
   ORVO_NO_EXPORT void appendLine(orvo::detail::TextSink& out) const;
   ORVO_NO_EXPORT void makeNull() noexcept;
+  /// For UniversalMessage::assignInPlace: source's value, when source has this field's name.
+  ORVO_NO_EXPORT bool takeInPlace(const UniversalField& source);
   ORVO_NO_EXPORT void storeBytes(const char* data, std::size_t size, bool terminate, char*& target);
   bool ownsHeap(const char* p) const noexcept { return p != nullptr && p != textBuffer_; }
 
@@ -248,9 +250,12 @@ class ORVO_API UniversalFieldGroup : public IFieldGroup {
 
  private:
   friend class UniversalMessage;
+  friend class UniversalFieldGroupList;
   static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
 
   ORVO_NO_EXPORT void appendTo(orvo::detail::TextSink& out) const;
+  /// For UniversalMessage::assignInPlace: other's values, when other has the same fields.
+  ORVO_NO_EXPORT bool takeInPlace(const UniversalFieldGroup& other);
   /// Where name is or would go; found tells which.
   ORVO_NO_EXPORT std::size_t locate(std::string_view name, bool& found) const noexcept;
   /// The same by search key, for names shorter than a key.
@@ -285,7 +290,12 @@ class ORVO_API UniversalFieldGroupList : public IFieldGroupList {
   int size() const override;
 
  private:
+  friend class UniversalField;
   static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
+
+  /// For UniversalMessage::assignInPlace: other's values, when other has as many groups of the
+  /// same fields.
+  ORVO_NO_EXPORT bool takeInPlace(const UniversalFieldGroupList& other);
 
   mutable std::size_t cursor_ = kEnd;  ///< index of the group under the cursor, or kEnd
   orvo::detail::StableSeq<UniversalFieldGroup> groups_;  ///< in the order put
@@ -354,6 +364,13 @@ class ORVO_API UniversalMessage : public IMessage {
   void printState(std::ostream& out) const override;
 
   const UniversalFieldGroup& getGroup() const;
+  /// Makes this message a copy of other, as operator= does. Where both hold the same fields in
+  /// the same order (their lists as many entries of the same fields), other's values go into
+  /// this message's own fields instead, and a value that fits inside its field allocates
+  /// nothing: a message taken again and again from messages of one shape then costs no
+  /// allocation. other must not be part of this message. If memory runs out, this message may
+  /// hold some of other's values.
+  void assignInPlace(const UniversalMessage& other);
   /// "<message>\n", the group's rendering, "</message>\n".
   std::string toString() const;
 

@@ -367,7 +367,8 @@ class Shapes {
           slot.field->UniversalField::setValue(text + t.value);
         }
       }
-      out = shape.message;
+      // Into out's own fields where out holds a message of this shape already.
+      out.assignInPlace(shape.message);
       return true;
     }
     return false;
@@ -481,16 +482,21 @@ std::string_view value_at(std::string_view wire, std::size_t pos) {
 }  // namespace
 
 Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMessage& out) {
-  out = UniversalMessage();
+  // out keeps what it holds until the message is known: a message of a kept shape goes into
+  // out's own fields, which costs no allocation when out holds one of that shape already.
+  const auto failed = [&out](Result r) {
+    out = UniversalMessage();
+    return r;
+  };
   std::size_t size = 0;
   Result framing = check_frame(wire, size);
-  if (!framing) return framing;
-  if (size != wire.size()) return Result{Error::trailing_bytes, size, 0};
+  if (!framing) return failed(framing);
+  if (size != wire.size()) return failed(Result{Error::trailing_bytes, size, 0});
 
   const detail::DictionaryData& d = detail::DictionaryAccess::tables(dictionary);
   const std::string_view begin_string = value_at(wire, 0);
   if (!d.begin_string.empty() && begin_string != d.begin_string) {
-    return Result{Error::bad_begin_string, 0, 8};
+    return failed(Result{Error::bad_begin_string, 0, 8});
   }
   const std::size_t body_end = size - 7;  // "10=ddd<SOH>"
   const std::size_t body_start = wire.find(detail::kSoh, begin_string.size() + 3) + 1;
@@ -498,14 +504,15 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
   std::size_t pos = body_start + 3;
   std::string_view type;
   if (const Error e = detail::scan_value(wire.substr(0, body_end), pos, type); e != Error::none) {
+    failed(Result{});
     out.setValue("8", std::string(begin_string).c_str());
     return Result{e, body_start, 35};
   }
   if (begin_string.find('\0') != std::string_view::npos) {
-    return Result{Error::text_contains_nul, 0, 8};
+    return failed(Result{Error::text_contains_nul, 0, 8});
   }
   if (type.find('\0') != std::string_view::npos) {
-    return Result{Error::text_contains_nul, body_start, 35};
+    return failed(Result{Error::text_contains_nul, body_start, 35});
   }
 
   // The copy that the names and values are read from, as C strings.
@@ -530,6 +537,7 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
   if (scanned && small && thread_shapes().make_kept(d.id, hash, tokens, text, out)) {
     return Result{};
   }
+  out = UniversalMessage();
 
   Plan plan;
   plan.push_back(step(8, kText, 0));

@@ -291,6 +291,34 @@ void UniversalField::copy(const UniversalField& source) {
   name_.swap(name);
 }
 
+bool UniversalField::takeInPlace(const UniversalField& source) {
+  // Names are a few bytes: compared here, not by a call.
+  const char* a = name_.c_str();
+  const char* b = source.name_.c_str();
+  for (; *a != '\0' && *a == *b; ++a, ++b) {
+  }
+  if (*a != *b) return false;
+  if (type_ == TYPE_LIST && source.type_ == TYPE_LIST && list_ && source.list_) {
+    return list_->takeInPlace(*source.list_);
+  }
+  // The usual value, a text in the buffer, over a value that owns nothing: the buffer's bytes
+  // and the members, the name kept.
+  if (source.type_ == TYPE_STRING && source.text_ == source.textBuffer_ && type_ != TYPE_LIST &&
+      !ownsHeap(text_) && !ownsHeap(binary_)) {
+    std::memcpy(textBuffer_, source.textBuffer_, kBufferSize);
+    type_ = TYPE_STRING;
+    text_ = textBuffer_;
+    binary_ = nullptr;
+    binarySize_ = 0;
+    intValue_ = source.intValue_;
+    longValue_ = source.longValue_;
+    doubleValue_ = source.doubleValue_;
+    return true;
+  }
+  copy(source);
+  return true;
+}
+
 // The common copy: a number, or a text or binary value held in the buffer. Nothing but the name
 // can fail, and it is copied first; the value is read into the members that free() leaves alone
 // before free() runs, since the source may live inside this field's own list.

@@ -76,6 +76,17 @@ UniversalFieldGroup& UniversalFieldGroup::operator=(const UniversalFieldGroup& o
 
 UniversalFieldGroup::~UniversalFieldGroup() = default;
 
+bool UniversalFieldGroup::takeInPlace(const UniversalFieldGroup& other) {
+  const std::size_t n = fields_.size();
+  if (n != other.fields_.size() || count_ != other.count_) return false;
+  // Both in name order: the same names at every place make the same fields.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!fields_.at(i)->takeInPlace(*other.fields_.at(i))) return false;
+  }
+  cursor_ = n == 0 ? kEnd : 0;
+  return true;
+}
+
 void UniversalFieldGroup::setValue(const char* name, const IFieldGroupList* list) {
   addIfAbsent(name, [list](UniversalField& f) { f.setValue(list); });
 }

@@ -23,6 +23,17 @@ UniversalFieldGroupList& UniversalFieldGroupList::operator=(const UniversalField
 
 UniversalFieldGroupList::~UniversalFieldGroupList() = default;
 
+bool UniversalFieldGroupList::takeInPlace(const UniversalFieldGroupList& other) {
+  const std::size_t n = groups_.size();
+  if (n != other.groups_.size()) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!groups_.at(i)->takeInPlace(*other.groups_.at(i))) return false;
+  }
+  count_ = other.count_;
+  cursor_ = n == 0 ? kEnd : 0;
+  return true;
+}
+
 void UniversalFieldGroupList::put(const IFieldGroup* group) {
   if (group == nullptr) return;
   const UniversalFieldGroup* source = dynamic_cast<const UniversalFieldGroup*>(group);

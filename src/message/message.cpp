@@ -30,6 +30,12 @@ UniversalMessage& UniversalMessage::operator=(const UniversalMessage& other) {
 
 UniversalMessage::~UniversalMessage() = default;
 
+void UniversalMessage::assignInPlace(const UniversalMessage& other) {
+  if (this == &other) return;
+  // A field found otherwise on the way leaves the rest to the whole copy.
+  if (!group_.takeInPlace(other.group_)) group_ = other.group_;
+}
+
 void UniversalMessage::setValue(const char* name, const IFieldGroupList* list) {
   group_.setValue(name, list);
 }

@@ -450,6 +450,29 @@ TEST_F(Codec, MessagesDecodeAlikeWhateverTheThreadDecodedBefore) {
   EXPECT_EQ(fresh[16].rfind("repeating group entries", 0), 0u) << fresh[16];
   // Nor do later decodings change the messages made before.
   for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(dump(kept[i]), made[i]);
+
+  // One message decoded into again and again (a kept shape goes into its own fields), each
+  // case twice in a row, the user's changes in between: a text of another size, a number, a
+  // field more.
+  UniversalMessage reused;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    for (int twice = 0; twice < 2; ++twice) {
+      EXPECT_EQ(result(cases[i], reused), fresh[i]) << bars(cases[i].wire);
+      switch ((2 * i + static_cast<std::size_t>(twice)) % 4) {
+        case 0:
+          reused.setValue("11", long_text.c_str());
+          break;
+        case 1:
+          reused.setValue("11", "x");
+          break;
+        case 2:
+          reused.setValue("58", "one more");
+          break;
+        default:
+          break;
+      }
+    }
+  }
 }
 
 TEST_F(Codec, OnlyNamesThatAreTagsGoOnTheWire) {

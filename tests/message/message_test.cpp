@@ -1,6 +1,10 @@
 // UniversalMessage: the type and session identifier fields, and the group operations it passes on.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
 #include "orvo/message.h"
 
 namespace {
@@ -91,6 +95,60 @@ TEST(UniversalMessage, CopiesAreIndependent) {
   const UniversalMessage fromGroup(group);
   group.setValue("35", "B");
   EXPECT_STREQ(fromGroup.getMsgType(), "A");
+}
+
+// A message built from its parts: a text (short, or long enough to be held outside the field),
+// a number, a binary value and a list whose entries hold a text each.
+UniversalMessage built(const char* text, int number, const char* bytes,
+                       std::initializer_list<const char*> entries) {
+  UniversalMessage m(nullptr, "D");
+  m.setValue("58", text);
+  m.setValueInt("38", number);
+  m.setValueBinary("96", bytes, 3);
+  UniversalFieldGroupList list;
+  for (const char* e : entries) {
+    UniversalFieldGroup entry;
+    entry.setValue("448", e);
+    list.put(&entry);
+  }
+  m.setValue("453", &list);
+  return m;
+}
+
+TEST(UniversalMessage, AnAssignmentInPlaceMakesTheSameCopyAsAnyAssignment) {
+  const std::string long_text(100, 'y');
+  const UniversalMessage sources[] = {
+      built("a", 1, "abc", {"P", "Q"}),
+      built("b", 2, "a\0c", {"R", "S"}),               // the same shape, other values
+      built(long_text.c_str(), 3, "xyz", {"T", "U"}),  // a text outside its field
+      built("c", 4, "abc", {"V"}),                     // an entry fewer
+      built("d", 5, "abc", {"W", "X"}),
+  };
+  UniversalMessage other_shape(nullptr, "D");
+  other_shape.setValue("59", "0");
+  UniversalMessage target;
+  for (int round = 0; round < 2; ++round) {
+    for (const UniversalMessage& source : sources) {
+      target.assignInPlace(source);
+      UniversalMessage copy;
+      copy = source;
+      EXPECT_EQ(target.toString(), copy.toString());
+      int size = 0;
+      const void* bytes = target.getValueBinary("96", size);
+      ASSERT_EQ(size, 3);
+      EXPECT_EQ(std::memcmp(bytes, source.getValueBinary("96", size), 3), 0);
+      // Cursors as in a copy: on the first field and the first entry.
+      EXPECT_STREQ(target.getNext()->getName(), copy.getNext()->getName());
+      EXPECT_STREQ(target.getValueList("453")->getNext()->getValueString("448"),
+                   copy.getValueList("453")->getNext()->getValueString("448"));
+      // Independent of the source.
+      EXPECT_NE(target.getValueString("58"), source.getValueString("58"));
+    }
+    target.assignInPlace(other_shape);
+    EXPECT_EQ(target.toString(), other_shape.toString());
+  }
+  target.assignInPlace(target);
+  EXPECT_EQ(target.toString(), other_shape.toString());
 }
 
 }  // namespace
