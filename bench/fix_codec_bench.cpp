@@ -372,7 +372,8 @@ WireFields fields_of(const std::string& w) {
   return fields;
 }
 
-// The framing checked, then every field read in place, its tag and value size taken.
+// The framing checked (8, 9 and 10 read, the sum compared), then every field between 9 and 10
+// read in place, its tag and value size taken: the fields hffix's reader goes through.
 void fieldOrvo(benchmark::State& state, int which) {
   const std::string& w = wire_of(which);
   std::size_t fields = 0;
@@ -380,7 +381,10 @@ void fieldOrvo(benchmark::State& state, int which) {
     std::size_t size = 0;
     fields = 0;
     if (!orvo::fix::check_frame(w, size)) return;
-    orvo::fix::FieldReader reader(std::string_view(w.data(), size), dictionary());
+    const char* second = static_cast<const char*>(std::memchr(w.data(), '\x01', size)) + 1;
+    const char* body = static_cast<const char*>(std::memchr(second, '\x01', 16)) + 1;
+    const std::size_t at = static_cast<std::size_t>(body - w.data());
+    orvo::fix::FieldReader reader(std::string_view(body, size - 7 - at), dictionary());
     std::size_t bytes = 0;
     for (orvo::fix::FieldView f; reader.next(f);) {
       ++fields;
@@ -388,7 +392,7 @@ void fieldOrvo(benchmark::State& state, int which) {
     }
     benchmark::DoNotOptimize(bytes);
   });
-  check(state, fields == fields_of(w).size() + 3, "orvo does not read every field");
+  check(state, fields == fields_of(w).size(), "orvo does not read every field");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.size()));
 }
 

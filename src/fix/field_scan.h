@@ -55,8 +55,23 @@ inline const char* find_soh(const char* p, const char* end) noexcept {
   auto hits_of = [soh](const __m128i* b) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(b), soh)));
   };
-  unsigned hits = hits_of(block) >> skew;
+  unsigned hits = 0;
   const char* at = p;
+  if ((address & 4095U) <= 4096 - 16) {
+    // Most values end within sixteen bytes: one load from p itself, when it stays on p's page.
+    hits = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), soh)));
+    if (hits == 0) {
+      // Then from the aligned block that holds p + 16; what it holds before that has no SOH.
+      block = reinterpret_cast<const __m128i*>(
+          (address + 16) & ~std::uintptr_t{15});  // NOLINT(performance-no-int-to-ptr)
+      at = reinterpret_cast<const char*>(block);
+      if (at >= end) return end;
+      hits = hits_of(block);
+    }
+  } else {
+    hits = hits_of(block) >> skew;
+  }
   while (hits == 0) {
     at = reinterpret_cast<const char*>(++block);
     if (at >= end) return end;
