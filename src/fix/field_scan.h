@@ -63,7 +63,8 @@ inline const char* find_soh(const char* p, const char* end) noexcept {
         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), soh)));
     if (hits == 0) {
       // Then from the aligned block that holds p + 16; what it holds before that has no SOH.
-      block = reinterpret_cast<const __m128i*>(p + 16 - ((address + 16) & 15U));
+      // NOLINTNEXTLINE(performance-no-int-to-ptr)
+      block = reinterpret_cast<const __m128i*>((address + 16) & ~std::uintptr_t{15});
       at = reinterpret_cast<const char*>(block);
       if (at >= end) return end;
       hits = hits_of(block);
