@@ -4,6 +4,10 @@
 //
 //   roundtrip/<who>   one NewOrderSingle, then wait for its fill: one iteration per order;
 //                     median_us and p99_us over every order of the run
+//   roundtrip-chain/<who>  the same, each order sent from the fill callback of the one before
+//                     (no hand-off to the benchmark's thread): 1000 orders per iteration
+// ORVO_BENCH_ACCEPTOR=minimal runs the plain TCP benchmarks against the minimal acceptor
+// (minimal_acceptor.cpp) instead of the QuickFIX simulator.
 //   throughput/<who>  1000 orders with at most 100 outstanding per iteration; orders/s
 // who: orvo (the module), quickfix (its initiator), tcp (the floor, round trips only).
 //   roundtrip-tls/<who>, throughput-tls/<who>   the same over TLS (certificates made for the run,
@@ -19,6 +23,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,8 +57,16 @@ using orvo::fix::transport::test::SimulatorProcess;
 using orvo::fix::link::testing::LocalProxy;
 using orvo::fix::link::testing::TestPki;
 
+// The plain TCP acceptor: the QuickFIX simulator, or with ORVO_BENCH_ACCEPTOR=minimal the
+// minimal acceptor (minimal_acceptor.cpp), whose own cost is next to nothing.
 SimulatorProcess& simulator() {
-  static SimulatorProcess process({"--target", "BENCH-ORVO", "--target", "BENCH-QF"});
+  static SimulatorProcess process = [] {
+    const char* choice = std::getenv("ORVO_BENCH_ACCEPTOR");
+    if (choice != nullptr && std::string(choice) == "minimal") {
+      return SimulatorProcess(ORVO_BENCH_FIX_ACCEPTOR, {}, 0);
+    }
+    return SimulatorProcess({"--target", "BENCH-ORVO", "--target", "BENCH-QF"});
+  }();
   return process;
 }
 
@@ -125,10 +139,20 @@ void reportLatency(benchmark::State& state, std::vector<double>& samples) {
 
 class Fills : public IMessageListener {
  public:
-  void onMessage(ITransportSession* /*session*/, const IMessage& message) override {
+  void onMessage(ITransportSession* session, const IMessage& message) override {
     const char* type = message.getMsgType();
     const char* status = message.getValueString("39");
     if (type == nullptr || type[0] != '8' || status == nullptr || status[0] != '2') return;
+    if (chainLeft > 0) {
+      // The next order goes from here; only the last fill wakes the waiting thread.
+      chainSamples->push_back(
+          std::chrono::duration<double, std::micro>(Clock::now() - chainSent).count());
+      if (--chainLeft > 0) {
+        chainSent = Clock::now();
+        chainSend(session);
+        return;
+      }
+    }
     const std::lock_guard<std::mutex> lock(mutex_);
     ++filled_;
     changed_.notify_all();
@@ -142,6 +166,13 @@ class Fills : public IMessageListener {
     const std::lock_guard<std::mutex> lock(mutex_);
     return filled_;
   }
+
+  // A chain in progress (see OrvoTrader::chain): written before its first order goes, then only
+  // on the session's thread.
+  int chainLeft = 0;
+  Clock::time_point chainSent;
+  std::vector<double>* chainSamples = nullptr;
+  std::function<void(ITransportSession*)> chainSend;
 
  private:
   std::mutex mutex_;
@@ -171,7 +202,8 @@ struct OrvoTrader {
     provider.reset();
   }
 
-  void send() {
+  void send() { send(session); }
+  void send(ITransportSession* on) {
     static long next = 0;  // ClOrdIDs unique over every trader of the process
     UniversalMessage order(nullptr, "D");
     order.setValue("11", ("ORVO-" + std::to_string(++next)).c_str());
@@ -181,7 +213,17 @@ struct OrvoTrader {
     order.setValueInt("38", 1000);
     order.setValueDouble("44", 1.25);
     order.setValue("60", "20260101-00:00:00.000");
-    session->send(order);
+    on->send(order);
+  }
+  // Sends one order, and each of the rest from the fill callback of the one before.
+  bool chain(int orders, std::vector<double>& samples) {
+    const long start = fills.filled();
+    fills.chainSamples = &samples;
+    fills.chainSend = [this](ITransportSession* on) { send(on); };
+    fills.chainLeft = orders;
+    fills.chainSent = Clock::now();
+    send();
+    return fills.waitAbove(start);
   }
   bool trade(int orders, int window) {
     const long start = fills.filled();
@@ -307,6 +349,39 @@ void bursts(benchmark::State& state, Trader& trader) {
   reportCosts(state, before, state.iterations() * kOrders);
 }
 
+// Orders sent one at a time from the fill callback of the one before, as a latency client sends:
+// no hand-off to another thread per order. One iteration is a chain of kChain orders; median_us
+// and p99_us are over single orders.
+template <class Trader>
+void chains(benchmark::State& state, Trader& trader) {
+  constexpr int kChain = 1000;
+  std::vector<double> samples;
+  samples.reserve(1000000);
+  trader.chain(100, samples);  // warm up
+  samples.clear();
+  const Costs before;
+  for (auto _ : state) {
+    if (!trader.chain(kChain, samples)) {
+      state.SkipWithError("a fill did not come");
+      break;
+    }
+  }
+  reportCosts(state, before, state.iterations() * kChain);
+  reportLatency(state, samples);
+  state.counters["orders/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kChain,
+                                                  benchmark::Counter::kIsRate);
+}
+
+void chainOrvo(benchmark::State& state) {
+  OrvoTrader trader;
+  chains(state, trader);
+}
+
+void chainQuickFix(benchmark::State& state) {
+  orvo_bench::QuickFixTrader trader(simulator().port(), "BENCH-QF");
+  chains(state, trader);
+}
+
 void roundTripOrvo(benchmark::State& state) {
   OrvoTrader trader;
   roundTrips(state, trader);
@@ -375,6 +450,8 @@ void roundTripOrvoProxied(benchmark::State& state, LocalProxy::Kind kind, bool t
 BENCHMARK(roundTripOrvo)->Name("roundtrip/orvo")->UseRealTime()->MinTime(2.0);
 BENCHMARK(roundTripQuickFix)->Name("roundtrip/quickfix")->UseRealTime()->MinTime(2.0);
 BENCHMARK(roundTripTcp)->Name("roundtrip/tcp")->UseRealTime()->MinTime(2.0);
+BENCHMARK(chainOrvo)->Name("roundtrip-chain/orvo")->UseRealTime()->MinTime(2.0);
+BENCHMARK(chainQuickFix)->Name("roundtrip-chain/quickfix")->UseRealTime()->MinTime(2.0);
 BENCHMARK(throughputOrvo)->Name("throughput/orvo")->UseRealTime()->MinTime(2.0);
 BENCHMARK(throughputQuickFix)->Name("throughput/quickfix")->UseRealTime()->MinTime(2.0);
 BENCHMARK(roundTripOrvoTls)->Name("roundtrip-tls/orvo")->UseRealTime()->MinTime(2.0);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orvo_bench {
 
@@ -22,6 +23,30 @@ class QuickFixTrader {
   // Sends orders, at most window outstanding, and waits until all are filled; false when a
   // fill did not come within ten seconds.
   bool trade(int orders, int window);
+  // Sends one order, and each of the rest from the callback of the previous one's fill; waits
+  // for the last fill. Each order's round trip, send to fill, in microseconds, goes to samples.
+  bool chain(int orders, std::vector<double>& samples);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Many QuickFIX initiator sessions in one SocketInitiator (one thread for all of them, the
+// initiator QuickFIX offers for many sessions), SenderCompIDs prefix0, prefix1, ... to EXCH.
+class QuickFixFleet {
+ public:
+  // Starts them against 127.0.0.1:port and waits until all are logged on (at most a minute);
+  // throws std::runtime_error otherwise.
+  QuickFixFleet(int port, int sessions, const std::string& prefix, int heartbeatSeconds);
+  ~QuickFixFleet();
+  QuickFixFleet(const QuickFixFleet&) = delete;
+  QuickFixFleet& operator=(const QuickFixFleet&) = delete;
+
+  // Sends one order on session index.
+  void send(int index);
+  // Fills so far, over every session.
+  long filled() const;
 
  private:
   struct Impl;

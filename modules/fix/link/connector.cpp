@@ -72,8 +72,19 @@ class Connector final : public ConnectAttempt, public std::enable_shared_from_th
     auto self = shared_from_this();
     timer_.expires_after(timeout_);
     timer_.async_wait([self](const std::error_code& error) { self->onDeadline(error); });
-    stage_ = Stage::lookup;
     const Endpoint& first = route_.firstEndpoint();
+    std::error_code notAnAddress;
+    const asio::ip::address address = asio::ip::make_address(first.host, notAnAddress);
+    if (!notAnAddress) {
+      // An address needs no lookup, and so no trip through the resolver's thread, which every
+      // session of an I/O thread shares.
+      stage_ = Stage::tcp;
+      socket_.async_connect(
+          asio::ip::tcp::endpoint(address, static_cast<unsigned short>(first.port)),
+          [self](const std::error_code& e) { self->onConnected(e); });
+      return;
+    }
+    stage_ = Stage::lookup;
     resolver_.async_resolve(
         first.host, std::to_string(first.port),
         [self](const std::error_code& error, const asio::ip::tcp::resolver::results_type& results) {

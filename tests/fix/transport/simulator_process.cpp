@@ -12,10 +12,14 @@
 
 namespace orvo::fix::transport::test {
 
-SimulatorProcess::SimulatorProcess(std::vector<std::string> arguments, int port) {
+SimulatorProcess::SimulatorProcess(std::vector<std::string> arguments, int port)
+    : SimulatorProcess(ORVO_FIX_SIMULATOR, std::move(arguments), port) {}
+
+SimulatorProcess::SimulatorProcess(const std::string& program, std::vector<std::string> arguments,
+                                   int port) {
   int output[2];
   if (pipe(output) != 0) throw std::runtime_error("pipe failed");
-  arguments.insert(arguments.begin(), {ORVO_FIX_SIMULATOR, "--port", std::to_string(port)});
+  arguments.insert(arguments.begin(), {program, "--port", std::to_string(port)});
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

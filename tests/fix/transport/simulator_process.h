@@ -15,6 +15,9 @@ class SimulatorProcess {
   // Starts the simulator with these extra arguments and waits until it listens; throws
   // std::runtime_error when it does not come up within a few seconds.
   explicit SimulatorProcess(std::vector<std::string> arguments, int port = 0);
+  // The same with another server program that takes --port N and prints "port N" once it
+  // listens (the benchmarks' minimal acceptor).
+  SimulatorProcess(const std::string& program, std::vector<std::string> arguments, int port);
   ~SimulatorProcess();
   SimulatorProcess(const SimulatorProcess&) = delete;
   SimulatorProcess& operator=(const SimulatorProcess&) = delete;
