@@ -9,14 +9,23 @@
 #   keeps its debug information; `cmake --install --strip` strips a Debug install too);
 # - a version resource, from <orvo/version.h>, in every DLL and program of the library, its
 #   modules, tools and examples.
-include(OrvoMingwRuntime)
-install(FILES ${ORVO_MINGW_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR}
-        COMPONENT ${ORVO_COMPONENT_RUNTIME})
 install(CODE [[
   if(NOT DEFINED CMAKE_INSTALL_DO_STRIP AND NOT CMAKE_INSTALL_CONFIG_NAME STREQUAL "Debug")
     set(CMAKE_INSTALL_DO_STRIP 1)
   endif()
 ]] ALL_COMPONENTS)
+include(OrvoMingwRuntime)
+install(FILES ${ORVO_MINGW_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR}
+        COMPONENT ${ORVO_COMPONENT_RUNTIME})
+# Debian's runtime DLLs keep their debug information (libstdc++ is 21 MB so, 2 MB without): they
+# are stripped like ours.
+foreach(dll IN LISTS ORVO_MINGW_RUNTIME_DLLS)
+  get_filename_component(name ${dll} NAME)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${name}\")
+    endif()" COMPONENT ${ORVO_COMPONENT_RUNTIME})
+endforeach()
 
 enable_language(RC)
 

@@ -3,7 +3,8 @@
 # then its programs run under Wine from that folder alone (no build tree, no MinGW folders on
 # the path): orvo-fix checks messages, and orvo_fix_client trades with the transport DLL beside
 # it against the native exchange simulator. Also what the folder must hold: every DLL in bin/,
-# the MinGW runtime among them, no XML dictionary, each binary stripped and versioned.
+# the MinGW runtime among them, no XML dictionary, each binary stripped, each of ours
+# versioned.
 # usage: installed_tree.sh BUILD OBJDUMP SIMULATOR EMULATOR MESSAGES
 #   EMULATOR is '|'-separated; MESSAGES a file of FIX messages for orvo-fix.
 set -euo pipefail
@@ -25,8 +26,10 @@ stray=$(find "$prefix" -name '*.dll' -not -path "$bin/*" -o -name '*.xml')
 [ -z "$stray" ] || fail "installed where no loader looks: $stray"
 
 version=$(sed -n 's/^#define ORVO_VERSION_STRING "\(.*\)"$/\1/p' "$prefix/include/orvo/version.h")
-for file in "$bin"/orvo*.dll "$bin"/strpack.dll "$bin"/*.exe; do
+for file in "$bin"/*.dll "$bin"/*.exe; do
   if "$objdump" -h "$file" | grep -q '\.debug_'; then fail "$file is not stripped"; fi
+done
+for file in "$bin"/orvo*.dll "$bin"/strpack.dll "$bin"/*.exe; do
   # VERSIONINFO strings are UTF-16: FileVersion, then the version itself.
   strings -el "$file" | grep -A1 -x FileVersion | grep -qx "$version" ||
     fail "$file has no version resource of $version"

@@ -207,9 +207,10 @@ std::string narrow(const WCHAR* text) {
 std::string cipherName(CtxtHandle* context, const SecPkgContext_ConnectionInfo& connection) {
   SecPkgContext_CipherInfo info{};
   info.dwVersion = SECPKGCONTEXT_CIPHERINFO_V1;
-  if (::QueryContextAttributesA(context, SECPKG_ATTR_CIPHER_INFO, &info) == SEC_E_OK &&
-      info.szCipherSuite[0] != 0) {
-    return narrow(info.szCipherSuite);
+  if (::QueryContextAttributesA(context, SECPKG_ATTR_CIPHER_INFO, &info) == SEC_E_OK) {
+    // Wine names some parts "<unknown>".
+    std::string name = narrow(info.szCipherSuite);
+    if (!name.empty() && name.find('<') == std::string::npos) return name;
   }
   std::ostringstream out;
   switch (connection.aiCipher) {
