@@ -4,6 +4,7 @@
 # With --tls, over TLS (Schannel) instead: the simulator serving certificates made here by the
 # host's openssl, and openssl s_server for what the client must refuse (a certificate from an
 # unknown CA, for another name, expired; TLS 1.0 and 1.1).
+# The client's hello is traced: SNI for a name, none for an address.
 # usage: wine_fix_client.sh [--tls] SIMULATOR EMULATOR PATHS CLIENT
 #   EMULATOR and PATHS are '|'-separated: the emulator's command, and the folders of the DLLs.
 set -euo pipefail
@@ -97,6 +98,8 @@ echo "$client_output" | grep -q "TLSv1.2 to .*NOT verified.*unknown authority" |
   exit 1
 }
 
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
 # expect_refused EXPECTED CERTIFICATE [S_SERVER ARGS...]: openssl s_server serving CERTIFICATE
 # on a free port; the client, connecting to $host and trusting what $trust says, must fail
 # naming EXPECTED.
@@ -109,7 +112,7 @@ expect_refused() {
   [ -p "$pki/input" ] || { mkfifo "$pki/input" && exec 7<>"$pki/input"; }
   : >"$log"  # there before the server writes to it, for the wait below
   openssl s_server -accept 127.0.0.1:0 -cert "$pki/$certificate" -key "$pki/server.key" \
-    -naccept 1 "$@" >"$log" 2>&1 <&7 &
+    -naccept 1 -trace -msgfile "$pki/trace.log" "$@" >"$log" 2>&1 <&7 &
   local server=$! port="" _
   for _ in $(seq 100); do
     port=$(sed -n 's/^ACCEPT 127.0.0.1:\([0-9]*\)$/\1/p' "$log")
@@ -125,6 +128,13 @@ expect_refused() {
     echo "FAILED: $certificate $*: the client did not refuse with \"$expected\"" >&2
     exit 1
   fi
+  # SNI names the host, and an address goes without.
+  local sni
+  sni=$(grep -A1 'extension_type=server_name' "$pki/trace.log" | tail -n 1 || true)
+  case "$host" in
+    *[a-z]*) [[ "$sni" == *"$host"* ]] || fail "no SNI for $host" ;;
+    *) [ -z "$sni" ] || fail "SNI for the address $host: $sni" ;;
+  esac
   echo "refused $certificate $* at $host: $(echo "$client_output" | grep -m1 "$expected")"
 }
 expect_refused "issued by an unknown authority" unknown-ca.pem
