@@ -3,7 +3,8 @@
 # QuickFIX exchange simulator on a free port of 127.0.0.1: five orders must all be filled.
 # With --tls, over TLS (Schannel) instead: the simulator serving certificates made here by the
 # host's openssl, and openssl s_server for what the client must refuse (a certificate from an
-# unknown CA, for another name, expired; TLS 1.0 and 1.1).
+# unknown CA, for another name, expired; TLS 1.0 and 1.1; a required client certificate), and
+# that it goes on when a client certificate is only asked for.
 # The client's hello is traced: SNI for a name, none for an address.
 # usage: wine_fix_client.sh [--tls] SIMULATOR EMULATOR PATHS CLIENT
 #   EMULATOR and PATHS are '|'-separated: the emulator's command, and the folders of the DLLs.
@@ -100,14 +101,15 @@ echo "$client_output" | grep -q "TLSv1.2 to .*NOT verified.*unknown authority" |
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
-# expect_refused EXPECTED CERTIFICATE [S_SERVER ARGS...]: openssl s_server serving CERTIFICATE
-# on a free port; the client, connecting to $host and trusting what $trust says, must fail
-# naming EXPECTED.
+# s_server_run CERTIFICATE [S_SERVER ARGS...]: openssl s_server serving CERTIFICATE on a free
+# port, and the client connecting to $host trusting what $trust says (and any $client_args);
+# the server's output is in $pki/s_server.log then, its trace of the handshake in trace.log.
 host=127.0.0.1
 trust=("${ca[@]}")
-expect_refused() {
-  local expected=$1 certificate=$2 log="$pki/s_server.log"
-  shift 2
+client_args=()
+s_server_run() {
+  local certificate=$1 log="$pki/s_server.log"
+  shift
   # Its input never ends (a FIFO open both ways): at the end of its input s_server stops.
   [ -p "$pki/input" ] || { mkfifo "$pki/input" && exec 7<>"$pki/input"; }
   : >"$log"  # there before the server writes to it, for the wait below
@@ -119,16 +121,22 @@ expect_refused() {
     [ -n "$port" ] && break
     sleep 0.05
   done
-  [ -n "$port" ] || { cat "$log"; echo "FAILED: openssl s_server did not start" >&2; exit 1; }
-  run_client "$host:$port" "${trust[@]}"
+  [ -n "$port" ] || { cat "$log"; fail "openssl s_server did not start"; }
+  run_client "$host:$port" "${trust[@]}" "${client_args[@]}"
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
+}
+
+# expect_refused EXPECTED CERTIFICATE [S_SERVER ARGS...]: as s_server_run; the client must fail
+# naming EXPECTED, having sent SNI for a host name and none for an address.
+expect_refused() {
+  local expected=$1 certificate=$2
+  shift 2
+  s_server_run "$certificate" "$@"
   if [ "$client_status" -eq 0 ] || ! echo "$client_output" | grep -q "$expected"; then
     echo "$client_output"
-    echo "FAILED: $certificate $*: the client did not refuse with \"$expected\"" >&2
-    exit 1
+    fail "$certificate $*: the client did not refuse with \"$expected\""
   fi
-  # SNI names the host, and an address goes without.
   local sni
   sni=$(grep -A1 'extension_type=server_name' "$pki/trace.log" | tail -n 1 || true)
   case "$host" in
@@ -148,3 +156,14 @@ for old in -tls1 -tls1_1; do
   expect_refused "TLS handshake with server 127.0.0.1:[0-9]* failed: .*0x8009" good.pem "$old" \
     -cipher DEFAULT@SECLEVEL=0
 done
+# A server that asks for a client certificate: without one the handshake goes on where the
+# certificate is optional (the Logon reaches the server, which does not answer it)...
+client_args=(--orders 0 --timeout 1500)
+s_server_run good.pem -verify 1
+grep -aq '35=A' "$pki/s_server.log" || {
+  echo "$client_output"
+  fail "no Logon reached a server asking for an optional client certificate"
+}
+echo "a server asking for an optional client certificate got the Logon"
+# ... and fails where it is required.
+expect_refused "TLS handshake with server 127.0.0.1:[0-9]* failed" good.pem -Verify 1
