@@ -26,6 +26,11 @@ inline constexpr const char kTargetCompId[] = "FIX_TARGET_COMP_ID";
 inline constexpr const char kBeginString[] = "FIX_BEGIN_STRING";
 /// DefaultApplVerID 1137 of the Logon, FIXT.1.1 only.
 inline constexpr const char kDefaultApplVerId[] = "FIX_DEFAULT_APPL_VER_ID";
+/// A venue's QuickFIX-format XML dictionary file for the session's messages, of the session's
+/// version (for FIXT.1.1, its application file); without it, the built-in one.
+inline constexpr const char kDictionary[] = "FIX_DICTIONARY";
+/// FIXT.1.1 only: the transport dictionary file (FIXT11.xml) beside kDictionary.
+inline constexpr const char kTransportDictionary[] = "FIX_TRANSPORT_DICTIONARY";
 /// HeartBtInt 108 in seconds, 0 to kMaxHeartbeatSeconds; 0 turns heartbeats off.
 inline constexpr const char kHeartbeatInterval[] = "FIX_HEARTBEAT_INTERVAL";
 /// Y: ResetSeqNumFlag 141 on the Logon.

@@ -12,20 +12,39 @@ std::string describe(const Result& result) {
   return text;
 }
 
+// The MsgType of a framed message (35 comes third), or "" when it has none there.
+std::string msgType(std::string_view wire) {
+  const std::size_t at = wire.find(
+      "\x01"
+      "35=");
+  const std::size_t end = at == std::string_view::npos ? at : wire.find('\x01', at + 4);
+  return end == std::string_view::npos ? std::string()
+                                       : std::string(wire.substr(at + 4, end - at - 4));
+}
+
 }  // namespace
 
 FixCodec::FixCodec(const std::string& beginString)
-    : dictionary_(Dictionary::builtin(beginString)), application_(dictionary_) {
-  if (dictionary_ == nullptr) {
+    : FixCodec(beginString, Dictionary(), Dictionary()) {}
+
+FixCodec::FixCodec(const std::string& beginString, const Dictionary& application,
+                   const Dictionary& session) {
+  const Dictionary* builtin = Dictionary::builtin(beginString);
+  if (builtin == nullptr) {
     throw new IllegalRequestException(
         ("the FIX codec has no dictionary for the BeginString " + beginString).c_str());
   }
-  if (dictionary_ == &Dictionary::fixt11()) application_ = &Dictionary::fix50sp2();
+  fixt_ = builtin == &Dictionary::fixt11();
+  const bool given = !application.begin_string().empty();
+  dictionary_ = !session.begin_string().empty() ? session
+                : given && !fixt_               ? application
+                                                : *builtin;
+  application_ = given ? application : fixt_ ? Dictionary::fix50sp2() : *builtin;
 }
 
 const Dictionary& FixCodec::dictionaryFor(const char* msgType) const {
-  const Layout* session = msgType != nullptr ? dictionary_->message(msgType) : nullptr;
-  return session != nullptr && session->admin() ? *dictionary_ : *application_;
+  const Layout* session = msgType != nullptr ? dictionary_.message(msgType) : nullptr;
+  return session != nullptr && session->admin() ? dictionary_ : application_;
 }
 
 bool FixCodec::encode(const UniversalMessage& message, std::string& out, std::string& error) {
@@ -38,8 +57,8 @@ bool FixCodec::encode(const UniversalMessage& message, std::string& out, std::st
 
 bool FixCodec::decode(std::string_view wire, UniversalMessage& out, std::string& error) {
   // A FIXT.1.1 message's type picks its dictionary; the others' is the one of their version.
-  const Result result = application_ == dictionary_ ? orvo::fix::decode(wire, *dictionary_, out)
-                                                    : orvo::fix::decode(wire, out);
+  const Result result =
+      orvo::fix::decode(wire, fixt_ ? dictionaryFor(msgType(wire).c_str()) : application_, out);
   if (result) return true;
   error = describe(result);
   return false;

@@ -16,6 +16,11 @@ class FixCodec final : public WireCodec {
  public:
   // Throws IllegalRequestException* for a BeginString the codec has no dictionary for.
   explicit FixCodec(const std::string& beginString);
+  // With a venue's dictionaries, where given: application for the application messages (and
+  // for every message but over FIXT.1.1), session for FIXT.1.1's session messages; an empty
+  // dictionary stands for the built-in.
+  FixCodec(const std::string& beginString, const Dictionary& application,
+           const Dictionary& session);
 
   bool encode(const UniversalMessage& message, std::string& out, std::string& error) override;
   bool decode(std::string_view wire, UniversalMessage& out, std::string& error) override;
@@ -23,8 +28,9 @@ class FixCodec final : public WireCodec {
  private:
   const Dictionary& dictionaryFor(const char* msgType) const;
 
-  const Dictionary* dictionary_;  // the session messages'
-  const Dictionary* application_;
+  Dictionary dictionary_;  // the session messages'
+  Dictionary application_;
+  bool fixt_ = false;
 };
 
 }  // namespace orvo::fix::transport

@@ -84,6 +84,49 @@ std::string compId(Optional& optional, const char* name) {
   return value;
 }
 
+// A dictionary file of a setting, or a refusal naming the setting, the file and the line.
+orvo::fix::Dictionary dictionaryOf(const char* setting, const orvo::fix::DictionaryResult& loaded) {
+  if (!loaded) {
+    std::string where = loaded.error;
+    // "venue.xml: reason" becomes "venue.xml:12: reason".
+    const std::size_t colon = where.find(": ");
+    if (loaded.line != 0 && colon != std::string::npos) {
+      where.insert(colon, ":" + std::to_string(loaded.line));
+    }
+    refuse(std::string("the setting ") + setting + ": " + where);
+  }
+  return loaded.dictionary;
+}
+
+void readDictionaries(Optional& optional, Settings& settings) {
+  const std::string application = optional.textOr(kDictionary, "");
+  const std::string transport = optional.textOr(kTransportDictionary, "");
+  const bool fixt = settings.beginString == "FIXT.1.1";
+  if (!transport.empty() && !fixt) {
+    refuse(std::string("the setting ") + kTransportDictionary + " is for FIXT.1.1 sessions only");
+  }
+  if ((!application.empty() || !transport.empty()) && !orvo::fix::Dictionary::can_load_xml()) {
+    refuse("this build reads no XML dictionaries (" + std::string(kDictionary) + ")");
+  }
+  if (!transport.empty()) {
+    settings.session =
+        dictionaryOf(kTransportDictionary, orvo::fix::Dictionary::load_file(transport));
+  }
+  if (application.empty()) return;
+  settings.application = dictionaryOf(
+      kDictionary, transport.empty() ? orvo::fix::Dictionary::load_file(application)
+                                     : orvo::fix::Dictionary::load_files(transport, application));
+  const orvo::fix::Dictionary& d = settings.application;
+  if (d.begin_string() != settings.beginString) {
+    refuse(std::string("the setting ") + kDictionary + ": " + application + " is " +
+           d.begin_string() + ", the session " + settings.beginString);
+  }
+  if (!d.is_header_tag(49)) {
+    refuse(std::string("the setting ") + kDictionary + ": " + application +
+           " has no standard header; give FIXT.1.1's transport file as " + kTransportDictionary);
+  }
+}
+
 }  // namespace
 
 bool namesFixProvider(const char* provider) {
@@ -129,6 +172,7 @@ Settings readSettings(const ConParams& params) {
   if (settings.beginString == "FIXT.1.1") {
     settings.defaultApplVerId = optional.textOr(kDefaultApplVerId, "9");
   }
+  readDictionaries(optional, settings);
   settings.heartbeatSeconds =
       static_cast<int>(optional.number(kHeartbeatInterval, 30, 0, kMaxHeartbeatSeconds));
   settings.resetOnLogon = optional.flag(kResetOnLogon, false);

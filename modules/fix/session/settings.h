@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include <orvo/fix/dictionary.h>
 #include <orvo/fix/transport_settings.h>
 
 class ConParams;
@@ -29,6 +30,10 @@ inline constexpr int kDefaultPort = 9878;
 struct Settings {
   std::string beginString = "FIX.4.4";
   std::string defaultApplVerId;  // FIXT.1.1 only: DefaultApplVerID 1137 of the Logon
+  // A venue's dictionaries, read from FIX_DICTIONARY (and over FIXT.1.1 FIX_TRANSPORT_DICTIONARY);
+  // empty ones (no BeginString) stand for the built-ins.
+  orvo::fix::Dictionary application;
+  orvo::fix::Dictionary session;
   std::string senderCompId;
   std::string targetCompId;
   std::string username;  // Username 553, empty for none

@@ -1,10 +1,14 @@
 // Reading the FIX settings from ConParams, and the message log's view of a message.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include <orvo/orvo.h>
 
+#include "session/fix_codec.h"
 #include "session/message_log.h"
 #include "session/settings.h"
 
@@ -96,6 +100,95 @@ TEST(FixSettings, BadSettingsAreRefusedByName) {
       delete e;
     }
   }
+}
+
+// A file of its own in the temporary folder, for test programs that run side by side.
+std::string writeFile(const std::string& name, const std::string& text) {
+  const std::string path =
+      ::testing::TempDir() + "/orvo-" +
+      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+// A venue's FIX 4.4 dictionary: NewOrderSingle with a group of its own fields (5000+).
+const char kVenueXml[] =
+    "<fix type='FIX' major='4' minor='4'>\n"
+    " <header><field name='BeginString' required='Y'/><field name='BodyLength' required='Y'/>"
+    "<field name='MsgType' required='Y'/><field name='SenderCompID' required='Y'/></header>\n"
+    " <trailer><field name='CheckSum' required='Y'/></trailer>\n"
+    " <messages><message name='NewOrderSingle' msgtype='D' msgcat='app'>"
+    "<field name='ClOrdID' required='Y'/><group name='NoVenueTags' required='N'>"
+    "<field name='VenueTag' required='N'/><field name='VenueValue' required='N'/></group>"
+    "</message></messages>\n"
+    " <fields><field number='8' name='BeginString' type='STRING'/>"
+    "<field number='9' name='BodyLength' type='LENGTH'/>"
+    "<field number='35' name='MsgType' type='STRING'/>"
+    "<field number='49' name='SenderCompID' type='STRING'/>"
+    "<field number='10' name='CheckSum' type='STRING'/>"
+    "<field number='11' name='ClOrdID' type='STRING'/>"
+    "<field number='5000' name='NoVenueTags' type='NUMINGROUP'/>"
+    "<field number='5001' name='VenueTag' type='STRING'/>"
+    "<field number='5002' name='VenueValue' type='STRING'/></fields>\n"
+    "</fix>\n";
+
+TEST(FixSettings, AVenuesDictionaryIsUsedAndABadOneRefusedWithItsFileAndLine) {
+  if (!orvo::fix::Dictionary::can_load_xml()) GTEST_SKIP() << "this build reads no XML";
+  const std::string venue = writeFile("venue44.xml", kVenueXml);
+  ConParams params = goodParams();
+  params.setOptionalParameter(kDictionary, venue.c_str());
+  const Settings settings = readSettings(params);
+  FixCodec codec(settings.beginString, settings.application, settings.session);
+  UniversalMessage order(nullptr, "D");
+  order.setValue("8", "FIX.4.4");
+  order.setValue("35", "D");
+  order.setValue("49", "CLIENT");
+  order.setValue("11", "ORD-1");
+  UniversalFieldGroup entry;
+  entry.setValue("5001", "desk");
+  entry.setValue("5002", "7");
+  UniversalFieldGroupList list;
+  list.put(&entry);
+  order.setValue("5000", &list);
+  std::string wire;
+  std::string error;
+  ASSERT_TRUE(codec.encode(order, wire, error)) << error;
+  UniversalMessage back;
+  ASSERT_TRUE(codec.decode(wire, back, error)) << error;
+  ASSERT_NE(back.getValueList("5000"), nullptr) << "the venue's group";
+
+  const std::string broken = writeFile("broken.xml",
+                                       "<fix type='FIX' major='4' minor='4'>\n"
+                                       " <fields>\n"
+                                       "  <field number='x' name='Bad'/>\n");
+  struct Case {
+    const char* name;
+    std::string value;
+    const char* begin_string;
+    std::string named;  // what the refusal must say
+  };
+  const Case cases[] = {
+      {kDictionary, broken, "FIX.4.4", broken + ":3: "},
+      {kDictionary, "/nonexistent/venue.xml", "FIX.4.4", "cannot open /nonexistent/venue.xml"},
+      {kDictionary, venue, "FIX.4.2", "is FIX.4.4, the session FIX.4.2"},
+      {kTransportDictionary, venue, "FIX.4.4", "for FIXT.1.1 sessions only"},
+  };
+  for (const Case& c : cases) {
+    ConParams bad = goodParams();
+    bad.setOptionalParameter(kBeginString, c.begin_string);
+    bad.setOptionalParameter(c.name, c.value.c_str());
+    try {
+      readSettings(bad);
+      ADD_FAILURE() << c.named << ": accepted";
+    } catch (GenericException* e) {
+      const std::string message = e->getMessage();
+      EXPECT_NE(message.find(c.name), std::string::npos) << message;
+      EXPECT_NE(message.find(c.named), std::string::npos) << message;
+      delete e;
+    }
+  }
+  std::remove(venue.c_str());
+  std::remove(broken.c_str());
 }
 
 TEST(FixMessageLog, ShowsSohAsBarsAndMasksSecrets) {
