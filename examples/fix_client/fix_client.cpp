@@ -30,6 +30,7 @@ using Clock = std::chrono::steady_clock;
 const char* const kUsage =
     "usage: orvo_fix_client --url FIX:HOST:PORT --sender ID --target ID [--orders N] "
     "[--window W] [--user NAME --password-env VAR] [--store DIR] [--heartbeat S] "
+    "[--begin-string FIX.4.2|FIX.4.4|FIXT.1.1 [--default-appl-ver-id V]] [--dict FILE] "
     "[--timeout MS] [--reconnect] [--quiet] [--secure [--ca-file FILE] [--no-verify]] "
     "[--proxy HTTP|SOCKS5:HOST:PORT [--proxy-user NAME --proxy-password-env VAR]]\n";
 
@@ -43,6 +44,9 @@ struct Options {
   std::string passwordVariable;
   std::string store;
   std::string heartbeat;
+  std::string beginString;
+  std::string defaultApplVerId;
+  std::string dictionary;
   long timeoutMs = 10000;
   bool reconnect = false;
   bool quiet = false;
@@ -127,6 +131,12 @@ bool parse(int argc, char** argv, Options& options, std::string& error) {
       options.store = value;
     } else if (arg == "--heartbeat") {
       options.heartbeat = value;
+    } else if (arg == "--begin-string") {
+      options.beginString = value;
+    } else if (arg == "--default-appl-ver-id") {
+      options.defaultApplVerId = value;
+    } else if (arg == "--dict") {
+      options.dictionary = value;
     } else if (arg == "--timeout") {
       if (!number(options.timeoutMs, 1)) return false;
     } else if (arg == "--ca-file") {
@@ -383,6 +393,14 @@ int main(int argc, char** argv) {
     params.setOptionalParameter("FIX_SENDER_COMP_ID", options.sender.c_str());
     params.setOptionalParameter("FIX_TARGET_COMP_ID", options.target.c_str());
     if (!options.store.empty()) params.setOptionalParameter("FIX_STORE_DIR", options.store.c_str());
+    // The transport checks these (and reads the dictionary file) when the session opens.
+    const std::pair<const char*, const std::string*> given[] = {
+        {"FIX_BEGIN_STRING", &options.beginString},
+        {"FIX_DEFAULT_APPL_VER_ID", &options.defaultApplVerId},
+        {"FIX_DICTIONARY", &options.dictionary}};
+    for (const auto& [name, text] : given) {
+      if (!text->empty()) params.setOptionalParameter(name, text->c_str());
+    }
     if (!options.heartbeat.empty()) {
       params.setOptionalParameter("FIX_HEARTBEAT_INTERVAL", options.heartbeat.c_str());
     }

@@ -137,6 +137,8 @@ int main(int argc, char** argv) {
   for (const std::string& target : targets) {
     config << "[SESSION]\nBeginString=" << beginString << "\nSenderCompID=" << sender
            << "\nTargetCompID=" << target << "\n";
+    // FIXT.1.1 carries FIX 5.0 SP2 unless a Logon's DefaultApplVerID says otherwise.
+    if (beginString == "FIXT.1.1") config << "DefaultApplVerID=9\n";
   }
 
   std::signal(SIGTERM, onSignal);

@@ -84,6 +84,37 @@ TEST_F(FixProviderTest, OrdersAreFilledAndTheSessionReportsEachStep) {
   EXPECT_EQ(log.find("hunter2"), std::string::npos);
 }
 
+TEST_F(FixProviderTest, EachVersionLogsOnAndTradesWithQuickFixsAcceptor) {
+  // FIX 4.2 and FIXT.1.1 (DefaultApplVerID 1137 on the Logon, FIX 5.0 SP2 messages) as FIX 4.4.
+  struct Case {
+    const char* begin_string;
+    const char* logon_has;
+  };
+  for (const Case& c : {Case{"FIX.4.2", "|35=A|"}, Case{"FIXT.1.1", "|1137=9|"}}) {
+    const std::string target = std::string("V") + (c.begin_string[3] == '4' ? "42" : "T11");
+    SimulatorProcess simulator({"--begin-string", c.begin_string, "--target", target});
+    ConParams params = fixParams(simulator.url(), target.c_str());
+    params.setOptionalParameter("FIX_BEGIN_STRING", c.begin_string);
+    params.setOptionalParameter("FIX_LOG_DIR", directory.string().c_str());
+    SessionPtr session = logOn(params);
+    ASSERT_TRUE(session->isLoggedOn()) << c.begin_string;
+    const std::size_t fills = recorder.count("8", "39", "2");
+    session->send(newOrder("V1"));
+    ASSERT_TRUE(recorder.waitFor([fills](const std::vector<UniversalMessage>& m) {
+      return Recorder::countLocked(m, "8", "39", "2") == fills + 1;
+    })) << c.begin_string;
+    session->logoff();
+    session->close();
+    const std::string log =
+        readFile(directory / (std::string(c.begin_string) + "-" + target + "-EXCH.messages.log"));
+    EXPECT_NE(log.find(std::string("< 8=") + c.begin_string + "|"), std::string::npos);
+    const std::size_t logon = log.find("|35=A|");
+    ASSERT_NE(logon, std::string::npos);
+    EXPECT_NE(log.substr(logon, log.find('\n', logon) - logon).find(c.logon_has), std::string::npos)
+        << c.begin_string;
+  }
+}
+
 TEST_F(FixProviderTest, CancelAndMarketDataSubscription) {
   const std::filesystem::path serverLog = directory / "server";
   SimulatorProcess simulator({"--target", "C1", "--log", serverLog.string()});
