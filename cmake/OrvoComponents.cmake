@@ -56,6 +56,12 @@ orvo_component(FIX_TRANSPORT fix_transport orvo-transport-fix libs "RUNTIME FIX"
   servers: the FIX session layer with its message store and reconnection, over TCP or TLS,
   directly or through HTTP CONNECT and SOCKS5 proxies. Clients open it by name from the module
   folder.")
+orvo_component(FIX_SIMULATOR fix_simulator orvo-fix-simulator net ""
+  "FIX exchange simulator for trying FIX clients"
+  "orvo-fix-simulator, a FIX exchange simulator on QuickFIX's acceptor: it fills and rests orders,
+  answers market data requests and names a trading session, over TCP or TLS, so that a FIX
+  client (the orvo FIX transport among them) can be tried without a venue. It is a package of its
+  own because it links QuickFIX, which nothing else of orvo does.")
 orvo_component(DOC doc orvo-doc doc ""
   "orvo API reference"
   "The API reference of liborvo and liborvo_fix in HTML, made by Doxygen from the public

@@ -2,8 +2,8 @@
 #   cmake -DPROGRAM=<file> -DNAME=<program name> -DSUMMARY="<what it does>" -DVERSION=<version>
 #         -DGZIP=<gzip> -DOUTPUT=<name.1.gz> -P manpage.cmake
 # The help text's shape: "usage:" lines (the synopsis), paragraphs (the description), and
-# sections headed by a line "<title>:" whose entries are "  TERM  text" lines; an entry's text
-# may go on in lines indented deeper.
+# sections headed by a line "<title>:" whose entries are "  TERM  text" lines (entries under no
+# heading are the options); an entry's text may go on in lines indented deeper.
 execute_process(COMMAND ${PROGRAM} --help RESULT_VARIABLE rc OUTPUT_VARIABLE help
                 ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR help STREQUAL "")
@@ -54,6 +54,10 @@ foreach(line IN LISTS lines)
   elseif(line MATCHES "^  ([^ ].*[^ ]|[^ ])  +([^ ].*)$")
     roff("${CMAKE_MATCH_1}" term)
     roff("${CMAKE_MATCH_2}" text)
+    if(NOT part STREQUAL "section")  # entries under no heading of their own are the options
+      string(APPEND page ".SH OPTIONS\n")
+      set(part section)
+    endif()
     string(APPEND page ".TP\n\\fB${term}\\fR\n${text}\n")
   elseif(line MATCHES "^ *$")
     string(APPEND page ".PP\n")
