@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "orvo/fix/codec.h"
 #include "orvo/fix/dictionary.h"
 #include "orvo/message.h"
+#include "session/message_store.h"
 
 namespace orvo_fix_tool {
 namespace {
@@ -404,6 +407,55 @@ TEST(OrvoFixTool, DictFileDecidesTheGroups) {
   EXPECT_EQ(broken.err.rfind("orvo-fix: " + path + ":", 0), 0u) << broken.err;
   EXPECT_EQ(broken.out, "");
   std::remove(path.c_str());
+}
+
+// The operator's look at a session store: check names each fault by file and byte and changes
+// nothing; repair keeps what is whole, after which the store checks whole and opens.
+TEST(OrvoFixTool, StoreCheckAndRepairTellWhatIsDamaged) {
+  const std::string dir = ::testing::TempDir() + "orvo_fix_tool_store";
+  std::filesystem::remove_all(dir);
+  {
+    orvo::fix::transport::FileStore store(dir, "FIX.4.4-A-B");
+    store.save(1, "first");
+    store.save(2, "second");
+    store.setNextSenderSeq(3);
+    store.setNextTargetSeq(5);
+  }
+  const std::string body = dir + "/FIX.4.4-A-B.body";
+  std::string bytes;
+  {
+    std::ifstream in(body, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::size_t second = bytes.find("second");
+  bytes[second] = 'S';
+  std::ofstream(body, std::ios::binary | std::ios::trunc) << bytes;
+
+  const Outcome check = run_tool({"store", "check", dir});
+  EXPECT_EQ(check.status, kSomeInvalid) << check.err;
+  const std::size_t record = bytes.rfind('\n', bytes.rfind('\n', second) - 1) + 1;
+  EXPECT_EQ(check.out, "FIX.4.4-A-B: damaged\n  " + body + " at byte " + std::to_string(record) +
+                           ": a record that does not match its checksum\n");
+  const Outcome repair = run_tool({"store", "repair", dir});
+  EXPECT_EQ(repair.status, kAllValid) << repair.err;
+  EXPECT_NE(repair.out.find("rewritten: 1 message kept, next out 3, next in 5"), std::string::npos)
+      << repair.out;
+  EXPECT_EQ(run_tool({"store", "check", dir}).out,
+            "FIX.4.4-A-B: whole: 1 message, next out 3, next in 5\n");
+  EXPECT_EQ(run_tool({"store", "repair", dir}).out, "FIX.4.4-A-B: whole, left as it is\n");
+
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"store"},
+                                             {"store", "check"},
+                                             {"store", "fix", dir},
+                                             {"store", "check", dir, dir},
+                                             {"store", "repair", "--next-in", "0", dir},
+                                             {"store", "check", dir + "/none"}}) {
+    const Outcome r = run_tool(args);
+    EXPECT_EQ(r.status, kUsageError) << args.size() << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("orvo-fix: ", 0), 0u) << r.err;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // A BodyLength no message has is a fault at once, not a wait for the stream's end.

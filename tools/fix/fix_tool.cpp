@@ -10,6 +10,7 @@
 #include "fix/input_splitter.h"
 #include "fix/named_fields.h"
 #include "fix/oneline.h"
+#include "fix/store_command.h"
 #include "orvo/fix/codec.h"
 #include "orvo/fix/dictionary.h"
 #include "orvo/message.h"
@@ -25,13 +26,15 @@ constexpr const char* kUsage =
     "usage: orvo-fix print [--dict FILE [--transport-dict FILE]] [--oneline|--names] [FILE...]\n"
     "       orvo-fix encode [FILE]\n"
     "       orvo-fix check [--dict FILE [--transport-dict FILE]] [FILE...]\n"
+    "       orvo-fix store check|repair [--next-out N] [--next-in N] DIR\n"
     "Reads FIX messages (raw, back to back or one a line, or one a line with \"|\" for SOH) from\n"
     "the FILEs or standard input. print writes each as text, with --oneline as one line of\n"
     "tag=value fields separated by \"|\" (binary values as hex:...), or with --names one field\n"
     "a line with the dictionary's names, groups indented; encode turns --oneline lines back into\n"
     "wire bytes; check validates each message and counts them. --dict reads a QuickFIX-format\n"
     "dictionary (without it, the built-in one of each message's version), and --transport-dict\n"
-    "FIXT.1.1's transport file beside an application --dict.\n"
+    "FIXT.1.1's transport file beside an application --dict. store checks the FIX transport's\n"
+    "session stores under DIR, or repairs a damaged one from what is whole.\n"
     "Exit status: 0 all messages valid, 1 some not, 2 usage error.\n";
 
 struct Options {
@@ -251,6 +254,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     out << kUsage;
     return kAllValid;
   }
+  if (args[0] == "store") return run_store({args.begin() + 1, args.end()}, out, err);
   Options options;
   options.command = args[0];
   if (options.command != "print" && options.command != "encode" && options.command != "check")

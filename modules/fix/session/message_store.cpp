@@ -2,99 +2,27 @@
 
 #include <orvo/orvo.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "store_check.h"
+#include "store_file_format.h"
 
 namespace orvo::fix::transport {
-namespace {
 
-#ifdef _WIN32
-int openFile(const std::string& path) {
-  return ::_open(path.c_str(), _O_RDWR | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-bool writeAt(int file, const char* data, std::size_t size, std::uint64_t offset) {
-  if (::_lseeki64(file, static_cast<long long>(offset), SEEK_SET) < 0) return false;
-  return ::_write(file, data, static_cast<unsigned>(size)) == static_cast<int>(size);
-}
-long long readAt(int file, char* data, std::size_t size, std::uint64_t offset) {
-  if (::_lseeki64(file, static_cast<long long>(offset), SEEK_SET) < 0) return -1;
-  return ::_read(file, data, static_cast<unsigned>(size));
-}
-bool truncateFile(int file, std::uint64_t size) {
-  return ::_chsize_s(file, static_cast<long long>(size)) == 0;
-}
-bool syncFile(int file) {
-  return ::_commit(file) == 0;
-}
-void closeFile(int file) {
-  ::_close(file);
-}
-#else
-int openFile(const std::string& path) {
-  return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-}
-bool writeAt(int file, const char* data, std::size_t size, std::uint64_t offset) {
-  while (size > 0) {
-    const ssize_t done = ::pwrite(file, data, size, static_cast<off_t>(offset));
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    data += done;
-    size -= static_cast<std::size_t>(done);
-    offset += static_cast<std::uint64_t>(done);
-  }
-  return true;
-}
-long long readAt(int file, char* data, std::size_t size, std::uint64_t offset) {
-  std::size_t total = 0;
-  while (total < size) {
-    const ssize_t done =
-        ::pread(file, data + total, size - total, static_cast<off_t>(offset + total));
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) return -1;
-    if (done == 0) break;
-    total += static_cast<std::size_t>(done);
-  }
-  return static_cast<long long>(total);
-}
-bool truncateFile(int file, std::uint64_t size) {
-  return ::ftruncate(file, static_cast<off_t>(size)) == 0;
-}
-bool syncFile(int file) {
-  return ::fdatasync(file) == 0;
-}
-void closeFile(int file) {
-  ::close(file);
-}
-#endif
-
-// Reads an unsigned decimal number at text[at..], advancing at; false when none is there.
-bool readNumber(const std::string& text, std::size_t& at, std::uint64_t& value) {
-  const std::size_t start = at;
-  value = 0;
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-    const auto digit = static_cast<std::uint64_t>(text[at] - '0');
-    if (value > (UINT64_MAX - digit) / 10) return false;
-    value = value * 10 + digit;
-    ++at;
-  }
-  return at > start;
-}
-
-}  // namespace
+using store_file::RecordReader;
 
 void MemoryStore::save(std::uint64_t seq, std::string_view wire) {
-  messages_[seq] = std::string(wire);
+  std::string& kept = messages_[seq];
+  bytes_ = bytes_ - kept.size() + wire.size();
+  kept.assign(wire.data(), wire.size());
+  while (!messages_.empty() && (messages_.size() > windowMessages_ || bytes_ > windowBytes_)) {
+    bytes_ -= messages_.begin()->second.size();
+    messages_.erase(messages_.begin());
+  }
 }
 
 std::vector<MessageStore::Stored> MemoryStore::load(std::uint64_t first, std::uint64_t last) const {
@@ -109,137 +37,175 @@ void MemoryStore::reset() {
   nextSender_ = 1;
   nextTarget_ = 1;
   messages_.clear();
+  bytes_ = 0;
 }
 
+// ---------------------------------------------------------------- FileStore
+
 FileStore::FileStore(const std::string& directory, const std::string& stem) {
+  open(directory, stem, false);
+}
+
+void FileStore::open(const std::string& directory, const std::string& stem, bool converted) {
+  const StorePaths paths = StorePaths::of(directory, stem);
+  numbersPath_ = paths.numbers;
+  bodyPath_ = paths.body;
   std::error_code error;
   std::filesystem::create_directories(directory, error);
   if (error) fail("cannot create the store directory", directory);
-  numbersPath_ = (std::filesystem::path(directory) / (stem + ".seqnums")).string();
-  bodyPath_ = (std::filesystem::path(directory) / (stem + ".body")).string();
-  numbersFile_ = openFile(numbersPath_);
+
+  StoreInspection found = inspectStore(
+      paths, true, [this](const RecordReader::Record& record) { mark(record.seq, record.offset); });
+  if (!found.whole()) {
+    const StoreFault& fault = found.faults.front();
+    throw new CommunicationException(
+        ("the store is damaged: " + fault.text() + "; it is left as it is (orvo-fix store check " +
+         directory + " tells more, orvo-fix store repair " + directory + " keeps what is whole)")
+            .c_str(),
+        -1);
+  }
+  if (found.legacy && !converted) {
+    marks_.clear();
+    records_ = 0;
+    lastSeq_ = 0;
+    ordered_ = true;
+    repairStore(paths, StoreRepair{});
+    open(directory, stem, true);
+    return;
+  }
+  const bool created = !found.numbersFound;
+  numbersFile_ = store_file::openFile(numbersPath_, created);
   if (numbersFile_ < 0) fail("cannot open the store file", numbersPath_);
-  bodyFile_ = openFile(bodyPath_);
+  bodyFile_ = store_file::openFile(bodyPath_, created);
   if (bodyFile_ < 0) {
-    closeFile(numbersFile_);
+    closeFiles();
     fail("cannot open the store file", bodyPath_);
   }
   try {
-    char numbers[64] = {};
-    const long long got = readAt(numbersFile_, numbers, sizeof numbers - 1, 0);
-    if (got < 0) fail("cannot read the store file", numbersPath_);
-    if (got > 0) {
-      const std::string text(numbers, static_cast<std::size_t>(got));
-      std::size_t at = 0;
-      std::uint64_t sender = 0;
-      std::uint64_t target = 0;
-      const bool read = readNumber(text, at, sender) && at < text.size() && text[at++] == ' ' &&
-                        readNumber(text, at, target);
-      if (!read || sender == 0 || target == 0) fail("the store file is damaged", numbersPath_);
-      nextSender_ = sender;
-      nextTarget_ = target;
+    if (created) {
+      const std::string_view magic = store_file::kBodyMagic;
+      if (!store_file::writeAt(bodyFile_, magic.data(), magic.size(), 0))
+        fail("cannot write the store file", bodyPath_);
+      bodySize_ = magic.size();
+      writeNumbers();
+    } else {
+      bodySize_ = found.bodySize;
+      nextSender_ = found.numbers->nextOut;
+      nextTarget_ = found.numbers->nextIn;
     }
-    readBody();
   } catch (...) {
-    closeFile(numbersFile_);
-    closeFile(bodyFile_);
+    closeFiles();
     throw;
   }
 }
 
 FileStore::~FileStore() {
-  closeFile(numbersFile_);
-  closeFile(bodyFile_);
+  closeFiles();
 }
 
-void FileStore::readBody() {
-  std::string body;
-  char chunk[65536];
-  for (;;) {
-    const long long got = readAt(bodyFile_, chunk, sizeof chunk, body.size());
-    if (got < 0) fail("cannot read the store file", bodyPath_);
-    if (got == 0) break;
-    body.append(chunk, static_cast<std::size_t>(got));
-  }
-  std::size_t at = 0;
-  while (at < body.size()) {
-    std::size_t cursor = at;
-    std::uint64_t seq = 0;
-    std::uint64_t size = 0;
-    const bool header = readNumber(body, cursor, seq) && cursor < body.size() &&
-                        body[cursor++] == ' ' && readNumber(body, cursor, size) &&
-                        cursor < body.size() && body[cursor++] == '\n';
-    // A record cut short by a crash ends the readable part; the rest is dropped below.
-    if (!header || size > body.size() - cursor || body.size() - cursor - size < 1 ||
-        body[cursor + size] != '\n') {
-      break;
-    }
-    index_[seq] = Location{cursor, static_cast<std::uint32_t>(size)};
-    at = cursor + size + 1;
-  }
-  if (at < body.size() && !truncateFile(bodyFile_, at))
-    fail("cannot repair the store file", bodyPath_);
-  bodySize_ = at;
+void FileStore::closeFiles() noexcept {
+  if (numbersFile_ >= 0) store_file::closeFile(numbersFile_);
+  if (bodyFile_ >= 0) store_file::closeFile(bodyFile_);
+  numbersFile_ = -1;
+  bodyFile_ = -1;
+}
+
+void FileStore::mark(std::uint64_t seq, std::uint64_t offset) {
+  if (seq < lastSeq_) ordered_ = false;
+  if (records_ % kMarkEvery == 0) marks_.push_back(Mark{seq, offset});
+  ++records_;
+  lastSeq_ = std::max(lastSeq_, seq);
 }
 
 void FileStore::writeNumbers() {
-  // Fixed width, so that each rewrite covers the previous one completely.
-  char numbers[48];
-  const int size = std::snprintf(numbers, sizeof numbers, "%020llu %020llu\n",
-                                 static_cast<unsigned long long>(nextSender_),
-                                 static_cast<unsigned long long>(nextTarget_));
-  if (!writeAt(numbersFile_, numbers, static_cast<std::size_t>(size), 0)) {
+  const std::string text = store_file::numbersText(nextSender_, nextTarget_);
+  if (!store_file::writeAt(numbersFile_, text.data(), text.size(), 0)) {
     fail("cannot write the store file", numbersPath_);
   }
 }
 
 void FileStore::setNextSenderSeq(std::uint64_t seq) {
+  if (seq == 0 || seq > store_file::kMaxSeqNum) {
+    throw new CommunicationException("the next outgoing sequence number is out of range", -1);
+  }
   nextSender_ = seq;
   writeNumbers();
 }
 
 void FileStore::setNextTargetSeq(std::uint64_t seq) {
+  if (seq == 0 || seq > store_file::kMaxSeqNum) {
+    throw new CommunicationException("the next incoming sequence number is out of range", -1);
+  }
   nextTarget_ = seq;
   writeNumbers();
 }
 
 void FileStore::save(std::uint64_t seq, std::string_view wire) {
-  std::string record = std::to_string(seq) + ' ' + std::to_string(wire.size()) + '\n';
-  const std::uint64_t offset = bodySize_ + record.size();
-  record.append(wire.data(), wire.size());
-  record += '\n';
-  if (!writeAt(bodyFile_, record.data(), record.size(), bodySize_)) {
+  std::string record;
+  store_file::appendRecord(seq, wire, record);
+  if (!store_file::writeAt(bodyFile_, record.data(), record.size(), bodySize_)) {
     fail("cannot write the store file", bodyPath_);
   }
+  mark(seq, bodySize_);
   bodySize_ += record.size();
-  index_[seq] = Location{offset, static_cast<std::uint32_t>(wire.size())};
 }
 
 std::vector<MessageStore::Stored> FileStore::load(std::uint64_t first, std::uint64_t last) const {
   std::vector<Stored> found;
-  for (auto it = index_.lower_bound(first); it != index_.end() && it->first <= last; ++it) {
-    std::string wire(it->second.size, '\0');
-    if (readAt(bodyFile_, wire.data(), wire.size(), it->second.offset) !=
-        static_cast<long long>(wire.size())) {
-      fail("cannot read the store file", bodyPath_);
-    }
-    found.push_back(Stored{it->first, std::move(wire)});
+  if (first > last || records_ == 0) return found;
+  // Numbers stored in order: from the last mark below first. Otherwise the whole file, the
+  // latest record of a number winning.
+  std::uint64_t from = store_file::kBodyMagic.size();
+  if (ordered_) {
+    const auto after =
+        std::lower_bound(marks_.begin(), marks_.end(), first,
+                         [](const Mark& m, std::uint64_t seq) { return m.seq < seq; });
+    if (after != marks_.begin()) from = std::prev(after)->offset;
   }
+  RecordReader reader(bodyFile_, bodySize_, from, false);
+  RecordReader::Record record;
+  RecordReader::Damage damage;
+  for (;;) {
+    const RecordReader::Step step = reader.next(record, damage);
+    if (step == RecordReader::Step::end) break;
+    if (step == RecordReader::Step::damaged) {
+      throw new CommunicationException(
+          ("the store was damaged while open: " +
+           StoreFault{bodyPath_, damage.offset, damage.end, damage.reason}.text())
+              .c_str(),
+          -1);
+    }
+    if (ordered_ && record.seq > last) break;
+    if (record.seq < first || record.seq > last) continue;
+    auto at = std::lower_bound(found.begin(), found.end(), record.seq,
+                               [](const Stored& s, std::uint64_t seq) { return s.seq < seq; });
+    if (at != found.end() && at->seq == record.seq) {
+      at->wire.assign(record.wire.data(), record.wire.size());
+    } else {
+      found.insert(at, Stored{record.seq, std::string(record.wire)});
+    }
+  }
+  if (reader.failed()) fail("cannot read the store file", bodyPath_);
   return found;
 }
 
 void FileStore::reset() {
-  if (!truncateFile(bodyFile_, 0)) fail("cannot reset the store file", bodyPath_);
-  bodySize_ = 0;
-  index_.clear();
+  if (!store_file::truncateFile(bodyFile_, store_file::kBodyMagic.size()))
+    fail("cannot reset the store file", bodyPath_);
+  bodySize_ = store_file::kBodyMagic.size();
+  marks_.clear();
+  records_ = 0;
+  lastSeq_ = 0;
+  ordered_ = true;
   nextSender_ = 1;
   nextTarget_ = 1;
   writeNumbers();
 }
 
 void FileStore::sync() {
-  if (!syncFile(bodyFile_)) fail("cannot flush the store file to disk", bodyPath_);
-  if (!syncFile(numbersFile_)) fail("cannot flush the store file to disk", numbersPath_);
+  if (!store_file::syncFile(bodyFile_)) fail("cannot flush the store file to disk", bodyPath_);
+  if (!store_file::syncFile(numbersFile_))
+    fail("cannot flush the store file to disk", numbersPath_);
 }
 
 void FileStore::fail(const std::string& what, const std::string& path) const {

@@ -1,19 +1,32 @@
 // The store of a FIX session: its two sequence numbers and the application messages it sent, so
 // that it can serve resend requests and resume after a restart.
 //
-// MemoryStore keeps both for the life of the object. FileStore keeps them in two files under a
-// directory, named after the session (Settings::fileStem):
-//   <stem>.seqnums  the next sequence numbers to send and to receive, rewritten in place;
-//   <stem>.body     every stored message, appended as "<seq> <length>\n<wire bytes>\n".
-// Every change is written to the file (write(2)) before the call returns, so that a crash of the
-// process loses nothing; sync() flushes the files to the disk (fdatasync), after which a crash of
-// the machine loses nothing either. A record torn by a crash while it was appended is dropped
-// when the store is opened again.
+// MemoryStore keeps both for the life of the object, the messages in a bounded window: the last
+// kWindowMessages messages or kWindowBytes bytes of them, whichever is smaller. A resend asked for
+// messages older than that is answered with a gap fill (the session treats a message it no
+// longer has so).
+//
+// FileStore keeps them in two files under a directory, named after the session
+// (Settings::fileStem): <stem>.seqnums, the next sequence numbers to send and to receive,
+// rewritten in place, and <stem>.body, every stored message appended as a record that carries
+// its own checksum (store_file_format.h). Every change is written to the file (write(2)) before
+// the call returns, so that a crash of the process loses nothing; sync() flushes the files to the
+// disk (fdatasync), after which a crash of the machine loses nothing either.
+//
+// Opening checks both files whole: a damaged store (any byte changed, a record cut short, a file
+// missing or empty beside the other, a number out of range or a message stored above the next
+// outgoing number) is refused with an error naming the file and the byte, and left as it is;
+// the operator's `orvo-fix store check|repair DIR` tells what is wrong and keeps what is whole.
+// A store written in the format before this one is converted when opened, if it is whole.
+//
+// Memory: FileStore keeps one mark per 64 messages (16 bytes), and reads a resend's messages
+// from the file; MemoryStore keeps its window.
 //
 // Ownership: a store owns its files and closes them when destroyed.
 // Threads: one thread at a time (the session serialises its calls).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -51,44 +64,63 @@ class MessageStore {
 
 class MemoryStore : public MessageStore {
  public:
+  static constexpr std::size_t kWindowMessages = 100000;
+  static constexpr std::size_t kWindowBytes = 64 * 1024 * 1024;
+
+  explicit MemoryStore(std::size_t windowMessages = kWindowMessages,
+                       std::size_t windowBytes = kWindowBytes)
+      : windowMessages_(windowMessages), windowBytes_(windowBytes) {}
+
   std::uint64_t nextSenderSeq() const override { return nextSender_; }
   std::uint64_t nextTargetSeq() const override { return nextTarget_; }
   void setNextSenderSeq(std::uint64_t seq) override { nextSender_ = seq; }
   void setNextTargetSeq(std::uint64_t seq) override { nextTarget_ = seq; }
+  // Keeps the message, dropping the oldest ones beyond the window.
   void save(std::uint64_t seq, std::string_view wire) override;
   std::vector<Stored> load(std::uint64_t first, std::uint64_t last) const override;
   void reset() override;
   void sync() override {}
 
  private:
+  std::size_t windowMessages_;
+  std::size_t windowBytes_;
   std::uint64_t nextSender_ = 1;
   std::uint64_t nextTarget_ = 1;
   std::map<std::uint64_t, std::string> messages_;
+  std::size_t bytes_ = 0;
 };
 
 class FileStore : public MessageStore {
  public:
-  // Opens (creating when needed) the files of stem under directory, which is created too.
-  // Throws CommunicationException* naming the file that cannot be opened or read.
+  // Opens the files of stem under directory; when neither is there, creates them (and the
+  // directory). Throws CommunicationException* naming the file that cannot be opened or read,
+  // or that is damaged, with the byte where the damage starts.
   FileStore(const std::string& directory, const std::string& stem);
   ~FileStore() override;
 
   std::uint64_t nextSenderSeq() const override { return nextSender_; }
   std::uint64_t nextTargetSeq() const override { return nextTarget_; }
+  // Throws CommunicationException* for a number out of range (0, or above 2^63-1).
   void setNextSenderSeq(std::uint64_t seq) override;
   void setNextTargetSeq(std::uint64_t seq) override;
   void save(std::uint64_t seq, std::string_view wire) override;
+  // Throws CommunicationException* when the file cannot be read or was damaged meanwhile.
   std::vector<Stored> load(std::uint64_t first, std::uint64_t last) const override;
   void reset() override;
   void sync() override;
 
  private:
-  struct Location {
+  // The first of each run of kMarkEvery records: where to start reading for a number.
+  struct Mark {
+    std::uint64_t seq;
     std::uint64_t offset;
-    std::uint32_t size;
   };
+  static constexpr std::uint64_t kMarkEvery = 64;
+
+  void open(const std::string& directory, const std::string& stem, bool converted);
+  void closeFiles() noexcept;
+  void mark(std::uint64_t seq, std::uint64_t offset);
   void writeNumbers();
-  void readBody();
   [[noreturn]] void fail(const std::string& what, const std::string& path) const;
 
   std::string numbersPath_;
@@ -98,7 +130,10 @@ class FileStore : public MessageStore {
   std::uint64_t bodySize_ = 0;
   std::uint64_t nextSender_ = 1;
   std::uint64_t nextTarget_ = 1;
-  std::map<std::uint64_t, Location> index_;
+  std::vector<Mark> marks_;
+  std::uint64_t records_ = 0;
+  std::uint64_t lastSeq_ = 0;
+  bool ordered_ = true;  // numbers stored never went down, so the marks are sorted
 };
 
 // A FileStore under directory, or a MemoryStore when directory is empty.

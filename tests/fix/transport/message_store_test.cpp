@@ -1,14 +1,22 @@
-// The session store: what a restarted session finds again, and what a crash leaves behind.
+// The session store: what a restarted session finds again, what damage to its files gives, and
+// the memory store's window.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <orvo/orvo.h>
 
 #include "session/message_store.h"
+#include "session/store_check.h"
+#include "session/store_file_format.h"
 
 namespace orvo::fix::transport {
 namespace {
@@ -57,26 +65,283 @@ TEST_F(FileStoreTest, NumbersAndMessagesSurviveReopening) {
   EXPECT_TRUE(again.load(1, 100).empty());
 }
 
-TEST_F(FileStoreTest, ARecordTornByACrashIsDroppedAndTheStoreGoesOn) {
-  {
+// What opening a store throws, or "" when it opens.
+std::string openError(const std::filesystem::path& directory) {
+  try {
     FileStore store(directory.string(), "S");
-    store.save(1, "first");
-    store.save(2, "second");
+    return "";
+  } catch (GenericException* e) {
+    std::string message = e->getMessage();
+    delete e;
+    return message;
   }
-  const auto body = directory / "S.body";
-  const auto size = std::filesystem::file_size(body);
-  std::filesystem::resize_file(body, size - 3);  // the last record cut short
-  {
-    FileStore store(directory.string(), "S");
-    const auto stored = store.load(1, 10);
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0].wire, "first");
-    store.save(3, "third");
+}
+
+std::string readAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<std::uint64_t> seqsOf(const std::vector<MessageStore::Stored>& stored) {
+  std::vector<std::uint64_t> seqs;
+  for (const auto& s : stored) seqs.push_back(s.seq);
+  return seqs;
+}
+
+// Three messages stored, 4 and 7 the next numbers.
+void makeStore(const std::filesystem::path& directory) {
+  FileStore store(directory.string(), "S");
+  store.save(1,
+             "8=FIX.4.4\x01"
+             "35=D\x01"
+             "11=first\x01");
+  store.setNextSenderSeq(2);
+  store.save(2, "second\nwith a newline");
+  store.setNextSenderSeq(3);
+  store.save(3, "third");
+  store.setNextSenderSeq(4);
+  store.setNextTargetSeq(7);
+}
+
+// Each byte of either file changed, in turn: the store refuses to open, naming the file and a
+// byte at or before the change, and the file is left as it was.
+TEST_F(FileStoreTest, AnyByteChangedInEitherFileIsRefusedWhereItIs) {
+  makeStore(directory);
+  for (const char* name : {"S.body", "S.seqnums"}) {
+    const auto path = directory / name;
+    const std::string good = readAll(path);
+    for (std::size_t at = 0; at < good.size(); ++at) {
+      std::string bad = good;
+      bad[at] = static_cast<char>(bad[at] ^ (at % 2 == 0 ? 0x01 : 0x20));
+      writeAll(path, bad);
+      const std::string error = openError(directory);
+      ASSERT_NE(error.find(path.string() + " at byte "), std::string::npos)
+          << name << " byte " << at << ": " << error;
+      const std::size_t offset = std::stoull(error.substr(error.find(" at byte ") + 9));
+      EXPECT_LE(offset, at) << name << " byte " << at << ": " << error;
+      EXPECT_EQ(readAll(path), bad) << "the store was changed";
+    }
+    writeAll(path, good);
   }
   FileStore store(directory.string(), "S");
-  const auto stored = store.load(1, 10);
-  ASSERT_EQ(stored.size(), 2u);
-  EXPECT_EQ(stored[1].wire, "third");
+  EXPECT_EQ(seqsOf(store.load(1, 10)), (std::vector<std::uint64_t>{1, 2, 3}));
+}
+
+// Damage of each kind: what opening says, and what a repair then keeps.
+TEST_F(FileStoreTest, EachKindOfDamageIsRefusedAndRepairKeepsWhatIsWhole) {
+  using Damage = std::function<void(const std::filesystem::path&)>;
+  struct Case {
+    const char* what;
+    Damage damage;
+    const char* file;    // named by the error
+    const char* reason;  // part of the error
+    std::vector<std::uint64_t> kept;
+    std::uint64_t nextOut;  // after the repair (next in stays 7)
+    bool needsNextIn;       // the repair must be told the next incoming number
+  };
+  const auto body = [](const std::filesystem::path& d) { return d / "S.body"; };
+  const auto numbers = [](const std::filesystem::path& d) { return d / "S.seqnums"; };
+  const auto flipIn = [&](std::string what) {
+    return [&body, what](const std::filesystem::path& d) {
+      std::string bytes = readAll(body(d));
+      const std::size_t at = bytes.find(what);
+      ASSERT_NE(at, std::string::npos) << what;
+      bytes[at + what.size() - 1] ^= 0x04;
+      writeAll(body(d), bytes);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"a message's byte flipped",
+       flipIn("with a newline"),
+       "S.body",
+       "does not match its checksum",
+       {1, 3},
+       4,
+       false},
+      {"a record's number flipped",
+       flipIn("\n2"),
+       "S.body",
+       "does not match its checksum",
+       {1, 3},
+       4,
+       false},
+      {"the newline ending a record flipped",
+       flipIn("11=first\x01\n"),
+       "S.body",
+       "not ended where its size says",
+       {2, 3},
+       4,
+       false},
+      {"the last record cut short (a torn write)",
+       [&](const std::filesystem::path& d) {
+         std::filesystem::resize_file(body(d), std::filesystem::file_size(body(d)) - 3);
+       },
+       "S.body",
+       "cut short",
+       {1, 2},
+       4,
+       false},
+      {"the body deleted",
+       [&](const std::filesystem::path& d) { std::filesystem::remove(body(d)); },
+       "S.body",
+       "missing beside",
+       {},
+       4,
+       false},
+      {"the body emptied",
+       [&](const std::filesystem::path& d) { writeAll(body(d), ""); },
+       "S.body",
+       "the file is empty",
+       {},
+       4,
+       false},
+      {"the numbers deleted",
+       [&](const std::filesystem::path& d) { std::filesystem::remove(numbers(d)); },
+       "S.seqnums",
+       "missing beside",
+       {1, 2, 3},
+       4,
+       true},
+      {"the numbers emptied beside a full body",
+       [&](const std::filesystem::path& d) { writeAll(numbers(d), ""); },
+       "S.seqnums",
+       "the file is empty",
+       {1, 2, 3},
+       4,
+       true},
+      {"the numbers cut short",
+       [&](const std::filesystem::path& d) { std::filesystem::resize_file(numbers(d), 30); },
+       "S.seqnums",
+       "30 bytes long",
+       {1, 2, 3},
+       4,
+       true},
+      {"next out 2^64-1",
+       [&](const std::filesystem::path& d) {
+         writeAll(numbers(d), store_file::numbersText(UINT64_MAX, 7));
+       },
+       "S.seqnums",
+       "outgoing number is not one from 1 to 2^63-1",
+       {1, 2, 3},
+       4,
+       true},
+      {"next in 0",
+       [&](const std::filesystem::path& d) { writeAll(numbers(d), store_file::numbersText(4, 0)); },
+       "S.seqnums",
+       "incoming number is not one from 1 to 2^63-1",
+       {1, 2, 3},
+       4,
+       true},
+      {"next out below a stored message",
+       [&](const std::filesystem::path& d) { writeAll(numbers(d), store_file::numbersText(2, 7)); },
+       "S.body",
+       "stored as 3 lies above the next outgoing number, 2",
+       {1, 2, 3},
+       4,
+       false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(directory);
+    makeStore(directory);
+    c.damage(directory);
+    const std::string error = openError(directory);
+    EXPECT_NE(error.find((directory / c.file).string()), std::string::npos)
+        << c.what << ": " << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    EXPECT_NE(error.find("orvo-fix store repair"), std::string::npos) << c.what;
+
+    const StorePaths paths = StorePaths::of(directory.string(), "S");
+    StoreRepair repair;
+    if (c.needsNextIn) {
+      try {
+        repairStore(paths, repair);
+        ADD_FAILURE() << c.what << ": repaired without the numbers";
+      } catch (GenericException* e) {
+        EXPECT_NE(std::string(e->getMessage()).find("--next-in"), std::string::npos) << c.what;
+        delete e;
+      }
+      repair.nextIn = 7;
+    }
+    try {
+      EXPECT_FALSE(repairStore(paths, repair).empty()) << c.what;
+    } catch (GenericException* e) {
+      ADD_FAILURE() << c.what << ": " << e->getMessage();
+      delete e;
+      continue;
+    }
+    EXPECT_TRUE(inspectStore(paths, false).whole()) << c.what;
+    FileStore store(directory.string(), "S");
+    EXPECT_EQ(seqsOf(store.load(1, 10)), c.kept) << c.what;
+    EXPECT_EQ(store.nextSenderSeq(), c.nextOut) << c.what;
+    EXPECT_EQ(store.nextTargetSeq(), 7u) << c.what;
+  }
+}
+
+// Stores written before records carried their checksum are converted when opened whole, and
+// refused when not.
+TEST_F(FileStoreTest, AStoreOfTheEarlierFormatIsConvertedOrRefused) {
+  std::filesystem::create_directories(directory);
+  const std::string records = "1 5\nfirst\n3 10\nthird\nline\n";
+  writeAll(directory / "S.seqnums", "00000000000000000004 00000000000000000009\n");
+  writeAll(directory / "S.body", records);
+  {
+    FileStore store(directory.string(), "S");
+    EXPECT_EQ(store.nextSenderSeq(), 4u);
+    EXPECT_EQ(store.nextTargetSeq(), 9u);
+    const auto stored = store.load(1, 10);
+    ASSERT_EQ(seqsOf(stored), (std::vector<std::uint64_t>{1, 3}));
+    EXPECT_EQ(stored[1].wire, "third\nline");
+  }
+  EXPECT_EQ(readAll(directory / "S.body").rfind(store_file::kBodyMagic, 0), 0u);
+  EXPECT_TRUE(inspectStore(StorePaths::of(directory.string(), "S"), false).whole());
+
+  writeAll(directory / "S.seqnums", "00000000000000000004 00000000000000000009\n");
+  writeAll(directory / "S.body", records.substr(0, records.size() - 4));
+  EXPECT_NE(openError(directory).find("S.body at byte 10: a record cut short"), std::string::npos)
+      << openError(directory);
+}
+
+TEST_F(FileStoreTest, ResendsFindEachMessageThroughTheSparseMarks) {
+  {
+    FileStore store(directory.string(), "S");
+    for (std::uint64_t seq = 1; seq <= 1000; ++seq) {
+      if (seq % 7 != 0) store.save(seq, "m" + std::to_string(seq));  // not every number stored
+    }
+    store.save(500, "m500 again");  // sent again under the same number: the later one counts
+    store.setNextSenderSeq(1001);
+  }
+  FileStore store(directory.string(), "S");
+  for (const auto& [first, last] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+           {1, 1}, {64, 66}, {63, 130}, {499, 501}, {990, 2000}, {1, 1000}}) {
+    std::vector<std::uint64_t> expected;
+    for (std::uint64_t seq = first; seq <= std::min<std::uint64_t>(last, 1000); ++seq) {
+      if (seq % 7 != 0) expected.push_back(seq);
+    }
+    const auto stored = store.load(first, last);
+    EXPECT_EQ(seqsOf(stored), expected) << first << ".." << last;
+    for (const auto& s : stored) {
+      EXPECT_EQ(s.wire, s.seq == 500 ? "m500 again" : "m" + std::to_string(s.seq));
+    }
+  }
+  store.save(20, "late");  // a number below the last: read by a walk of the whole file
+  EXPECT_EQ(store.load(20, 20).front().wire, "late");
+  EXPECT_EQ(store.load(19, 22).size(), 3u);
+}
+
+TEST(MemoryStore, KeepsABoundedWindowOfTheLatestMessages) {
+  MemoryStore byCount(3, 1000);
+  for (std::uint64_t seq = 1; seq <= 5; ++seq) byCount.save(seq, "abcd");
+  EXPECT_EQ(seqsOf(byCount.load(1, 5)), (std::vector<std::uint64_t>{3, 4, 5}));
+  MemoryStore byBytes(100, 10);
+  for (std::uint64_t seq = 1; seq <= 5; ++seq) byBytes.save(seq, "abcd");
+  EXPECT_EQ(seqsOf(byBytes.load(1, 5)), (std::vector<std::uint64_t>{4, 5}));
+  byBytes.save(5, "a");  // replaced, its bytes counted once
+  byBytes.save(6, "abcd");
+  EXPECT_EQ(seqsOf(byBytes.load(1, 6)), (std::vector<std::uint64_t>{4, 5, 6}));
 }
 
 TEST_F(FileStoreTest, DamagedNumbersAndUnusableDirectoriesAreErrorsNamingTheFile) {
