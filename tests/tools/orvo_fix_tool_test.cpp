@@ -148,6 +148,7 @@ TEST(OrvoFixTool, EncodeWritesEachDataLengthFromItsData) {
       {"95=9|96=ab", "|95=2|96=ab|"},  // a length longer than its data: the fuzzer's find
       {"95=1|96=hex:7c3d", "|95=2|96=|=|"},
       {"95=x|96=ab|98=0", "|95=2|96=ab|98=0|"},
+      {"95=002|96=ab", "|95=002|96=ab|"},             // right, with leading zeros: as given
       {"96=abc", "|95=3|96=abc|"},                    // put in where it was left out
       {"95=5|58=x|96=ab", "|95=5|58=x|95=2|96=ab|"},  // a length not before its data stays
   };
@@ -421,7 +422,7 @@ TEST(OrvoFixTool, StoreCheckAndRepairTellWhatIsDamaged) {
     store.setNextSenderSeq(3);
     store.setNextTargetSeq(5);
   }
-  const std::string body = dir + "/FIX.4.4-A-B.body";
+  const std::string body = (std::filesystem::path(dir) / "FIX.4.4-A-B.body").string();
   std::string bytes;
   {
     std::ifstream in(body, std::ios::binary);
@@ -444,13 +445,13 @@ TEST(OrvoFixTool, StoreCheckAndRepairTellWhatIsDamaged) {
             "FIX.4.4-A-B: whole: 1 message, next out 3, next in 5\n");
   EXPECT_EQ(run_tool({"store", "repair", dir}).out, "FIX.4.4-A-B: whole, left as it is\n");
 
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"store"},
-                                             {"store", "check"},
-                                             {"store", "fix", dir},
-                                             {"store", "check", dir, dir},
-                                             {"store", "repair", "--next-in", "0", dir},
-                                             {"store", "check", dir + "/none"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"store"},
+           {"store", "check"},
+           {"store", "fix", dir},
+           {"store", "check", dir, dir},
+           {"store", "repair", "--next-in", "0", dir},
+           {"store", "check", (std::filesystem::path(dir) / "none").string()}}) {
     const Outcome r = run_tool(args);
     EXPECT_EQ(r.status, kUsageError) << args.size() << ": " << r.err;
     EXPECT_EQ(r.err.rfind("orvo-fix: ", 0), 0u) << r.err;

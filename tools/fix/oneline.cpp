@@ -49,6 +49,13 @@ std::string_view value_bytes(std::string_view value, std::string& scratch) {
   return decode_hex(value, scratch) ? std::string_view(scratch) : value;
 }
 
+// Whether text is the decimal number count, leading zeros allowed.
+bool says_count(std::string_view text, std::size_t count) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  while (text.size() > 1 && text[0] == '0') text.remove_prefix(1);
+  return text == std::to_string(count);
+}
+
 // A tag as the wire wants it: a positive decimal number without leading zeros, else 0.
 int parse_tag(std::string_view text) {
   if (text.empty() || text.size() > 9 || text[0] == '0') return 0;
@@ -146,9 +153,11 @@ Result encode_oneline(std::string_view line, const orvo::fix::Dictionary* dictio
     const int length_tag = dict.length_tag_of(f.tag);
     bool added = false;
     if (i + 1 < last && dict.length_tag_of(fields[i + 1].tag) == f.tag) {
-      // A data field's length is what its data holds, whatever the line says.
-      added = writer.add_int(
-          f.tag, static_cast<long long>(value_bytes(fields[i + 1].value, next_bytes).size()));
+      // A data field's length is what its data holds, whatever the line says (a length that
+      // says so with leading zeros stays as given).
+      const std::size_t size = value_bytes(fields[i + 1].value, next_bytes).size();
+      added = says_count(value, size) ? writer.add(f.tag, value)
+                                      : writer.add_int(f.tag, static_cast<long long>(size));
     } else if (length_tag != 0 && (i == first || fields[i - 1].tag != length_tag)) {
       added = writer.add_data(length_tag, f.tag, value);  // its length field was left out
     } else {

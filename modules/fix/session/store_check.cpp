@@ -61,6 +61,9 @@ void writeWhole(const std::string& path, const std::string& bytes) {
 
 void replace(const std::string& from, const std::string& to) {
   std::error_code error;
+#ifdef _WIN32
+  std::filesystem::remove(to, error);  // a rename there does not replace what it finds
+#endif
   std::filesystem::rename(from, to, error);
   if (error) {
     errno = error.value();
