@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "fix_client_fixture.h"
+#include "hostile/fault_relay.h"
 #include "local_proxy.h"
 #include "simulator_process.h"
 
@@ -148,6 +149,24 @@ TEST_F(FixReconnectTest, TheServerGoesSilent) {
   EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [](const StatusSeen& s) {
     return s.code == 15 && s.error.find("silent") != std::string::npos;
   }));
+  session->close();
+}
+
+// Through the fault relay: the connection cut under the session, and a network partition past
+// the heartbeat's timeout, after which the client's new connection gets through.
+TEST_F(FixReconnectTest, TheRelayCutsTheConnectionOrPartitionsTheNetwork) {
+  SimulatorProcess simulator(serverArguments());
+  FaultRelay relay(simulator.port());
+  SessionPtr session(provider->openSession(params(relay.port()), &recorder, &recorder));
+  session->logon(nullptr);
+  trade(*session, 60, [&] {
+    relay.cut();
+    std::this_thread::sleep_for(500ms);
+    relay.partition(3500ms);
+  });
+  expectNothingLost();
+  expectLoggedOnAgain();
+  EXPECT_GE(relay.accepted(), 2);
   session->close();
 }
 

@@ -1,0 +1,212 @@
+// The FIX transport module against a scripted hostile server (tests/fix/hostile): wrong CompIDs,
+// silence, duplicates, one byte per write, frames broken in the ways a framer meets. Each case
+// says what the client must do, and is bounded in time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "fix_client_fixture.h"
+#include "hostile/hostile_server.h"
+
+namespace orvo::fix::transport::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string kLogonAnswer = "98=0|108=30|";
+
+// An ExecutionReport filling order id.
+std::string fill(const std::string& id) {
+  return "37=O" + id + "|17=E" + id + "|11=" + id +
+         "|150=F|39=2|55=EUR/USD|54=1|38=100|32=100|31=1.25|151=0|14=100|6=1.25|";
+}
+
+bool has(const std::vector<ClientMessage>& seen, const std::string& type, int tag = 0,
+         const std::string& part = "") {
+  return std::any_of(seen.begin(), seen.end(), [&](const ClientMessage& m) {
+    return m.type() == type && (tag == 0 || m.get(tag).find(part) != std::string::npos);
+  });
+}
+
+// Logs on, plays the steps (perWrite bytes a write; 0: each at once), then answers the client's
+// Logout with number logoutSeq.
+HostileServer::Script afterLogon(std::vector<std::string> steps, std::uint64_t logoutSeq,
+                                 std::size_t perWrite = 0) {
+  return [steps = std::move(steps), logoutSeq, perWrite](HostileConnection& c) {
+    if (!c.expect("A")) return;
+    c.sendRaw(c.build("A", kLogonAnswer), perWrite);
+    for (const std::string& step : steps) c.sendRaw(step, perWrite);
+    if (c.expect("5", 30s)) c.send("5", "", logoutSeq);
+    c.waitForClose(5s);
+  };
+}
+
+class HostileServerTest : public FixTransportTest {
+ protected:
+  ConParams params(const HostileServer& server) {
+    ConParams p = fixParams("FIX:127.0.0.1:" + std::to_string(server.port()), "C1");
+    p.setOptionalParameter("FIX_LOGON_TIMEOUT", "2000");
+    return p;
+  }
+  SessionPtr open(const ConParams& p) {
+    return SessionPtr(provider->openSession(p, &recorder, &recorder));
+  }
+  bool anyStatus(int code, const std::string& part) {
+    const std::vector<StatusSeen> statuses = recorder.statuses();
+    return std::any_of(statuses.begin(), statuses.end(), [&](const StatusSeen& s) {
+      return s.code == code && s.error.find(part) != std::string::npos;
+    });
+  }
+  bool fills(std::size_t n, std::chrono::milliseconds timeout = 10s) {
+    return recorder.waitFor(
+        [n](const std::vector<UniversalMessage>& m) { return Recorder::countLocked(m, "8") >= n; },
+        timeout);
+  }
+};
+
+TEST_F(HostileServerTest, ALogonAnsweredWithWrongCompIdsIsRefusedAtOnce) {
+  std::vector<ClientMessage> seen;
+  {
+    HostileServer server([&](HostileConnection& c) {
+      if (!c.expect("A")) return;
+      c.senderCompId = "INTRUDER";
+      c.send("A", kLogonAnswer);
+      c.waitForClose(5s);
+      seen = c.received();
+    });
+    SessionPtr session = open(params(server));
+    const Clock::time_point start = Clock::now();
+    std::string said;
+    try {
+      session->logon(nullptr);
+      ADD_FAILURE() << "logged on to a server that gave another session's CompIDs";
+    } catch (GenericException* e) {
+      said = e->getMessage();
+      delete e;
+    }
+    EXPECT_LT(Clock::now() - start, 3s);
+    EXPECT_NE(said.find("INTRUDER"), std::string::npos) << said;
+    EXPECT_FALSE(session->isLoggedOn());
+    session->close();
+  }
+  EXPECT_TRUE(has(seen, "3", 373, "9"));  // the server is told why: a CompID problem
+}
+
+// A server that goes silent after the logon is found dead by the heartbeat: a TestRequest after
+// an interval and a fifth, the connection dropped when that goes unanswered as long again.
+TEST_F(HostileServerTest, SilenceAfterTheLogonIsFoundByTheHeartbeat) {
+  std::vector<ClientMessage> seen;
+  {
+    HostileServer server([&](HostileConnection& c) {
+      if (!c.expect("A")) return;
+      c.send("A", "98=0|108=1|");
+      c.waitForClose(10s);
+      seen = c.received();
+    });
+    ConParams p = params(server);
+    p.setOptionalParameter("FIX_HEARTBEAT_INTERVAL", "1");
+    SessionPtr session = open(p);
+    session->logon(nullptr);
+    const Clock::time_point loggedOn = Clock::now();
+    ASSERT_TRUE(recorder.waitForStatus(15, 8s));
+    const auto detected = Clock::now() - loggedOn;
+    EXPECT_GE(detected, 2000ms);
+    EXPECT_LT(detected, 5000ms);
+    EXPECT_TRUE(anyStatus(15, "went silent"));
+    session->close();
+  }
+  EXPECT_TRUE(has(seen, "1"));  // the TestRequest
+}
+
+// A resend of what arrived already (PossDupFlag) is dropped; the same number again without it
+// ends the session, telling the server what was expected.
+TEST_F(HostileServerTest, DuplicatesWithPossDupAreDroppedWithoutItTheyEndTheSession) {
+  std::vector<ClientMessage> seen;
+  {
+    HostileServer server([&](HostileConnection& c) {
+      if (!c.expect("A")) return;
+      c.send("A", kLogonAnswer);
+      const std::string first = c.build("8", fill("X"), 2);
+      c.sendRaw(first);
+      c.send("8", "43=Y|122=20260101-00:00:00.000|" + fill("X"), 2);
+      c.send("0", "", 3);
+      c.pause(300ms);
+      c.sendRaw(first);  // number 2 again, no PossDupFlag
+      c.waitForClose(5s);
+      seen = c.received();
+    });
+    SessionPtr session = open(params(server));
+    session->logon(nullptr);
+    ASSERT_TRUE(recorder.waitForStatus(15, 5s));
+    EXPECT_EQ(recorder.count("8"), 1u);
+    EXPECT_TRUE(anyStatus(15, "MsgSeqNum too low, expecting 4 but received 2"));
+    session->close();
+  }
+  EXPECT_TRUE(has(seen, "5", 58, "expecting 4"));
+}
+
+// Everything from the server one byte per write: the logon and each fill arrive whole.
+TEST_F(HostileServerTest, OneBytePerWriteIsReadWhole) {
+  std::vector<std::string> steps;
+  for (int i = 2; i <= 4; ++i) steps.push_back(serverMessage("8", fill("B"), i));
+  HostileServer server(afterLogon(steps, 5, 1));
+  SessionPtr session = open(params(server));
+  session->logon(nullptr);
+  EXPECT_TRUE(fills(3));
+  EXPECT_FALSE(anyStatus(15, ""));
+  session->close();
+}
+
+// Frames broken as a hostile server or a bad line breaks them, each followed by good fills: the
+// client reports the bad bytes, never delivers them, and loses none of the fills after them.
+TEST_F(HostileServerTest, NoBrokenFrameCostsTheFillsAfterIt) {
+  struct Case {
+    const char* what;
+    std::string bad;
+  };
+  const std::vector<Case> cases = {
+      {"BodyLength not a number",
+       "8=FIX.4.4\x01"
+       "9=abc"},
+      {"BodyLength 2^31",
+       "8=FIX.4.4\x01"
+       "9=2147483648\x01"
+       "35=8\x01"},
+      {"a body never completed",
+       "8=FIX.4.4\x01"
+       "9=300\x01"
+       "35=8\x01"
+       "49=EXCH\x01"},
+      {"a checksum cut short",
+       "8=FIX.4.4\x01"
+       "9=5\x01"
+       "35=0\x01"
+       "10=1"},
+      {"100 MB without a SOH", std::string(100u << 20, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder caseRecorder;
+    std::vector<std::string> steps{c.bad};
+    for (int i = 2; i <= 4; ++i) steps.push_back(serverMessage("8", fill("F"), i));
+    HostileServer server(afterLogon(steps, 5));
+    SessionPtr session(provider->openSession(params(server), &caseRecorder, &caseRecorder));
+    session->logon(nullptr);
+    EXPECT_TRUE(caseRecorder.waitFor(
+        [](const std::vector<UniversalMessage>& m) { return Recorder::countLocked(m, "8") >= 3; },
+        20s));
+    const std::vector<StatusSeen> statuses = caseRecorder.statuses();
+    EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [](const StatusSeen& s) {
+      return s.code == 15 && s.error.find("garbled") != std::string::npos;
+    }));
+    EXPECT_TRUE(session->isLoggedOn());
+    session->close();
+  }
+}
+
+}  // namespace
+}  // namespace orvo::fix::transport::test
