@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fix_client_fixture.h"
@@ -125,28 +127,31 @@ TEST_F(HostileServerTest, SilenceAfterTheLogonIsFoundByTheHeartbeat) {
 // A resend of what arrived already (PossDupFlag) is dropped; the same number again without it
 // ends the session, telling the server what was expected.
 TEST_F(HostileServerTest, DuplicatesWithPossDupAreDroppedWithoutItTheyEndTheSession) {
-  std::vector<ClientMessage> seen;
-  {
-    HostileServer server([&](HostileConnection& c) {
-      if (!c.expect("A")) return;
-      c.send("A", kLogonAnswer);
-      const std::string first = c.build("8", fill("X"), 2);
-      c.sendRaw(first);
-      c.send("8", "43=Y|122=20260101-00:00:00.000|" + fill("X"), 2);
-      c.send("0", "", 3);
-      c.pause(300ms);
-      c.sendRaw(first);  // number 2 again, no PossDupFlag
-      c.waitForClose(5s);
-      seen = c.received();
-    });
-    SessionPtr session = open(params(server));
-    session->logon(nullptr);
-    ASSERT_TRUE(recorder.waitForStatus(15, 5s));
-    EXPECT_EQ(recorder.count("8"), 1u);
-    EXPECT_TRUE(anyStatus(15, "MsgSeqNum too low, expecting 4 but received 2"));
-    session->close();
-  }
-  EXPECT_TRUE(has(seen, "5", 58, "expecting 4"));
+  std::atomic<bool> loggedOut{false};
+  std::string reason;  // the client's Logout's Text, written before loggedOut
+  HostileServer server([&](HostileConnection& c) {
+    if (!c.expect("A")) return;
+    c.send("A", kLogonAnswer);
+    const std::string first = c.build("8", fill("X"), 2);
+    c.sendRaw(first);
+    c.send("8", "43=Y|122=20260101-00:00:00.000|" + fill("X"), 2);
+    c.send("0", "", 3);
+    c.pause(300ms);
+    c.sendRaw(first);  // number 2 again, no PossDupFlag
+    if (const auto logout = c.expect("5", 5s)) reason = logout->get(58);
+    loggedOut.store(true);
+    c.waitForClose(5s);
+  });
+  SessionPtr session = open(params(server));
+  session->logon(nullptr);
+  ASSERT_TRUE(recorder.waitForStatus(15, 5s));
+  EXPECT_EQ(recorder.count("8"), 1u);
+  EXPECT_TRUE(anyStatus(15, "MsgSeqNum too low, expecting 4 but received 2"));
+  // The Logout may still be on its way when the status arrives.
+  for (int i = 0; i < 100 && !loggedOut.load(); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(loggedOut.load());
+  EXPECT_NE(reason.find("expecting 4"), std::string::npos) << reason;
+  session->close();
 }
 
 // Everything from the server one byte per write: the logon and each fill arrive whole.
