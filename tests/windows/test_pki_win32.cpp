@@ -1,7 +1,6 @@
 // The test PKI of tests/security/test_pki.h for the Windows build under Wine. There is no
-// OpenSSL library for the cross compiler, so the host's openssl command does the work: Wine
-// starts Unix programs, though it hands back no handle to wait on, so each job is a shell
-// script that ends by renaming its "done" file into place, and this side waits for that file.
+// OpenSSL library for the cross compiler, so the host's openssl command does the work, each job
+// a shell script (host_shell.h).
 #include <windows.h>
 
 #include <chrono>
@@ -14,14 +13,10 @@
 #include <tuple>
 
 #include "security/test_pki.h"
+#include "windows/host_shell.h"
 
 namespace orvo_test {
 namespace {
-
-// A folder of the build tree, by its Unix name (for the scripts); Z: is the Unix root in Wine.
-std::string windowsName(const std::string& unixName) {
-  return "Z:" + unixName;
-}
 
 Bytes readFile(const std::string& unixName) {
   std::ifstream in(windowsName(unixName), std::ios::binary);
@@ -30,52 +25,11 @@ Bytes readFile(const std::string& unixName) {
 }
 
 void writeFile(const std::string& unixName, const std::string& text) {
-  std::ofstream out(windowsName(unixName), std::ios::binary);
-  out << text;
-  if (!out) throw std::runtime_error("test PKI: cannot write " + unixName);
+  writeTextFile(unixName, text);
 }
 
 void writeFile(const std::string& unixName, const Bytes& bytes) {
-  writeFile(unixName, std::string(bytes.begin(), bytes.end()));
-}
-
-// A fresh folder for one job; programs run at the same time never share one, and a folder left
-// by an earlier run is passed over.
-std::string jobFolder() {
-  static int jobs = 0;
-  CreateDirectoryA(windowsName(ORVO_TEST_PKI_DIR).c_str(), nullptr);
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    std::string folder = std::string(ORVO_TEST_PKI_DIR) + "/" +
-                         std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++jobs);
-    if (CreateDirectoryA(windowsName(folder).c_str(), nullptr)) return folder;
-  }
-  throw std::runtime_error("test PKI: cannot create a folder in " ORVO_TEST_PKI_DIR);
-}
-
-// Runs body with sh in folder and returns what it wrote to its "done" file (the exit status of
-// the body's last command). Its output goes to folder/log.
-std::string runScript(const std::string& folder, const std::string& body) {
-  writeFile(folder + "/job.sh",
-            "cd \"$(dirname \"$0\")\" || exit 1\nexec >log 2>&1\n"
-            "export PATH=/usr/local/bin:/usr/bin:/bin\nset -x\n" +
-                body + "\necho $? >done.tmp\nmv done.tmp done\n");
-  std::string command = "/bin/sh " + folder + "/job.sh";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                      nullptr, &startup, &process))
-    throw std::runtime_error("test PKI: cannot start /bin/sh");
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream done(windowsName(folder + "/done"));
-    std::string status;
-    if (done >> status) return status;
-    Sleep(10);
-  }
-  throw std::runtime_error("test PKI: no answer from the job in " + folder);
+  writeTextFile(unixName, std::string(bytes.begin(), bytes.end()));
 }
 
 std::string lowered(std::string text) {
@@ -112,7 +66,7 @@ std::string makeKeyAndCertificate(KeyKind kind, const std::string& digest, bool 
 }  // namespace
 
 Identity makeIdentity(const IdentityRequest& request) {
-  const std::string folder = jobFolder();
+  const std::string folder = jobFolder(ORVO_TEST_PKI_DIR);
   writeFile(folder + "/password", std::string(request.password) + "\n");
   std::string body =
       makeKeyAndCertificate(request.key, request.certDigest, request.pss, "orvo signer", "own");
@@ -134,7 +88,7 @@ Identity makeIdentity(const IdentityRequest& request) {
       "openssl pkcs12 -export" +
       std::string(request.legacy ? " -legacy" : "") + " -inkey own.key -in own.pem" + others +
       " -name orvo -passout file:password -out own.p12";
-  const std::string status = runScript(folder, body);
+  const std::string status = runHostScript(folder, body);
   if (status != "0") throw std::runtime_error("test PKI: openssl failed, see " + folder + "/log");
   Identity identity;
   identity.certificate = readFile(folder + "/own.der");
@@ -247,22 +201,22 @@ bool readShape(const Bytes& signature, Verification& result) {
 Verification verify(const Bytes& signature, const Bytes& content, const Bytes& certificate) {
   Verification result;
   if (!readShape(signature, result)) return result;
-  const std::string folder = jobFolder();
+  const std::string folder = jobFolder(ORVO_TEST_PKI_DIR);
   writeFile(folder + "/signature.der", signature);
   writeFile(folder + "/content", content);
   writeFile(folder + "/signer.der", certificate);
   const std::string data = result.detached ? " -content content" : "";
   const std::string status =
-      runScript(folder,
-                "openssl x509 -inform DER -in signer.der -out signer.pem || exit 1\n"
-                "openssl cms -verify -inform DER -in signature.der" +
-                    data +
-                    " -certfile signer.pem -noverify -binary -out /dev/null\n"
-                    "echo $? >cms\n"
-                    "openssl smime -verify -inform DER -in signature.der" +
-                    data +
-                    " -certfile signer.pem -noverify -binary -out /dev/null\n"
-                    "echo $? >pkcs7\n");
+      runHostScript(folder,
+                    "openssl x509 -inform DER -in signer.der -out signer.pem || exit 1\n"
+                    "openssl cms -verify -inform DER -in signature.der" +
+                        data +
+                        " -certfile signer.pem -noverify -binary -out /dev/null\n"
+                        "echo $? >cms\n"
+                        "openssl smime -verify -inform DER -in signature.der" +
+                        data +
+                        " -certfile signer.pem -noverify -binary -out /dev/null\n"
+                        "echo $? >pkcs7\n");
   if (status != "0") throw std::runtime_error("test PKI: openssl failed, see " + folder + "/log");
   result.cms = readFile(folder + "/cms") == Bytes{'0', '\n'};
   result.pkcs7 = readFile(folder + "/pkcs7") == Bytes{'0', '\n'};

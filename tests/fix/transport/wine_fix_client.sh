@@ -51,7 +51,9 @@ fi
 
 pki=$(mktemp -d)
 cleanup() {
+  set +e  # whatever is gone already
   [ -z "${simulator_pid:-}" ] || { kill "$simulator_pid" 2>/dev/null; wait "$simulator_pid" 2>/dev/null; }
+  [ -z "${s_server_pid:-}" ] || kill "$s_server_pid" 2>/dev/null
   rm -rf "$pki" "${simulator_output:-}"
 }
 trap cleanup EXIT
@@ -115,7 +117,8 @@ s_server_run() {
   : >"$log"  # there before the server writes to it, for the wait below
   openssl s_server -accept 127.0.0.1:0 -cert "$pki/$certificate" -key "$pki/server.key" \
     -naccept 1 -trace -msgfile "$pki/trace.log" "$@" >"$log" 2>&1 <&7 &
-  local server=$! port="" _
+  s_server_pid=$!
+  local port="" _
   for _ in $(seq 100); do
     port=$(sed -n 's/^ACCEPT 127.0.0.1:\([0-9]*\)$/\1/p' "$log")
     [ -n "$port" ] && break
@@ -123,8 +126,8 @@ s_server_run() {
   done
   [ -n "$port" ] || { cat "$log"; fail "openssl s_server did not start"; }
   run_client "$host:$port" "${trust[@]}" "${client_args[@]}"
-  kill "$server" 2>/dev/null || true
-  wait "$server" 2>/dev/null || true
+  kill "$s_server_pid" 2>/dev/null || true
+  wait "$s_server_pid" 2>/dev/null || true
 }
 
 # expect_refused EXPECTED CERTIFICATE [S_SERVER ARGS...]: as s_server_run; the client must fail
