@@ -53,13 +53,18 @@ std::string text(const UniversalMessage& message, const char* tag) {
 
 }  // namespace
 
+orvo::fix::UtcTime SessionLayer::systemUtc() {
+  return orvo::fix::now(orvo::fix::TimePrecision::milliseconds);
+}
+
 SessionLayer::SessionLayer(const Settings& settings, WireCodec& codec, MessageStore& store,
-                           SessionPeer& peer, MessageLog* log)
+                           SessionPeer& peer, MessageLog* log, UtcClock utc)
     : settings_(settings),
       codec_(codec),
       store_(store),
       peer_(peer),
       log_(log),
+      utc_(utc),
       heartbeatSeconds_(settings.heartbeatSeconds),
       logonTimeout_(settings.logonTimeout) {}
 
@@ -105,8 +110,7 @@ void SessionLayer::stampHeader(UniversalMessage& message, std::uint64_t seq) {
   // unsubscribe made from its subscription) must carry its own new number.
   message.setValue("34", std::to_string(seq).c_str());
   char time[orvo::fix::kTimestampBufferSize];
-  orvo::fix::format_timestamp(orvo::fix::now(), orvo::fix::TimePrecision::milliseconds, time,
-                              sizeof time);
+  orvo::fix::format_timestamp(utc_(), orvo::fix::TimePrecision::milliseconds, time, sizeof time);
   message.setValue("52", time);
 }
 

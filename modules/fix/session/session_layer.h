@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include <orvo/fix/framer.h>
+#include <orvo/fix/timestamp.h>
 #include <orvo/orvo.h>
 
 #include "message_store.h"
@@ -90,8 +91,13 @@ class SessionLayer {
 
   enum class State { kDisconnected, kLogonSent, kLoggedOn, kLogoutSent };
 
+  // The UTC clock of SendingTime 52; the layer reads no clock of its own (the steady time of the
+  // timers comes with each call).
+  using UtcClock = orvo::fix::UtcTime (*)();
+  static orvo::fix::UtcTime systemUtc();
+
   SessionLayer(const Settings& settings, WireCodec& codec, MessageStore& store, SessionPeer& peer,
-               MessageLog* log);
+               MessageLog* log, UtcClock utc = &SessionLayer::systemUtc);
 
   State state() const { return state_; }
   bool loggedOn() const { return state_ == State::kLoggedOn; }
@@ -154,6 +160,7 @@ class SessionLayer {
   MessageStore& store_;
   SessionPeer& peer_;
   MessageLog* log_;
+  const UtcClock utc_;
 
   struct Held {
     std::unique_ptr<UniversalMessage> message;  // null when done

@@ -66,6 +66,13 @@ class Recorder : public SessionPeer {
   WireCodec& codec_;
 };
 
+// The UTC time the layer stamps into SendingTime 52 in these tests.
+orvo::fix::UtcTime fixedUtc() {
+  orvo::fix::UtcTime time;
+  orvo::fix::parse_timestamp("20260102-03:04:05.678", time);
+  return time;
+}
+
 // The client CLIENT talks to the server SERVER; the server's messages are made by hand.
 class SessionLayerTest : public ::testing::Test {
  protected:
@@ -78,7 +85,7 @@ class SessionLayerTest : public ::testing::Test {
   }
 
   SessionLayer& layer() {
-    if (!layer_) layer_.emplace(settings, codec, store, recorder, nullptr);
+    if (!layer_) layer_.emplace(settings, codec, store, recorder, nullptr, &fixedUtc);
     return *layer_;
   }
 
@@ -148,6 +155,7 @@ TEST_F(SessionLayerTest, LogonCarriesTheCredentialsAndItsAnswerLogsOn) {
   EXPECT_EQ(value(logon, "553"), "trader");
   EXPECT_EQ(value(logon, "554"), "s3cret");
   EXPECT_EQ(value(logon, "96"), "4321");
+  EXPECT_EQ(value(logon, "52"), "20260102-03:04:05.678") << "the clock it is given";
   EXPECT_EQ(layer().state(), SessionLayer::State::kLogonSent);
 
   receive("A", 1, "98=0|108=10|");
