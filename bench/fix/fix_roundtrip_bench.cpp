@@ -43,6 +43,7 @@
 #include <orvo/platform/win32_names.h>
 
 #include "alloc_counter.h"
+#include "fix/new_order.h"
 #include "fix/quickfix_trader.h"
 #include "local_proxy.h"
 #include "ratio_reporter.h"
@@ -205,15 +206,7 @@ struct OrvoTrader {
   void send() { send(session); }
   void send(ITransportSession* on) {
     static long next = 0;  // ClOrdIDs unique over every trader of the process
-    UniversalMessage order(nullptr, "D");
-    order.setValue("11", ("ORVO-" + std::to_string(++next)).c_str());
-    order.setValue("55", "EUR/USD");
-    order.setValue("54", "1");
-    order.setValue("40", "2");
-    order.setValueInt("38", 1000);
-    order.setValueDouble("44", 1.25);
-    order.setValue("60", "20260101-00:00:00.000");
-    on->send(order);
+    on->send(orvo_bench::newOrderSingle("ORVO-" + std::to_string(++next)));
   }
   // Sends one order, and each of the rest from the fill callback of the one before.
   bool chain(int orders, std::vector<double>& samples) {

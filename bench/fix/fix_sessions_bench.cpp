@@ -17,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -31,13 +30,16 @@
 #include <orvo/orvo.h>
 #include <orvo/platform/win32_names.h>
 
+#include "fix/new_order.h"
 #include "fix/quickfix_trader.h"
+#include "process_counts.h"
 #include "ratio_reporter.h"
 #include "simulator_process.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using orvo::fix::transport::test::procEntries;
 using orvo::fix::transport::test::SimulatorProcess;
 
 constexpr int kSessions = 500;
@@ -46,15 +48,6 @@ constexpr auto kPhase = std::chrono::seconds(5);
 SimulatorProcess& acceptor() {
   static SimulatorProcess process(ORVO_BENCH_FIX_ACCEPTOR, {}, 0);
   return process;
-}
-
-std::size_t entries(const char* directory) {
-  std::size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    (void)entry;
-    ++count;
-  }
-  return count;
 }
 
 long rssKb() {
@@ -74,8 +67,8 @@ double cpuMicros() {
 
 // What the process holds before the sessions come.
 struct Baseline {
-  std::size_t threads = entries("/proc/self/task");
-  std::size_t fds = entries("/proc/self/fd");
+  std::size_t threads = procEntries("/proc/self/task");
+  std::size_t fds = procEntries("/proc/self/fd");
   long rss = rssKb();
 };
 
@@ -105,9 +98,9 @@ void orderASecondEach(Send send) {
 void report(benchmark::State& state, const Baseline& base, double logonMs, double idle,
             double busy) {
   state.counters["logon_ms"] = logonMs;
-  state.counters["threads"] = static_cast<double>(entries("/proc/self/task") - base.threads);
+  state.counters["threads"] = static_cast<double>(procEntries("/proc/self/task") - base.threads);
   state.counters["fds/session"] =
-      static_cast<double>(entries("/proc/self/fd") - base.fds) / kSessions;
+      static_cast<double>(procEntries("/proc/self/fd") - base.fds) / kSessions;
   state.counters["rss_kb/session"] = static_cast<double>(rssKb() - base.rss) / kSessions;
   state.counters["idle_us/s/session"] = idle;
   state.counters["busy_us/s/session"] = busy;
@@ -159,15 +152,8 @@ void sessionsOrvo(benchmark::State& state) {
     const double idle = perSessionPerSecond([] {});
     const double busy = perSessionPerSecond([&] {
       orderASecondEach([&](int i) {
-        UniversalMessage order(nullptr, "D");
-        order.setValue("11", ("O-" + std::to_string(i)).c_str());
-        order.setValue("55", "EUR/USD");
-        order.setValue("54", "1");
-        order.setValue("40", "2");
-        order.setValueInt("38", 1000);
-        order.setValueDouble("44", 1.25);
-        order.setValue("60", "20260101-00:00:00.000");
-        sessions[static_cast<std::size_t>(i)]->send(order);
+        sessions[static_cast<std::size_t>(i)]->send(
+            orvo_bench::newOrderSingle("O-" + std::to_string(i)));
       });
     });
     report(state, base, logonMs, idle, busy);

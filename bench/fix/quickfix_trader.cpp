@@ -17,9 +17,42 @@
 #include <quickfix/ThreadedSocketInitiator.h>
 
 namespace orvo_bench {
+namespace {
 
-struct QuickFixTrader::Impl : public FIX::Application {
+// An application that does nothing but what its subclass says, and tells fills apart.
+struct Trading : public FIX::Application {
   void onCreate(const FIX::SessionID&) override {}
+  void onLogout(const FIX::SessionID&) override {}
+  void toAdmin(FIX::Message&, const FIX::SessionID&) override {}
+  void toApp(FIX::Message&, const FIX::SessionID&) throw(FIX::DoNotSend) override {}
+  void fromAdmin(const FIX::Message&,
+                 const FIX::SessionID&) throw(FIX::FieldNotFound, FIX::IncorrectDataFormat,
+                                              FIX::IncorrectTagValue, FIX::RejectLogon) override {}
+
+  // An ExecutionReport with OrdStatus 2.
+  static bool isFill(const FIX::Message& message) {
+    return message.getHeader().getField(35) == "8" && message.isSetField(39) &&
+           message.getField(39) == "2";
+  }
+};
+
+// The NewOrderSingle of orvo's benchmarks (new_order.h), as QuickFIX makes it.
+FIX::Message newOrder(const std::string& clOrdId) {
+  FIX::Message order;
+  order.getHeader().setField(35, "D");
+  order.setField(11, clOrdId);
+  order.setField(55, "EUR/USD");
+  order.setField(54, "1");
+  order.setField(40, "2");
+  order.setField(38, "1000");
+  order.setField(44, "1.25");
+  order.setField(60, "20260101-00:00:00.000");
+  return order;
+}
+
+}  // namespace
+
+struct QuickFixTrader::Impl : public Trading {
   void onLogon(const FIX::SessionID& id) override {
     std::lock_guard<std::mutex> lock(mutex);
     session = id;
@@ -31,20 +64,11 @@ struct QuickFixTrader::Impl : public FIX::Application {
     loggedOn = false;
     changed.notify_all();
   }
-  void toAdmin(FIX::Message&, const FIX::SessionID&) override {}
-  void toApp(FIX::Message&, const FIX::SessionID&) throw(FIX::DoNotSend) override {}
-  void fromAdmin(const FIX::Message&,
-                 const FIX::SessionID&) throw(FIX::FieldNotFound, FIX::IncorrectDataFormat,
-                                              FIX::IncorrectTagValue, FIX::RejectLogon) override {}
   void fromApp(const FIX::Message& message,
                const FIX::SessionID&) throw(FIX::FieldNotFound, FIX::IncorrectDataFormat,
                                             FIX::IncorrectTagValue,
                                             FIX::UnsupportedMessageType) override {
-    // A fill: an ExecutionReport with OrdStatus 2.
-    if (message.getHeader().getField(35) != "8" || !message.isSetField(39) ||
-        message.getField(39) != "2") {
-      return;
-    }
+    if (!isFill(message)) return;
     if (chainLeft > 0) {
       // The next order goes from here; only the last fill wakes the waiting thread.
       const auto now = std::chrono::steady_clock::now();
@@ -61,16 +85,8 @@ struct QuickFixTrader::Impl : public FIX::Application {
   }
 
   void sendOrder() {
-    FIX::Message order;
-    order.getHeader().setField(35, "D");
     static long next = 0;  // ClOrdIDs unique over every trader of the process
-    order.setField(11, "QF-" + std::to_string(++next));
-    order.setField(55, "EUR/USD");
-    order.setField(54, "1");
-    order.setField(40, "2");
-    order.setField(38, "1000");
-    order.setField(44, "1.25");
-    order.setField(60, "20260101-00:00:00.000");
+    FIX::Message order = newOrder("QF-" + std::to_string(++next));
     FIX::Session::sendToTarget(order, session);
   }
 
@@ -153,25 +169,17 @@ bool QuickFixTrader::chain(int orders, std::vector<double>& samples) {
                                  [&] { return impl_->filled >= target; });
 }
 
-struct QuickFixFleet::Impl : public FIX::Application {
-  void onCreate(const FIX::SessionID&) override {}
+struct QuickFixFleet::Impl : public Trading {
   void onLogon(const FIX::SessionID&) override {
     std::lock_guard<std::mutex> lock(mutex);
     ++loggedOn;
     changed.notify_all();
   }
-  void onLogout(const FIX::SessionID&) override {}
-  void toAdmin(FIX::Message&, const FIX::SessionID&) override {}
-  void toApp(FIX::Message&, const FIX::SessionID&) throw(FIX::DoNotSend) override {}
-  void fromAdmin(const FIX::Message&,
-                 const FIX::SessionID&) throw(FIX::FieldNotFound, FIX::IncorrectDataFormat,
-                                              FIX::IncorrectTagValue, FIX::RejectLogon) override {}
   void fromApp(const FIX::Message& message,
                const FIX::SessionID&) throw(FIX::FieldNotFound, FIX::IncorrectDataFormat,
                                             FIX::IncorrectTagValue,
                                             FIX::UnsupportedMessageType) override {
-    if (message.getHeader().getField(35) == "8" && message.isSetField(39) &&
-        message.getField(39) == "2") {
+    if (isFill(message)) {
       std::lock_guard<std::mutex> lock(mutex);
       ++filled;
     }
@@ -218,17 +226,8 @@ QuickFixFleet::~QuickFixFleet() {
 }
 
 void QuickFixFleet::send(int index) {
-  FIX::Message order;
-  order.getHeader().setField(35, "D");
-  order.setField(11,
-                 "QFF-" + std::to_string(index) + "-" +
-                     std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  order.setField(55, "EUR/USD");
-  order.setField(54, "1");
-  order.setField(40, "2");
-  order.setField(38, "1000");
-  order.setField(44, "1.25");
-  order.setField(60, "20260101-00:00:00.000");
+  static long next = 0;  // one sending thread
+  FIX::Message order = newOrder("QFF-" + std::to_string(++next));
   FIX::Session::sendToTarget(order, impl_->sessions[static_cast<std::size_t>(index)]);
 }
 

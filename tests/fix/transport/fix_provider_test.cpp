@@ -15,6 +15,7 @@
 #include "asio/write.hpp"
 #include "fix_client_fixture.h"
 #include "flat_codec.h"
+#include "process_counts.h"
 #include "simulator_process.h"
 
 namespace orvo::fix::transport::test {
@@ -272,16 +273,6 @@ TEST_F(FixProviderTest, CallersSendWhileTheWorkerWrites) {
   session->close();
 }
 
-// How many entries a /proc directory of this process has (its threads, its descriptors).
-std::size_t entries(const char* directory) {
-  std::size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    (void)entry;
-    ++count;
-  }
-  return count;
-}
-
 // Sessions share the provider's one I/O thread: after the first, each adds its socket and
 // nothing else, and each still trades on its own.
 TEST_F(FixProviderTest, ManySessionsShareOneIoThreadAndOneDescriptorEach) {
@@ -295,13 +286,13 @@ TEST_F(FixProviderTest, ManySessionsShareOneIoThreadAndOneDescriptorEach) {
   std::vector<SessionPtr> sessions;
   // The first session starts the pool's thread (and the name resolver's).
   sessions.push_back(logOn(fixParams(simulator.url(), "M0")));
-  const std::size_t threads = entries("/proc/self/task");
-  const std::size_t descriptors = entries("/proc/self/fd");
+  const std::size_t threads = procEntries("/proc/self/task");
+  const std::size_t descriptors = procEntries("/proc/self/fd");
   for (int i = 1; i < kSessions; ++i) {
     sessions.push_back(logOn(fixParams(simulator.url(), "M" + std::to_string(i))));
   }
-  EXPECT_EQ(entries("/proc/self/task"), threads) << "a thread per session";
-  EXPECT_LE(entries("/proc/self/fd"), descriptors + kSessions - 1) << "more than a socket each";
+  EXPECT_EQ(procEntries("/proc/self/task"), threads) << "a thread per session";
+  EXPECT_LE(procEntries("/proc/self/fd"), descriptors + kSessions - 1) << "more than a socket each";
   for (int i = 0; i < kSessions; ++i) sessions[i]->send(newOrder("M-" + std::to_string(i)));
   ASSERT_TRUE(recorder.waitFor([](const std::vector<UniversalMessage>& m) {
     return Recorder::countLocked(m, "8", "39", "2") == kSessions;
