@@ -5,13 +5,6 @@
 namespace orvo::fix::transport {
 namespace {
 
-std::string describe(const Result& result) {
-  std::string text = result.reason();
-  if (result.tag != 0) text += " (tag " + std::to_string(result.tag) + ")";
-  if (result.offset != 0) text += " at byte " + std::to_string(result.offset);
-  return text;
-}
-
 // The MsgType of a framed message (35 comes third), or "" when it has none there.
 std::string msgType(std::string_view wire) {
   const std::size_t at = wire.find(
@@ -47,21 +40,13 @@ const Dictionary& FixCodec::dictionaryFor(const char* msgType) const {
   return session != nullptr && session->admin() ? dictionary_ : application_;
 }
 
-bool FixCodec::encode(const UniversalMessage& message, std::string& out, std::string& error) {
-  const Result result =
-      orvo::fix::encode(message, dictionaryFor(message.getValueString("35")), out);
-  if (result) return true;
-  error = describe(result);
-  return false;
+Result FixCodec::encode(const UniversalMessage& message, std::string& out) {
+  return orvo::fix::encode(message, dictionaryFor(message.getValueString("35")), out);
 }
 
-bool FixCodec::decode(std::string_view wire, UniversalMessage& out, std::string& error) {
+Result FixCodec::decode(std::string_view wire, UniversalMessage& out) {
   // A FIXT.1.1 message's type picks its dictionary; the others' is the one of their version.
-  const Result result =
-      orvo::fix::decode(wire, fixt_ ? dictionaryFor(msgType(wire).c_str()) : application_, out);
-  if (result) return true;
-  error = describe(result);
-  return false;
+  return orvo::fix::decode(wire, fixt_ ? dictionaryFor(msgType(wire).c_str()) : application_, out);
 }
 
 }  // namespace orvo::fix::transport

@@ -22,8 +22,8 @@ class FixCodec final : public WireCodec {
   FixCodec(const std::string& beginString, const Dictionary& application,
            const Dictionary& session);
 
-  bool encode(const UniversalMessage& message, std::string& out, std::string& error) override;
-  bool decode(std::string_view wire, UniversalMessage& out, std::string& error) override;
+  Result encode(const UniversalMessage& message, std::string& out) override;
+  Result decode(std::string_view wire, UniversalMessage& out) override;
 
  private:
   const Dictionary& dictionaryFor(const char* msgType) const;

@@ -114,11 +114,18 @@ void SessionLayer::stampHeader(UniversalMessage& message, std::uint64_t seq) {
   message.setValue("52", time);
 }
 
+std::string SessionLayer::describe(const orvo::fix::Result& result) {
+  std::string text = result.reason();
+  if (result.tag != 0) text += " (tag " + std::to_string(result.tag) + ")";
+  if (result.offset != 0) text += " at byte " + std::to_string(result.offset);
+  return text;
+}
+
 bool SessionLayer::encode(const UniversalMessage& message, std::string& wire) {
   wire.clear();
-  std::string error;
-  if (codec_.encode(message, wire, error)) return true;
-  peer_.problem("a message could not be encoded: " + error);
+  const orvo::fix::Result result = codec_.encode(message, wire);
+  if (result) return true;
+  peer_.problem("a message could not be encoded: " + describe(result));
   return false;
 }
 
@@ -140,9 +147,9 @@ std::uint64_t SessionLayer::sendApplication(UniversalMessage& message, Clock::ti
   const std::uint64_t seq = store_.nextSenderSeq();
   stampHeader(message, seq);
   scratch_.clear();
-  std::string error;
-  if (!codec_.encode(message, scratch_, error)) {
-    throw new IllegalRequestException(("the message cannot be sent: " + error).c_str());
+  const orvo::fix::Result encoded = codec_.encode(message, scratch_);
+  if (!encoded) {
+    throw new IllegalRequestException(("the message cannot be sent: " + describe(encoded)).c_str());
   }
   store_.save(seq, scratch_);
   store_.setNextSenderSeq(seq + 1);
@@ -202,8 +209,9 @@ void SessionLayer::receivedFrame(std::string_view wire, Clock::time_point now) {
 
   // On the heap from the start: an application message goes on to the peer as it is.
   auto message = std::make_unique<UniversalMessage>();
-  std::string error;
-  if (!codec_.decode(wire, *message, error)) {
+  const orvo::fix::Result decoded = codec_.decode(wire, *message);
+  if (!decoded) {
+    const std::string error = describe(decoded);
     // The framing (and so the checksum) held: a malformed message is rejected, so that its
     // number still counts. Without a number to count it is reported and ignored, and the gap it
     // leaves is filled by a resend.
@@ -448,8 +456,7 @@ void SessionLayer::serveResend(std::uint64_t first, std::uint64_t last, Clock::t
   std::uint64_t cursor = first;
   for (MessageStore::Stored& stored : store_.load(first, last)) {
     UniversalMessage message;
-    std::string error;
-    if (!codec_.decode(stored.wire, message, error)) continue;  // covered by the gap fill
+    if (!codec_.decode(stored.wire, message)) continue;  // covered by the gap fill
     if (stored.seq > cursor) sendGapFill(cursor, stored.seq, now);
     const std::string original = text(message, "52");
     message.setValue("43", "Y");

@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 
+#include <orvo/fix/error.h>
 #include <orvo/fix/framer.h>
 #include <orvo/fix/timestamp.h>
 #include <orvo/orvo.h>
@@ -50,11 +51,11 @@ class WireCodec {
   WireCodec& operator=(const WireCodec&) = delete;
   virtual ~WireCodec() = default;
 
-  // Appends the complete message (BeginString, BodyLength and CheckSum made here) to out.
-  // False, with the reason in error, when message cannot be encoded.
-  virtual bool encode(const UniversalMessage& message, std::string& out, std::string& error) = 0;
-  // Decodes one complete message into out (emptied first); false with the reason otherwise.
-  virtual bool decode(std::string_view wire, UniversalMessage& out, std::string& error) = 0;
+  // Appends the complete message (BeginString, BodyLength and CheckSum made here) to out, or says
+  // why it cannot be encoded.
+  virtual orvo::fix::Result encode(const UniversalMessage& message, std::string& out) = 0;
+  // Decodes one complete message into out (emptied first), or says why it cannot.
+  virtual orvo::fix::Result decode(std::string_view wire, UniversalMessage& out) = 0;
 };
 
 // Why the layer wants the connection dropped, and so which exception the session reports.
@@ -95,6 +96,8 @@ class SessionLayer {
   // timers comes with each call).
   using UtcClock = orvo::fix::UtcTime (*)();
   static orvo::fix::UtcTime systemUtc();
+  // result's reason, with its tag and byte when it names them, for a status text.
+  static std::string describe(const orvo::fix::Result& result);
 
   SessionLayer(const Settings& settings, WireCodec& codec, MessageStore& store, SessionPeer& peer,
                MessageLog* log, UtcClock utc = &SessionLayer::systemUtc);

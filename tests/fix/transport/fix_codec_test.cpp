@@ -28,10 +28,13 @@ TEST(FixCodec, EachVersionsGroupsGoBothWays) {
     list.put(&entry);
     m.setValue(c.count_tag, &list);
     std::string wire;
-    std::string error;
-    ASSERT_TRUE(codec.encode(m, wire, error)) << c.begin_string << ' ' << c.msg_type << error;
+    const Result encoded = codec.encode(m, wire);
+    ASSERT_TRUE(encoded) << c.begin_string << ' ' << c.msg_type << ' '
+                         << SessionLayer::describe(encoded);
     UniversalMessage back;
-    ASSERT_TRUE(codec.decode(wire, back, error)) << c.begin_string << ' ' << c.msg_type << error;
+    const Result decoded = codec.decode(wire, back);
+    ASSERT_TRUE(decoded) << c.begin_string << ' ' << c.msg_type << ' '
+                         << SessionLayer::describe(decoded);
     ASSERT_NE(back.getValueList(c.count_tag), nullptr) << c.begin_string << ' ' << c.msg_type;
     EXPECT_EQ(back.getValueList(c.count_tag)->size(), 1);
   }

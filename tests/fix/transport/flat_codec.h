@@ -30,12 +30,9 @@ inline std::string frame(const std::string& body, const std::string& beginString
 
 class FlatCodec : public WireCodec {
  public:
-  bool encode(const UniversalMessage& message, std::string& out, std::string& error) override {
+  orvo::fix::Result encode(const UniversalMessage& message, std::string& out) override {
     const char* type = message.getMsgType();
-    if (type == nullptr) {
-      error = "no message type";
-      return false;
-    }
+    if (type == nullptr) return failure(orvo::fix::Error::missing_msg_type);
     std::string body = std::string("35=") + type + "\x01";
     for (const IField* f = message.getFirst(); f != nullptr; f = message.getNext()) {
       const std::string name = f->getName();
@@ -52,18 +49,17 @@ class FlatCodec : public WireCodec {
       body += name + "=" + value + "\x01";
     }
     out += frame(body);
-    return true;
+    return {};
   }
 
-  bool decode(std::string_view wire, UniversalMessage& out, std::string& error) override {
+  orvo::fix::Result decode(std::string_view wire, UniversalMessage& out) override {
     out = UniversalMessage();
     const std::size_t trailer = wire.rfind(
         "\x01"
         "10=");
     if (wire.substr(0, 2) != "8=" || trailer == std::string_view::npos ||
         withChecksum(std::string(wire.substr(0, trailer + 1))) != wire) {
-      error = "bad checksum";
-      return false;
+      return failure(orvo::fix::Error::bad_checksum);
     }
     std::size_t at = 0;
     while (at < trailer + 1) {
@@ -71,8 +67,7 @@ class FlatCodec : public WireCodec {
       const std::string_view item = wire.substr(at, end - at);
       const std::size_t equals = item.find('=');
       if (equals == std::string_view::npos || equals == 0) {
-        error = "malformed field";
-        return false;
+        return failure(orvo::fix::Error::missing_equals);
       }
       const std::string tag(item.substr(0, equals));
       const std::string value(item.substr(equals + 1));
@@ -83,11 +78,15 @@ class FlatCodec : public WireCodec {
       }
       at = end + 1;
     }
-    if (out.getMsgType() == nullptr) {
-      error = "no message type";
-      return false;
-    }
-    return true;
+    if (out.getMsgType() == nullptr) return failure(orvo::fix::Error::missing_msg_type);
+    return {};
+  }
+
+ private:
+  static orvo::fix::Result failure(orvo::fix::Error error) {
+    orvo::fix::Result result;
+    result.error = error;
+    return result;
   }
 };
 

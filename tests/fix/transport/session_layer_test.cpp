@@ -30,8 +30,8 @@ class Recorder : public SessionPeer {
 
   void transmit(std::string_view wire) override {
     UniversalMessage message;
-    std::string error;
-    ASSERT_TRUE(codec_.decode(wire, message, error)) << error;
+    const orvo::fix::Result decoded = codec_.decode(wire, message);
+    ASSERT_TRUE(decoded) << SessionLayer::describe(decoded);
     sent.push_back(message);
   }
   void deliver(std::unique_ptr<UniversalMessage> message) override {

@@ -151,10 +151,11 @@ TEST(FixSettings, AVenuesDictionaryIsUsedAndABadOneRefusedWithItsFileAndLine) {
   list.put(&entry);
   order.setValue("5000", &list);
   std::string wire;
-  std::string error;
-  ASSERT_TRUE(codec.encode(order, wire, error)) << error;
+  const orvo::fix::Result encoded = codec.encode(order, wire);
+  ASSERT_TRUE(encoded) << SessionLayer::describe(encoded);
   UniversalMessage back;
-  ASSERT_TRUE(codec.decode(wire, back, error)) << error;
+  const orvo::fix::Result decoded = codec.decode(wire, back);
+  ASSERT_TRUE(decoded) << SessionLayer::describe(decoded);
   ASSERT_NE(back.getValueList("5000"), nullptr) << "the venue's group";
 
   const std::string broken = writeFile("broken.xml",
