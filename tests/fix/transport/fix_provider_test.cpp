@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -273,35 +275,85 @@ TEST_F(FixProviderTest, CallersSendWhileTheWorkerWrites) {
   session->close();
 }
 
-// Sessions share the provider's one I/O thread: after the first, each adds its socket and
-// nothing else, and each still trades on its own.
-TEST_F(FixProviderTest, ManySessionsShareOneIoThreadAndOneDescriptorEach) {
+// Which threads call each session's listeners.
+class ThreadsSeen : public IMessageListener {
+ public:
+  void onMessage(ITransportSession* session, const IMessage& message) override {
+    const auto& report = dynamic_cast<const UniversalMessage&>(message);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    threads_[session].insert(std::this_thread::get_id());
+    if (value(report, "39") != "2") return;
+    ++fills_;
+    filledBy_[value(report, "11")] = session->getSessionId();
+  }
+  // The session whose listener got the fill of clOrdId.
+  std::string filledBy(const std::string& clOrdId) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return filledBy_[clOrdId];
+  }
+  long fills() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return fills_;
+  }
+  std::map<ITransportSession*, std::set<std::thread::id>> threads() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return threads_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<ITransportSession*, std::set<std::thread::id>> threads_;
+  std::map<std::string, std::string> filledBy_;
+  long fills_ = 0;
+};
+
+// Sessions share the provider's I/O threads (FIX_IO_THREADS of them): once those run, each
+// further session adds its socket and nothing else, each session's callbacks come on one thread,
+// and the sessions are spread over all of them.
+TEST_F(FixProviderTest, ManySessionsShareTheIoThreadsAndOneDescriptorEach) {
   constexpr int kSessions = 16;
   std::vector<std::string> arguments;
   for (int i = 0; i < kSessions; ++i) {
     arguments.push_back("--target");
     arguments.push_back("M" + std::to_string(i));
   }
-  SimulatorProcess simulator(arguments);
-  std::vector<SessionPtr> sessions;
-  // The first session starts the pool's thread (and the name resolver's).
-  sessions.push_back(logOn(fixParams(simulator.url(), "M0")));
-  const std::size_t threads = procEntries("/proc/self/task");
-  const std::size_t descriptors = procEntries("/proc/self/fd");
-  for (int i = 1; i < kSessions; ++i) {
-    sessions.push_back(logOn(fixParams(simulator.url(), "M" + std::to_string(i))));
-  }
-  EXPECT_EQ(procEntries("/proc/self/task"), threads) << "a thread per session";
-  EXPECT_LE(procEntries("/proc/self/fd"), descriptors + kSessions - 1) << "more than a socket each";
-  for (int i = 0; i < kSessions; ++i) sessions[i]->send(newOrder("M-" + std::to_string(i)));
-  ASSERT_TRUE(recorder.waitFor([](const std::vector<UniversalMessage>& m) {
-    return Recorder::countLocked(m, "8", "39", "2") == kSessions;
-  }));
-  for (const UniversalMessage& m : recorder.messages()) {
-    if (value(m, "35") != "8") continue;
-    // Each report reached the session that sent its order.
-    EXPECT_EQ(std::string(m.getSessionId()),
-              std::string(sessions[std::stoi(value(m, "11").substr(2))]->getSessionId()));
+  for (const int ioThreads : {1, 3}) {
+    SCOPED_TRACE("FIX_IO_THREADS " + std::to_string(ioThreads));
+    SimulatorProcess simulator(arguments);
+    std::unique_ptr<ITransportProvider> pooled = loadFixProvider();
+    ThreadsSeen seen;
+    std::vector<SessionPtr> sessions;
+    const auto open = [&](int i) {
+      ConParams params = fixParams(simulator.url(), "M" + std::to_string(i));
+      params.setOptionalParameter("FIX_IO_THREADS", std::to_string(ioThreads).c_str());
+      sessions.emplace_back(pooled->openSession(params, &seen, nullptr));
+      sessions.back()->logon(nullptr);
+    };
+    // The first sessions start the pool's threads, one each.
+    for (int i = 0; i < ioThreads; ++i) open(i);
+    const std::size_t threads = procEntries("/proc/self/task");
+    const std::size_t descriptors = procEntries("/proc/self/fd");
+    for (int i = ioThreads; i < kSessions; ++i) open(i);
+    EXPECT_EQ(procEntries("/proc/self/task"), threads) << "a thread per session";
+    EXPECT_LE(procEntries("/proc/self/fd"), descriptors + kSessions - ioThreads)
+        << "more than a socket each";
+    for (int i = 0; i < kSessions; ++i) sessions[i]->send(newOrder("M-" + std::to_string(i)));
+    for (int wait = 0; wait < 1000 && seen.fills() < kSessions; ++wait) {
+      std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(seen.fills(), kSessions);
+    for (int i = 0; i < kSessions; ++i) {
+      EXPECT_EQ(seen.filledBy("M-" + std::to_string(i)), sessions[i]->getSessionId())
+          << "a report reached another session";
+    }
+    std::set<std::thread::id> all;
+    for (const auto& [session, ids] : seen.threads()) {
+      EXPECT_EQ(ids.size(), 1u) << session->getSessionId()
+                                << "'s callbacks came on several threads";
+      all.insert(ids.begin(), ids.end());
+    }
+    EXPECT_EQ(all.size(), static_cast<std::size_t>(ioThreads));
+    sessions.clear();
   }
 }
 
