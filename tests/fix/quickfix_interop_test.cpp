@@ -471,29 +471,25 @@ std::vector<Trial> trials(const Version& v, const QuickFixPeer& peer) {
   return out;
 }
 
-TEST(QuickFixInterop, OrvoEncodedMessagesValidateInQuickFixAndReadTheSame) {
+// Makes the messages of every version's every type with a maker seeded with seed, and hands each
+// to check with what it needs; stops at the first fatal failure.
+using Check = std::function<void(const Version&, const QuickFixPeer&, const Trial&, const Fields&,
+                                 const Canon&, int)>;
+
+void each_message(unsigned seed, const Check& check) {
   for (const Version& v : kVersions) {
     const QuickFixPeer* peer = peer_of(v);
     if (peer == nullptr) GTEST_SKIP() << jspurefix_missing();
     ASSERT_EQ(peer->error(), "") << v.begin_string;
-    MessageMaker maker(v.application(), *peer, 20240301);
+    MessageMaker maker(v.application(), *peer, seed);
     const std::vector<Trial> all = trials(v, *peer);
     EXPECT_GE(all.size(), v.application().messages().size()) << v.begin_string;
     for (const Trial& t : all) {
       maker.use(*t.dictionary);
       const Canon canon(*t.dictionary);
       for (int i = 0; i < t.messages; ++i) {
-        const Fields fields = maker.make(t.msg_type);
-        UniversalMessage message;
-        put(fields, message);
-        std::string wire;
-        const orvo::fix::Result encoded = orvo::fix::encode(message, *t.dictionary, wire);
-        ASSERT_TRUE(encoded) << v.begin_string << ' ' << t.msg_type << " #" << i << ": "
-                             << encoded.reason() << " (tag " << encoded.tag << ")";
-        PeerMessage read;
-        const std::string fault = peer->parse(wire, read);
-        ASSERT_EQ(fault, "") << v.begin_string << ' ' << t.msg_type << " #" << i << ": " << wire;
-        ASSERT_EQ(canon.of(read), canon.of(fields)) << v.begin_string << ' ' << t.msg_type;
+        check(v, *peer, t, maker.make(t.msg_type), canon, i);
+        if (::testing::Test::HasFatalFailure()) return;
       }
     }
     EXPECT_GE(maker.deepest(), 2) << v.begin_string;
@@ -501,32 +497,34 @@ TEST(QuickFixInterop, OrvoEncodedMessagesValidateInQuickFixAndReadTheSame) {
   }
 }
 
+TEST(QuickFixInterop, OrvoEncodedMessagesValidateInQuickFixAndReadTheSame) {
+  each_message(20240301, [](const Version& v, const QuickFixPeer& peer, const Trial& t,
+                            const Fields& fields, const Canon& canon, int i) {
+    UniversalMessage message;
+    put(fields, message);
+    std::string wire;
+    const orvo::fix::Result encoded = orvo::fix::encode(message, *t.dictionary, wire);
+    ASSERT_TRUE(encoded) << v.begin_string << ' ' << t.msg_type << " #" << i << ": "
+                         << encoded.reason() << " (tag " << encoded.tag << ")";
+    PeerMessage read;
+    const std::string fault = peer.parse(wire, read);
+    ASSERT_EQ(fault, "") << v.begin_string << ' ' << t.msg_type << " #" << i << ": " << wire;
+    ASSERT_EQ(canon.of(read), canon.of(fields)) << v.begin_string << ' ' << t.msg_type;
+  });
+}
+
 TEST(QuickFixInterop, QuickFixSerialisedMessagesDecodeIntoTheSameFieldsAndGroups) {
-  for (const Version& v : kVersions) {
-    const QuickFixPeer* peer = peer_of(v);
-    if (peer == nullptr) GTEST_SKIP() << jspurefix_missing();
-    ASSERT_EQ(peer->error(), "") << v.begin_string;
-    MessageMaker maker(v.application(), *peer, 20240302);
-    const std::vector<Trial> all = trials(v, *peer);
-    EXPECT_GE(all.size(), v.application().messages().size()) << v.begin_string;
-    for (const Trial& t : all) {
-      maker.use(*t.dictionary);
-      const Canon canon(*t.dictionary);
-      for (int i = 0; i < t.messages; ++i) {
-        const Fields fields = maker.make(t.msg_type);
-        const std::string wire = peer->serialise(to_peer_message(fields, *t.dictionary));
-        UniversalMessage decoded;
-        // Without a dictionary: the BeginString, and over FIXT.1.1 the message type, pick it.
-        const orvo::fix::Result r = orvo::fix::decode(wire, decoded);
-        ASSERT_TRUE(r) << v.begin_string << ' ' << t.msg_type << " #" << i << ": " << r.reason()
-                       << " at byte " << r.offset << " (tag " << r.tag << "): " << wire;
-        ASSERT_EQ(canon.of(decoded), canon.of(fields))
-            << v.begin_string << ' ' << t.msg_type << " #" << i << ": " << wire;
-      }
-    }
-    EXPECT_GE(maker.deepest(), 2) << v.begin_string;
-    EXPECT_GE(maker.data_fields(), 50) << v.begin_string;
-  }
+  each_message(20240302, [](const Version& v, const QuickFixPeer& peer, const Trial& t,
+                            const Fields& fields, const Canon& canon, int i) {
+    const std::string wire = peer.serialise(to_peer_message(fields, *t.dictionary));
+    UniversalMessage decoded;
+    // Without a dictionary: the BeginString, and over FIXT.1.1 the message type, pick it.
+    const orvo::fix::Result r = orvo::fix::decode(wire, decoded);
+    ASSERT_TRUE(r) << v.begin_string << ' ' << t.msg_type << " #" << i << ": " << r.reason()
+                   << " at byte " << r.offset << " (tag " << r.tag << "): " << wire;
+    ASSERT_EQ(canon.of(decoded), canon.of(fields))
+        << v.begin_string << ' ' << t.msg_type << " #" << i << ": " << wire;
+  });
 }
 
 }  // namespace
