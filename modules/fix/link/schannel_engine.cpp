@@ -46,8 +46,30 @@ std::error_code securityError(SECURITY_STATUS status) {
   return {static_cast<int>(status), category};
 }
 
+// Whether this process runs under Wine, whose Schannel ignores SCH_CREDENTIALS' protocol limits.
+bool underWine() {
+  HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// SCH_CREDENTIALS, the only form in which Windows (10 1809 and later) offers TLS 1.3: every
+// protocol but TLS 1.2 and 1.3 disabled.
+SECURITY_STATUS acquireWithTls13(CredHandle& credentials) {
+  TLS_PARAMETERS limits{};
+  limits.grbitDisabledProtocols =
+      ~static_cast<DWORD>(SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT);
+  SCH_CREDENTIALS wanted{};
+  wanted.dwVersion = SCH_CREDENTIALS_VERSION;
+  wanted.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
+  wanted.cTlsParameters = 1;
+  wanted.pTlsParameters = &limits;
+  TimeStamp expiry{};
+  return ::AcquireCredentialsHandleA(nullptr, const_cast<char*>(UNISP_NAME_A), SECPKG_CRED_OUTBOUND,
+                                     nullptr, &wanted, nullptr, nullptr, &credentials, &expiry);
+}
+
+// SCHANNEL_CRED, which older Windows and Wine take, with its protocol limits.
 SECURITY_STATUS acquire(DWORD protocols, CredHandle& credentials) {
-  // SCHANNEL_CRED, not SCH_CREDENTIALS: Wine ignores the latter's protocol limits.
   SCHANNEL_CRED wanted{};
   wanted.dwVersion = SCHANNEL_CRED_VERSION;
   wanted.grbitEnabledProtocols = protocols;
@@ -77,9 +99,14 @@ ULONG sizeOf(const std::string& bytes) {
 }  // namespace
 
 SchannelEngine::SchannelEngine(std::string targetName) : target_(std::move(targetName)) {
-  // TLS 1.3 where the system has it (Wine 8 refuses the credentials then), else TLS 1.2; the
-  // caller checks what was negotiated all the same.
-  SECURITY_STATUS status = acquire(SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT, credentials_);
+  // TLS 1.3 where the system has it (Windows through SCH_CREDENTIALS; Wine 8 has none and
+  // refuses SCHANNEL_CRED offering it), else TLS 1.2; the caller checks what was negotiated all
+  // the same.
+  SECURITY_STATUS status =
+      underWine() ? SEC_E_UNSUPPORTED_FUNCTION : acquireWithTls13(credentials_);
+  if (status != SEC_E_OK) {
+    status = acquire(SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT, credentials_);
+  }
   if (status != SEC_E_OK) status = acquire(SP_PROT_TLS1_2_CLIENT, credentials_);
   if (status != SEC_E_OK) {
     throw std::system_error(securityError(status), "no Schannel client credentials");

@@ -12,8 +12,13 @@
 
 #include <windows.h>
 
-#include <schannel.h>
+#include <subauth.h>  // UNICODE_STRING, for SCH_CREDENTIALS' parameters
+
 #include <security.h>
+#ifndef SCHANNEL_USE_BLACKLISTS
+#define SCHANNEL_USE_BLACKLISTS  // SCH_CREDENTIALS
+#endif
+#include <schannel.h>
 
 #include <string>
 

@@ -155,8 +155,10 @@ expect_refused "expired or not yet valid" expired.pem
 trust=(--secure)  # the system's trust store, which does not hold the test CA
 expect_refused "issued by an unknown authority" good.pem
 trust=("${ca[@]}")
+# Refused by Schannel itself, or by the module once the handshake is done where the system
+# does not hold to the credentials' limits.
 for old in -tls1 -tls1_1; do
-  expect_refused "TLS handshake with server 127.0.0.1:[0-9]* failed: .*0x8009" good.pem "$old" \
+  expect_refused "TLS handshake with server 127.0.0.1:[0-9]* failed" good.pem "$old" \
     -cipher DEFAULT@SECLEVEL=0
 done
 # A server that asks for a client certificate: without one the handshake goes on where the
