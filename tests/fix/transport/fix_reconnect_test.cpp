@@ -4,9 +4,11 @@
 // never saw one again without PossDupFlag.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -51,9 +53,10 @@ class FixReconnectTest : public FixTransportTest {
   }
 
   // Sends the orders with at most kWindow unfilled; fault runs once `after` orders are filled.
+  // (orders: kOrders unless a test says otherwise.)
   void trade(ITransportSession& session, int after, const std::function<void()>& fault) {
     bool faulted = false;
-    for (int i = 1; i <= kOrders; ++i) {
+    for (int i = 1; i <= orders; ++i) {
       ASSERT_TRUE(recorder.waitFor(
           [&](const std::vector<UniversalMessage>& m) {
             return static_cast<int>(Recorder::countLocked(m, "8", "39", "2")) > i - 1 - kWindow;
@@ -68,7 +71,7 @@ class FixReconnectTest : public FixTransportTest {
     }
     ASSERT_TRUE(recorder.waitFor(
         [&](const std::vector<UniversalMessage>& m) {
-          return static_cast<int>(Recorder::countLocked(m, "8", "39", "2")) >= kOrders;
+          return static_cast<int>(Recorder::countLocked(m, "8", "39", "2")) >= orders;
         },
         30s))
         << recorder.count("8", "39", "2") << " fills";
@@ -93,7 +96,7 @@ class FixReconnectTest : public FixTransportTest {
       EXPECT_NE(what, "repeated") << id << " came again without PossDupFlag";
       if (what == "new" || what == "resent") ++taken[id];
     }
-    for (int i = 1; i <= kOrders; ++i) {
+    for (int i = 1; i <= orders; ++i) {
       const std::string order = "N" + std::to_string(i);
       EXPECT_EQ(fills[order], 1) << order << " fills at the client";
       EXPECT_EQ(taken[order], 1) << order << " taken by the server";
@@ -106,6 +109,7 @@ class FixReconnectTest : public FixTransportTest {
   }
 
   std::string orderLog;  // the simulator's record of the orders it took and filled
+  int orders = kOrders;
 };
 
 TEST_F(FixReconnectTest, TheServerDropsTheConnectionAfterSomeOrders) {
@@ -167,6 +171,33 @@ TEST_F(FixReconnectTest, TheRelayCutsTheConnectionOrPartitionsTheNetwork) {
   expectNothingLost();
   expectLoggedOnAgain();
   EXPECT_GE(relay.accepted(), 2);
+  session->close();
+}
+
+// A thousand orders through the relay while it cuts the connection at random moments (a seeded
+// draw, every 0.3 to 1.2 s) and once partitions the network for ten seconds.
+TEST_F(FixReconnectTest, AThousandOrdersThroughRandomCutsAndATenSecondPartition) {
+  orders = 1000;
+  SimulatorProcess simulator(serverArguments());
+  FaultRelay relay(simulator.port());
+  SessionPtr session(provider->openSession(params(relay.port()), &recorder, &recorder));
+  session->logon(nullptr);
+  std::atomic<bool> trading{true};
+  std::thread cutter([&] {
+    std::minstd_rand draw(26);
+    while (trading.load()) {
+      const auto pause = std::chrono::milliseconds(300 + draw() % 900);
+      for (auto waited = 0ms; waited < pause && trading.load(); waited += 50ms)
+        std::this_thread::sleep_for(50ms);
+      if (trading.load()) relay.cut();
+    }
+  });
+  trade(*session, 400, [&] { relay.partition(10s); });
+  trading.store(false);
+  cutter.join();
+  expectNothingLost();
+  expectLoggedOnAgain();
+  EXPECT_GE(relay.accepted(), 5) << "too few cuts to tell";
   session->close();
 }
 
