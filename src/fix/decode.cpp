@@ -20,6 +20,7 @@
 #include "orvo/fix/codec.h"
 #include "orvo/fix/field_reader.h"
 #include "orvo/fix/framer.h"
+#include "platform/thread_cache.h"
 
 namespace orvo::fix {
 
@@ -468,8 +469,7 @@ class Shapes {
 };
 
 Shapes& thread_shapes() {
-  thread_local Shapes shapes;
-  return shapes;
+  return orvo::detail::thread_cache<Shapes>();
 }
 
 // The value of the field at pos, which check_frame has seen to be there.
