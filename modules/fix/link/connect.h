@@ -53,6 +53,20 @@ class ConnectAttempt {
   virtual void cancel() = 0;
 };
 
+namespace detail {
+struct Route;
+}
+
+/// The way to the server that params describe, read and checked once (as check() does, with
+/// its exceptions), for every connection of a session: asyncConnect takes it as it is.
+using PreparedRoute = std::shared_ptr<const detail::Route>;
+PreparedRoute prepareRoute(const ConParams& params, int defaultPort = 0);
+
+/// As the asyncConnect below, along a prepared route; throws nothing of its own.
+std::shared_ptr<ConnectAttempt> asyncConnect(asio::io_context& io, const PreparedRoute& route,
+                                             std::chrono::milliseconds timeout,
+                                             ConnectHandler handler);
+
 /// Starts connecting on io and returns at once; handler gets the outcome on io's thread, never
 /// inside this call. params is copied. Throws IllegalRequestException* (as check() does) before
 /// starting anything.

@@ -36,6 +36,10 @@ void check(const ConParams& params, int defaultPort) {
   detail::readRoute(params, defaultPort);
 }
 
+PreparedRoute prepareRoute(const ConParams& params, int defaultPort) {
+  return std::make_shared<const detail::Route>(detail::readRoute(params, defaultPort));
+}
+
 namespace detail {
 namespace {
 
@@ -193,13 +197,18 @@ class Connector final : public ConnectAttempt, public std::enable_shared_from_th
 }  // namespace
 }  // namespace detail
 
+std::shared_ptr<ConnectAttempt> asyncConnect(asio::io_context& io, const PreparedRoute& route,
+                                             std::chrono::milliseconds timeout,
+                                             ConnectHandler handler) {
+  auto connector = std::make_shared<detail::Connector>(io, *route, timeout, std::move(handler));
+  connector->start();
+  return connector;
+}
+
 std::shared_ptr<ConnectAttempt> asyncConnect(asio::io_context& io, const ConParams& params,
                                              std::chrono::milliseconds timeout,
                                              ConnectHandler handler, int defaultPort) {
-  auto connector = std::make_shared<detail::Connector>(io, detail::readRoute(params, defaultPort),
-                                                       timeout, std::move(handler));
-  connector->start();
-  return connector;
+  return asyncConnect(io, prepareRoute(params, defaultPort), timeout, std::move(handler));
 }
 
 std::unique_ptr<Link> connect(asio::io_context& io, const ConParams& params,

@@ -96,13 +96,13 @@ void FixProvider::checkParams(const ConParams& params) const {
 FixSession* FixProvider::newSession(const ConParams& params) {
   refuseZeroPort(params);
   Settings settings = readSettings(params);
-  link::check(params, kDefaultPort);
+  link::PreparedRoute route = link::prepareRoute(params, kDefaultPort);
   const orvo::kit::MutexLock lock(registry_->mutex);
   if (registry_->shutDown) throw new IllegalRequestException("the FIX provider has been shut down");
   if (registry_->pool == nullptr) registry_->pool = makeIoPool(settings.ioThreads);
-  auto* session = new FixSession(registry_, registry_->pool, params, std::move(settings),
-                                 "FIX-" + std::to_string(++registry_->lastSessionNumber),
-                                 registry_->defaultTimeout);
+  auto* session = new FixSession(
+      registry_, registry_->pool, params, std::move(settings), std::move(route),
+      "FIX-" + std::to_string(++registry_->lastSessionNumber), registry_->defaultTimeout);
   registry_->sessions.push_back(session);
   return session;
 }

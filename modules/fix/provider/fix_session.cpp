@@ -13,11 +13,12 @@
 namespace orvo::fix::transport {
 
 FixSession::FixSession(std::shared_ptr<Registry> registry, std::shared_ptr<IoPool> pool,
-                       const ConParams& params, Settings settings, std::string sessionId,
-                       unsigned long timeoutMilliseconds)
+                       const ConParams& params, Settings settings, link::PreparedRoute route,
+                       std::string sessionId, unsigned long timeoutMilliseconds)
     : registry_(std::move(registry)),
       params_(params),
       settings_(std::move(settings)),
+      route_(std::move(route)),
       sessionId_(std::move(sessionId)),
       pool_(std::move(pool)),
       io_(pool_->assign()),

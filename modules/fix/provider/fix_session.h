@@ -46,9 +46,10 @@ namespace orvo::fix::transport {
 class FixSession final : public ITransportSession, private SessionPeer {
  public:
   // Runs on one of pool's threads. Throws CommunicationException* when that thread cannot start.
+  // params are read already: into settings, and into route, which every connection takes.
   FixSession(std::shared_ptr<Registry> registry, std::shared_ptr<IoPool> pool,
-             const ConParams& params, Settings settings, std::string sessionId,
-             unsigned long timeoutMilliseconds);
+             const ConParams& params, Settings settings, link::PreparedRoute route,
+             std::string sessionId, unsigned long timeoutMilliseconds);
   ~FixSession() override;
 
   // The session counts its references itself (the base's count stays unused), so that the
@@ -187,6 +188,7 @@ class FixSession final : public ITransportSession, private SessionPeer {
   const std::shared_ptr<Registry> registry_;
   const ConParams params_;
   const Settings settings_;
+  const link::PreparedRoute route_;
   const std::string sessionId_;
   // The pool, and the io_context of the pool's thread that runs this session: declared before
   // every member that holds its sockets or timers, which must go first.

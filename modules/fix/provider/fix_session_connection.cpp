@@ -29,12 +29,11 @@ void FixSession::beginConnect() {
     timeout = timeout_;
   }
   try {
-    attempt_ = link::asyncConnect(io_, params_, std::chrono::milliseconds(timeout),
+    attempt_ = link::asyncConnect(io_, route_, std::chrono::milliseconds(timeout),
                                   guarded([this](std::unique_ptr<link::Link> connection,
                                                  std::unique_ptr<GenericException> error) {
                                     onConnected(std::move(connection), std::move(error));
-                                  }),
-                                  kDefaultPort);
+                                  }));
   } catch (GenericException* e) {
     onConnected(nullptr, std::unique_ptr<GenericException>(e));
   }
