@@ -28,4 +28,4 @@ endfunction()
 
 orvo_add_manpage(orvo-provider-check DEVELOPMENT
                  "check a transport module against the rules of the transport interface")
-orvo_add_manpage(orvo-fix TOOLS "print, encode and check FIX messages")
+orvo_add_manpage(orvo-fix TOOLS "print, encode and check FIX messages, check and mend session stores")
