@@ -44,8 +44,8 @@ orvo_component(FIX_DEVELOPMENT fix_development liborvo-fix-dev libdevel "DEVELOP
   orvo::fix) and the pkg-config file orvo-fix.pc.")
 orvo_component(TOOLS tools orvo-tools utils "RUNTIME FIX"
   "orvo command-line tools for FIX messages"
-  "orvo-fix prints FIX messages as text, encodes text back into wire bytes, and checks messages
-  against a data dictionary.")
+  "orvo-fix prints FIX messages as text, encodes text back into wire bytes, checks messages
+  against a data dictionary, and checks and mends the session stores of the FIX transport.")
 orvo_component(STRPACK strpack orvo-strpack libs "RUNTIME"
   "orvo localisation module: status message texts in German and French"
   "libstrpack.so, the localisation module that liborvo loads from its module folder to serve
