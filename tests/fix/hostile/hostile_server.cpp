@@ -37,6 +37,16 @@ std::string withTrailer(std::string message) {
 
 }  // namespace
 
+long residentKb() {
+  long pages = 0;
+  long resident = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
 // ---------------------------------------------------------------- HostileConnection
 
 HostileConnection::HostileConnection(int socket, const std::atomic<bool>& stopping)

@@ -46,6 +46,9 @@ struct ClientMessage {
 std::string serverMessage(const std::string& type, const std::string& fields, std::uint64_t seq,
                           const std::string& sender = "EXCH", const std::string& target = "C1");
 
+// The resident memory of this process in kB (for ceilings in flood tests).
+long residentKb();
+
 class HostileConnection {
  public:
   HostileConnection(int socket, const std::atomic<bool>& stopping);

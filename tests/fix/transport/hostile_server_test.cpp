@@ -13,6 +13,15 @@
 #include "fix_client_fixture.h"
 #include "hostile/hostile_server.h"
 
+// Memory ceilings hold without a sanitizer's own bookkeeping.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVO_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORVO_TEST_SANITIZED 1
+#endif
+#endif
+
 namespace orvo::fix::transport::test {
 namespace {
 
@@ -34,14 +43,16 @@ bool has(const std::vector<ClientMessage>& seen, const std::string& type, int ta
   });
 }
 
-// Logs on, plays the steps (perWrite bytes a write; 0: each at once), then answers the client's
-// Logout with number logoutSeq.
+// Logs on, plays the steps (perWrite bytes a write; 0: each at once; the first firstTimes
+// over), then answers the client's Logout with number logoutSeq.
 HostileServer::Script afterLogon(std::vector<std::string> steps, std::uint64_t logoutSeq,
-                                 std::size_t perWrite = 0) {
-  return [steps = std::move(steps), logoutSeq, perWrite](HostileConnection& c) {
+                                 std::size_t perWrite = 0, int firstTimes = 1) {
+  return [steps = std::move(steps), logoutSeq, perWrite, firstTimes](HostileConnection& c) {
     if (!c.expect("A")) return;
     c.sendRaw(c.build("A", kLogonAnswer), perWrite);
-    for (const std::string& step : steps) c.sendRaw(step, perWrite);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      for (int n = i == 0 ? firstTimes : 1; n > 0; --n) c.sendRaw(steps[i], perWrite);
+    }
     if (c.expect("5", 30s)) c.send("5", "", logoutSeq);
     c.waitForClose(5s);
   };
@@ -172,38 +183,48 @@ TEST_F(HostileServerTest, NoBrokenFrameCostsTheFillsAfterIt) {
   struct Case {
     const char* what;
     std::string bad;
+    int times;  // the bad bytes sent over
   };
   const std::vector<Case> cases = {
       {"BodyLength not a number",
        "8=FIX.4.4\x01"
-       "9=abc"},
+       "9=abc",
+       1},
       {"BodyLength 2^31",
        "8=FIX.4.4\x01"
        "9=2147483648\x01"
-       "35=8\x01"},
+       "35=8\x01",
+       1},
       {"a body never completed",
        "8=FIX.4.4\x01"
        "9=300\x01"
        "35=8\x01"
-       "49=EXCH\x01"},
+       "49=EXCH\x01",
+       1},
       {"a checksum cut short",
        "8=FIX.4.4\x01"
        "9=5\x01"
        "35=0\x01"
-       "10=1"},
-      {"100 MB without a SOH", std::string(100u << 20, 'x')},
+       "10=1",
+       1},
+      {"100 MB without a SOH", std::string(1u << 20, 'x'), 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Recorder caseRecorder;
     std::vector<std::string> steps{c.bad};
     for (int i = 2; i <= 4; ++i) steps.push_back(serverMessage("8", fill("F"), i));
-    HostileServer server(afterLogon(steps, 5));
+    HostileServer server(afterLogon(steps, 5, 0, c.times));
     SessionPtr session(provider->openSession(params(server), &caseRecorder, &caseRecorder));
+    const long before = residentKb();
     session->logon(nullptr);
     EXPECT_TRUE(caseRecorder.waitFor(
         [](const std::vector<UniversalMessage>& m) { return Recorder::countLocked(m, "8") >= 3; },
         20s));
+#ifndef ORVO_TEST_SANITIZED
+    // What is no message is dropped as it comes: the client holds a few kB of it, not 100 MB.
+    EXPECT_LT(residentKb() - before, 32 * 1024) << "kB more after the bad bytes";
+#endif
     const std::vector<StatusSeen> statuses = caseRecorder.statuses();
     EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [](const StatusSeen& s) {
       return s.code == 15 && s.error.find("garbled") != std::string::npos;
