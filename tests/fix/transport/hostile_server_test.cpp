@@ -216,7 +216,7 @@ TEST_F(HostileServerTest, NoBrokenFrameCostsTheFillsAfterIt) {
     for (int i = 2; i <= 4; ++i) steps.push_back(serverMessage("8", fill("F"), i));
     HostileServer server(afterLogon(steps, 5, 0, c.times));
     SessionPtr session(provider->openSession(params(server), &caseRecorder, &caseRecorder));
-    const long before = residentKb();
+    [[maybe_unused]] const long before = residentKb();
     session->logon(nullptr);
     EXPECT_TRUE(caseRecorder.waitFor(
         [](const std::vector<UniversalMessage>& m) { return Recorder::countLocked(m, "8") >= 3; },
