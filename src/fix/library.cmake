@@ -31,6 +31,7 @@ target_sources(orvo_fix PRIVATE
   ${src}/fix44_tables.cpp
   ${src}/fix50sp2_tables.cpp
   ${src}/field_reader.cpp
+  ${src}/named_form.cpp
   ${src}/wire_writer.cpp
   ${src}/framer.cpp
   ${src}/encode.cpp

@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "fix/input_splitter.h"
-#include "fix/named_fields.h"
 #include "fix/oneline.h"
 #include "fix/store_command.h"
 #include "orvo/fix/codec.h"
 #include "orvo/fix/dictionary.h"
+#include "orvo/fix/named_form.h"
 #include "orvo/message.h"
 
 namespace orvo_fix_tool {
@@ -197,7 +197,7 @@ class Tool {
                       : orvo::fix::decode(message.wire, decoded);
       if (r && options_.command == "print" && options_.names) {
         text_.clear();
-        r = write_named(message.wire, application_of(message.wire), text_);
+        r = orvo::fix::write_named(message.wire, application_of(message.wire), text_);
         if (r) out_ << text_ << '\n' << std::flush;
       } else if (r && options_.command == "print") {
         decoded.printState(out_);

@@ -39,6 +39,9 @@ inline constexpr const char kResetOnLogon[] = "FIX_RESET_ON_LOGON";
 inline constexpr const char kStoreDirectory[] = "FIX_STORE_DIR";
 /// The directory of the session's message log.
 inline constexpr const char kLogDirectory[] = "FIX_LOG_DIR";
+/// Y: the message log writes each message's named form after its line (fields and values by
+/// the dictionary's names, groups indented).
+inline constexpr const char kLogNames[] = "FIX_LOG_NAMES";
 /// Milliseconds the Logon and the Logout wait for their answer.
 inline constexpr const char kLogonTimeout[] = "FIX_LOGON_TIMEOUT";
 /// Y: a lost connection is restored.

@@ -30,7 +30,8 @@ void FixSession::open() {
   std::unique_ptr<MessageStore> store = openStore(settings_.storeDirectory, settings_.fileStem());
   std::unique_ptr<MessageLog> log;
   if (!settings_.logDirectory.empty()) {
-    log = std::make_unique<MessageLog>(settings_.logDirectory, settings_.fileStem());
+    log = std::make_unique<MessageLog>(settings_.logDirectory, settings_.fileStem(),
+                                       settings_.logNames ? &codec_ : nullptr);
   }
   kit::MutexLock lock(mutex_);
   layer_.reset();

@@ -46,7 +46,11 @@ Result FixCodec::encode(const UniversalMessage& message, std::string& out) {
 
 Result FixCodec::decode(std::string_view wire, UniversalMessage& out) {
   // A FIXT.1.1 message's type picks its dictionary; the others' is the one of their version.
-  return orvo::fix::decode(wire, fixt_ ? dictionaryFor(msgType(wire).c_str()) : application_, out);
+  return orvo::fix::decode(wire, dictionaryOf(wire), out);
+}
+
+const Dictionary& FixCodec::dictionaryOf(std::string_view wire) const {
+  return fixt_ ? dictionaryFor(msgType(wire).c_str()) : application_;
 }
 
 }  // namespace orvo::fix::transport

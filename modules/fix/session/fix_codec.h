@@ -25,6 +25,9 @@ class FixCodec final : public WireCodec {
   Result encode(const UniversalMessage& message, std::string& out) override;
   Result decode(std::string_view wire, UniversalMessage& out) override;
 
+  // The dictionary that reads the framed message wire.
+  const Dictionary& dictionaryOf(std::string_view wire) const;
+
  private:
   const Dictionary& dictionaryFor(const char* msgType) const;
 

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include <orvo/fix/named_form.h>
 #include <orvo/fix/timestamp.h>
+
+#include "fix_codec.h"
 
 namespace orvo::fix::transport {
 namespace {
@@ -17,7 +20,8 @@ bool masked(std::string_view tag) {
 
 }  // namespace
 
-MessageLog::MessageLog(const std::string& directory, const std::string& stem) {
+MessageLog::MessageLog(const std::string& directory, const std::string& stem, const FixCodec* names)
+    : names_(names) {
   std::error_code error;
   std::filesystem::create_directories(directory, error);
   const std::string path = (std::filesystem::path(directory) / (stem + ".messages.log")).string();
@@ -66,6 +70,28 @@ void MessageLog::write(char direction, std::string_view wire) {
   line_ += ' ';
   line_ += render(wire);
   line_ += '\n';
+  named_.clear();
+  if (names_ != nullptr && orvo::fix::write_named(wire, names_->dictionaryOf(wire), named_)) {
+    // "    OrdStatus(39)=FILLED(2)", a secret's value masked as on the wire line.
+    for (std::size_t at = 0; at < named_.size();) {
+      const std::size_t end = named_.find('\n', at);
+      const std::string_view field(named_.data() + at, end - at);
+      const std::size_t open = field.find('(');
+      const std::size_t equals = field.find('=');
+      const std::size_t tag = open != std::string_view::npos && open < equals ? open + 1 : 0;
+      const std::size_t tag_end = tag != 0 ? field.find(')', tag) : equals;
+      line_ += "    ";
+      if (tag_end != std::string_view::npos && equals != std::string_view::npos &&
+          masked(field.substr(tag, tag_end - tag))) {
+        line_.append(field.substr(0, equals + 1));
+        line_ += "***";
+      } else {
+        line_.append(field);
+      }
+      line_ += '\n';
+      at = end + 1;
+    }
+  }
   std::fwrite(line_.data(), 1, line_.size(), file_);
 }
 

@@ -178,6 +178,7 @@ Settings readSettings(const ConParams& params) {
   settings.resetOnLogon = optional.flag(kResetOnLogon, false);
   settings.storeDirectory = optional.textOr(kStoreDirectory, "");
   settings.logDirectory = optional.textOr(kLogDirectory, "");
+  settings.logNames = optional.flag(kLogNames, false);
   settings.logonTimeout =
       std::chrono::milliseconds(optional.number(kLogonTimeout, 10000, 1, 600000));
   settings.reconnect = optional.flag(kReconnect, false);

@@ -42,6 +42,7 @@ struct Settings {
   bool resetOnLogon = false;
   std::string storeDirectory;  // empty: the store lives in memory only
   std::string logDirectory;    // empty: no message log
+  bool logNames = false;       // the log writes each message's named form too
   std::chrono::milliseconds logonTimeout{10000};
   bool reconnect = false;
   std::chrono::milliseconds reconnectMinDelay{100};

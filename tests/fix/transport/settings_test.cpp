@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <orvo/orvo.h>
@@ -202,6 +203,35 @@ TEST(FixMessageLog, ShowsSohAsBarsAndMasksSecrets) {
       "96=1234\x01"
       "10=000\x01";
   EXPECT_EQ(MessageLog::render(wire), "8=FIX.4.4|35=A|553=trader|554=***|925=***|96=***|10=000|");
+}
+
+TEST(FixMessageLog, NamesEachFieldUnderItsLineWhenAskedAndMasksSecretsThereToo) {
+  const std::string body =
+      "35=A|49=C|56=E|34=1|52=20240301-09:30:00|98=0|108=30|553=trader|"
+      "554=hunter2|384=1|372=D|";
+  std::string wire = "8=FIX.4.4|9=" + std::to_string(body.size()) + "|" + body;
+  for (char& c : wire) c = c == '|' ? '\x01' : c;
+  unsigned sum = 0;
+  for (const char c : wire) sum += static_cast<unsigned char>(c);
+  char checksum[16];
+  std::snprintf(checksum, sizeof checksum, "10=%03u\x01", sum % 256);
+  wire += checksum;
+  const std::string stem =
+      "names-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  const FixCodec codec("FIX.4.4");
+  {
+    MessageLog log(::testing::TempDir(), stem, &codec);
+    log.sent(wire);
+  }
+  const std::string path = ::testing::TempDir() + "/" + stem + ".messages.log";
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(path.c_str());
+  for (const char* line : {"\n    MsgType(35)=LOGON(A)\n", "\n    Password(554)=***\n",
+                           "\n    NoMsgTypes(384)=1\n      RefMsgType(372)=D\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  }
+  EXPECT_EQ(text.find("hunter2"), std::string::npos);
 }
 
 }  // namespace

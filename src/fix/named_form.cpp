@@ -1,14 +1,11 @@
-#include "fix/named_fields.h"
+// The named form: the wire's fields in order, a stack of the groups open for the indent.
+#include "orvo/fix/named_form.h"
 
 #include <vector>
 
 #include "orvo/fix/field_reader.h"
 
-namespace orvo_fix_tool {
-
-using orvo::fix::Dictionary;
-using orvo::fix::FieldView;
-using orvo::fix::Layout;
+namespace orvo::fix {
 
 namespace {
 
@@ -24,7 +21,7 @@ void append_hex(std::string_view bytes, std::string& out) {
 
 void append_field(const FieldView& f, const Dictionary& d, std::size_t depth, std::string& out) {
   out.append(depth * 2, ' ');
-  const orvo::fix::FieldInfo* info = d.field(f.tag);
+  const FieldInfo* info = d.field(f.tag);
   if (info != nullptr && !info->name.empty()) out += info->name + "(";
   out += std::to_string(f.tag);
   if (info != nullptr && !info->name.empty()) out += ')';
@@ -45,12 +42,11 @@ void append_field(const FieldView& f, const Dictionary& d, std::size_t depth, st
 
 }  // namespace
 
-orvo::fix::Result write_named(std::string_view wire, const Dictionary& dictionary,
-                              std::string& out) {
+Result write_named(std::string_view wire, const Dictionary& dictionary, std::string& out) {
   // The groups open, innermost last; a field that is none of the innermost's members closes it.
   std::vector<const Layout*> open;
   const Layout* message = nullptr;
-  orvo::fix::FieldReader reader(wire, dictionary);
+  FieldReader reader(wire, dictionary);
   for (FieldView f; reader.next(f);) {
     if (f.tag == 35) message = dictionary.message(f.value);
     while (!open.empty() && open.back()->find(f.tag) == nullptr &&
@@ -59,7 +55,7 @@ orvo::fix::Result write_named(std::string_view wire, const Dictionary& dictionar
     }
     append_field(f, dictionary, open.size(), out);
     const Layout* level = !open.empty() ? open.back() : message;
-    const orvo::fix::Member* m = level != nullptr ? level->find(f.tag) : nullptr;
+    const Member* m = level != nullptr ? level->find(f.tag) : nullptr;
     if (m == nullptr && open.empty()) m = dictionary.header().find(f.tag);
     const Layout* group = m != nullptr ? m->group : nullptr;
     if (group == nullptr && open.empty() && message == nullptr) group = dictionary.any_group(f.tag);
@@ -68,4 +64,4 @@ orvo::fix::Result write_named(std::string_view wire, const Dictionary& dictionar
   return reader.result();
 }
 
-}  // namespace orvo_fix_tool
+}  // namespace orvo::fix
