@@ -209,6 +209,17 @@ class ORVO_API UniversalField : public IField {
   mutable char textBuffer_[kBufferSize];
 };
 
+/// One field of a UniversalFieldGroup as UniversalFieldGroup::view hands it out, for a reader
+/// that takes every field of a group in turn (an encoder) without a virtual call per field.
+/// The pointers belong to the field and stay valid as long as its own getters' results do.
+struct UniversalFieldView {
+  const UniversalField* field;          ///< the field itself, for the other types' values
+  const char* name;                     ///< the name, NUL-terminated; 8 bytes can always be read
+  const char* text;                     ///< a TYPE_STRING field's text, else null
+  const UniversalFieldGroupList* list;  ///< a TYPE_LIST field's list, else null
+  IField::ValueType type;
+};
+
 /// The field group.
 class ORVO_API UniversalFieldGroup : public IFieldGroup {
  public:
@@ -240,6 +251,12 @@ class ORVO_API UniversalFieldGroup : public IFieldGroup {
   /// Stays at the end position (null) after the last field until getFirst.
   const IField* getNext() const override;
   unsigned int size() const override;
+
+  /// Views of this group's fields in name order, from the from-th on, into out[0, capacity):
+  /// returns how many it wrote, fewer than capacity only when the group has no more. The
+  /// same fields getFirst and getNext give, without a virtual call; the cursor stays where it is.
+  /// The views point into this group's fields (see UniversalFieldView); the caller frees nothing.
+  std::size_t view(std::size_t from, UniversalFieldView* out, std::size_t capacity) const;
 
   /// "<group>\n", the fields in name order (lists nested), "</group>\n". Null and binary fields
   /// are left out. Leaves this group's cursor alone and each rendered list's at its end.
@@ -288,6 +305,10 @@ class ORVO_API UniversalFieldGroupList : public IFieldGroupList {
   /// From the end position (null) moves on to the first group again.
   const IFieldGroup* getNext() const override;
   int size() const override;
+
+  /// The index-th group in the order put, or null past the last: getFirst and getNext without a
+  /// virtual call, and the cursor stays where it is. The list keeps the group.
+  const UniversalFieldGroup* groupAt(std::size_t index) const;
 
  private:
   friend class UniversalField;

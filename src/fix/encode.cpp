@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fix/dictionary_data.h"
+#include "fix/encode_plans.h"
 #include "fix/field_scan.h"
 #include "fix/small_vector.h"
 #include "fix/text_scan.h"
@@ -68,11 +69,7 @@ inline int tag_of_name(const char* name, unsigned& digits) noexcept {
   return static_cast<int>(tag);
 }
 
-unsigned decimal_digits(std::size_t v) noexcept {
-  unsigned n = 1;
-  for (; v >= 10; v /= 10) ++n;
-  return n;
-}
+using detail::decimal_digits;
 
 // Texts made while encoding (numbers, group counts): they stay where they were made until the
 // message is written, so items can point at them.
@@ -201,17 +198,14 @@ class Known {
   bool learning_;
 };
 
-// Room past the message's end while writing: put_run writes 16 bytes for a shorter run.
-constexpr std::size_t kSlack = 16;
-
 class Encoder {
  public:
   explicit Encoder(const Dictionary& dictionary)
       : dictionary_(dictionary), d_(detail::DictionaryAccess::tables(dictionary)) {}
 
   Result run(const IFieldGroup& message, std::string& out) {
-    const IField* begin_field = nullptr;
-    const IField* type_field = nullptr;
+    const IField*& begin_field = begin_field_;
+    const IField*& type_field = type_field_;
     walk_message(message, begin_field, type_field);
 
     // 8 and 35 before anything else.
@@ -243,29 +237,70 @@ class Encoder {
     if (faulty_ && find_fault(0)) return first_;
 
     const std::size_t start = out.size();
-    const std::size_t head = 2 + begin_string.size() + 3 + decimal_digits(body_) + 1;
-    const std::size_t size = head + body_ + detail::kChecksumField;
-    out.resize(start + size + kSlack);
+    const std::size_t size = detail::head_size(begin_string, body_) + body_ + detail::kChecksumField;
+    out.resize(start + size + detail::kWriteSlack);
     char* const begin = &out[start];
-    char* p = begin;
-    p = detail::put_bytes(p, "8=", 2);
-    p = detail::put_bytes(p, begin_string.data(), begin_string.size());
-    p = detail::put_bytes(p,
-                          "\x01"
-                          "9=",
-                          3);
-    p = std::to_chars(p, p + 24, body_).ptr;
-    *p++ = '\x01';
-    p = detail::put_bytes(p, "35=", 3);
-    p = detail::put_bytes(p, type.data(), type.size());
-    *p++ = '\x01';
+    char* p = detail::put_head(begin, begin_string, body_, type);
     p = write(0, p);
     detail::put_checksum(p, detail::checksum(begin, static_cast<std::size_t>(p - begin)));
     out.resize(start + size);
     return first_;
   }
 
+  // Fills plan with the wire order of this encoding, a success, of flat's message: false where
+  // a plan cannot cover it (a number's text, a data field), so that such messages keep this path.
+  bool describe(const detail::Flat& flat, detail::Plan& plan) const {
+    detail::SmallVector<std::uint32_t, 64> view_of;
+    view_of.resize_uninitialized(items_.size());
+    // The items are the fields walked, in the views' order, less those left out.
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      const Item& item = items_[i];
+      if (item.kind == Kind::data || item.length_field) return false;
+      while (j < flat.size() && flat[j].name != item.name) ++j;
+      if (j == flat.size()) return false;
+      if (item.kind == Kind::plain && flat[j].type != IField::TYPE_STRING) return false;
+      view_of[i] = static_cast<std::uint32_t>(j++);
+    }
+    const std::size_t type_view = flat.index_of(type_field_);
+    if (type_view == flat.size() || flat[type_view].text == nullptr) return false;
+    plan.type_view = static_cast<std::uint32_t>(type_view);
+    plan.type = flat[type_view].text;
+    if (begin_field_ != nullptr && begin_field_->getDataType() != IField::TYPE_NULL) {
+      const std::size_t begin_view = flat.index_of(begin_field_);
+      if (begin_view == flat.size() || flat[begin_view].text == nullptr) return false;
+      plan.begin_view = static_cast<std::uint32_t>(begin_view);
+    }
+    plan.fixed = 4 + plan.type.size();
+    return describe(0, view_of.begin(), plan);
+  }
+
  private:
+  // Record r's steps, as write takes them.
+  bool describe(std::size_t r, const std::uint32_t* view_of, detail::Plan& plan) const {
+    for (std::uint32_t i = records_[r].begin; i < records_[r].end; ++i) {
+      const Item& item = items_[order_[i]];
+      if (item.kind == Kind::off) continue;
+      const auto literal = static_cast<std::uint32_t>(plan.literals.size());
+      plan.literals.append(item.name, item.digits).push_back('=');
+      if (item.kind == Kind::plain) {
+        const auto size = static_cast<std::uint32_t>(plan.literals.size() - literal);
+        plan.steps.push_back(detail::PlanStep{literal, size, view_of[order_[i]]});
+        plan.fixed += size + 1;
+        continue;
+      }
+      if (item.kind != Kind::group) return false;
+      plan.literals.append(item.value, item.size).push_back('\x01');
+      const auto size = static_cast<std::uint32_t>(plan.literals.size() - literal);
+      plan.steps.push_back(detail::PlanStep{literal, size, detail::PlanStep::kNone});
+      plan.fixed += size;
+      for (std::uint32_t k = 0; k < item.count; ++k) {
+        if (!describe(static_cast<std::size_t>(item.link) + k, view_of, plan)) return false;
+      }
+    }
+    return true;
+  }
+
   Result fail(Error e, int tag) {
     if (first_) first_ = Result{e, 0, tag};
     return first_;
@@ -445,6 +480,8 @@ class Encoder {
     Record& record = records_[r];
     record.begin = static_cast<std::uint32_t>(base);
     record.end = static_cast<std::uint32_t>(order_.size());
+    record.error = Error::none;  // the records were made uninitialized
+    record.error_tag = 0;
     if (strangers) {
       // The first stranger in tag order is the fault.
       int worst = 0;
@@ -716,6 +753,8 @@ class Encoder {
   const Dictionary& dictionary_;
   const detail::DictionaryData& d_;
   const Layout* layout_ = nullptr;
+  const IField* begin_field_ = nullptr;
+  const IField* type_field_ = nullptr;
   detail::SmallVector<Item, 64> items_;
   detail::SmallVector<std::uint32_t, 96> order_;
   detail::SmallVector<Record, 32> records_;
@@ -733,8 +772,22 @@ class Encoder {
 }  // namespace
 
 Result encode(const IFieldGroup& message, const Dictionary& dictionary, std::string& out) {
+  // The library's own message classes: by a kept plan where the thread has one for the shape.
+  const UniversalFieldGroup* own = detail::Flat::own_group(message);
+  detail::Flat flat;
+  if (own == nullptr || !flat.take(*own)) return Encoder(dictionary).run(message, out);
+  const detail::DictionaryData& d = detail::DictionaryAccess::tables(dictionary);
+  detail::Plans& plans = detail::Plans::of_thread();
+  const detail::Plans::Outcome outcome = plans.encode(flat, d, out);
+  if (outcome == detail::Plans::Outcome::written) return Result{};
   Encoder encoder(dictionary);
-  return encoder.run(message, out);
+  const Result result = encoder.run(message, out);
+  if (result && outcome == detail::Plans::Outcome::absent) {
+    if (detail::Plan* plan = plans.make(flat, d); plan != nullptr) {
+      plan->general = !encoder.describe(flat, *plan);
+    }
+  }
+  return result;
 }
 
 }  // namespace orvo::fix

@@ -35,6 +35,7 @@ target_sources(orvo_fix PRIVATE
   ${src}/wire_writer.cpp
   ${src}/framer.cpp
   ${src}/encode.cpp
+  ${src}/encode_plans.cpp
   ${src}/decode.cpp
   ${src}/timestamp.cpp)
 

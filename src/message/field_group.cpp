@@ -192,6 +192,23 @@ unsigned int UniversalFieldGroup::size() const {
   return count_;
 }
 
+std::size_t UniversalFieldGroup::view(std::size_t from, UniversalFieldView* out,
+                                      std::size_t capacity) const {
+  const std::size_t end = fields_.size();
+  if (from >= end) return 0;
+  const std::size_t n = std::min(capacity, end - from);
+  for (std::size_t i = 0; i < n; ++i) {
+    const UniversalField& f = *fields_.at(from + i);
+    UniversalFieldView& v = out[i];
+    v.field = &f;
+    v.name = f.name_.c_str();
+    v.type = f.type_;
+    v.text = f.type_ == IField::TYPE_STRING ? f.text_ : nullptr;
+    v.list = f.type_ == IField::TYPE_LIST ? f.list_.get() : nullptr;
+  }
+  return n;
+}
+
 const UniversalField* UniversalFieldGroup::find(const char* name) const {
   return findField(name);
 }

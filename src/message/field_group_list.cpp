@@ -68,3 +68,7 @@ const IFieldGroup* UniversalFieldGroupList::getNext() const {
 int UniversalFieldGroupList::size() const {
   return count_;
 }
+
+const UniversalFieldGroup* UniversalFieldGroupList::groupAt(std::size_t index) const {
+  return index < groups_.size() ? groups_.at(index) : nullptr;
+}

@@ -500,6 +500,128 @@ TEST_F(Codec, GroupsOfOtherImplementationsGoInTagOrderWithTheEntriesTheyGive) {
   EXPECT_EQ(encoded(m), bars(framed("35=D|49=ME|1=ACC|11=ORD|38=100|55=IBM|453=1|448=P|5001=x|")));
 }
 
+// The library's own messages go by plans the thread keeps for their shapes; another
+// implementation (here one that passes the walk on to the message) always by the interface. Each
+// case is encoded three times in a row, as the plan of a shape is made the second time and used
+// from the third: the bytes, the verdict and what out keeps must be the interface's every time.
+TEST_F(Codec, OwnMessagesEncodeByKeptPlansAsThroughTheInterface) {
+  class Passing : public orvo_test::StubGroup {
+   public:
+    explicit Passing(const IFieldGroup& m) : m_(m) {}
+    const IField* getFirst() const override { return m_.getFirst(); }
+    const IField* getNext() const override { return m_.getNext(); }
+    unsigned int size() const override { return m_.size(); }
+
+   private:
+    const IFieldGroup& m_;
+  };
+  const auto base = [](UniversalMessage& m) {
+    m.setMsgType("D");
+    m.setValue("49", "ME");
+    m.setValue("56", "YOU");
+    m.setValue("11", "ORD-1");
+    m.setValue("55", "IBM");
+    m.setValue("SID", "local");
+    UniversalFieldGroupList subs;
+    UniversalFieldGroup sub;
+    sub.setValue("523", "S");
+    subs.put(&sub);
+    UniversalFieldGroupList parties;
+    for (const char* id : {"A", "B"}) {
+      UniversalFieldGroup p;
+      p.setValue("448", id);
+      p.setValue("452", "3");
+      p.setValue("802", &subs);
+      parties.put(&p);
+    }
+    m.setValue("453", &parties);
+  };
+  const auto entry = [](UniversalMessage& m, std::size_t n) {
+    return const_cast<UniversalFieldGroup*>(  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+        static_cast<const UniversalFieldGroupList*>(m.getValueList("453"))->groupAt(n));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(UniversalMessage&)> change;
+  };
+  const std::string long_text(100, 'x');
+  const Case cases[] = {
+      {"as built", [](UniversalMessage&) {}},
+      {"other values", [&](UniversalMessage& m) {
+         m.setValue("11", long_text.c_str());
+         m.setValue("56", "Y");
+       }},
+      {"SOH in a body text", [](UniversalMessage& m) { m.setValue("55", "I\x01M"); }},
+      {"SOH in an entry's text", [&](UniversalMessage& m) { entry(m, 1)->setValue("448", "\x01"); }},
+      {"an empty text", [](UniversalMessage& m) { m.setValue("56", ""); }},
+      {"an empty message type", [](UniversalMessage& m) { m.setMsgType(""); }},
+      {"another message type", [](UniversalMessage& m) { m.setMsgType("W"); }},
+      {"a number", [](UniversalMessage& m) { m.setValueInt("38", 100); }},
+      {"a null field", [&](UniversalMessage& m) { entry(m, 0)->setValue("452", static_cast<const char*>(nullptr)); }},
+      {"a begin string", [](UniversalMessage& m) { m.setValue("8", "FIX.4.2"); }},
+      {"a begin string with SOH", [](UniversalMessage& m) { m.setValue("8", "FIX\x01"); }},
+      {"an entry more",
+       [](UniversalMessage& m) {
+         UniversalFieldGroupList parties;
+         for (const char* id : {"A", "B", "C"}) {
+           UniversalFieldGroup p;
+           p.setValue("448", id);
+           parties.put(&p);
+         }
+         m.setValue("453", &parties);  // a list setter adds, so the field goes first
+       }},
+      {"a data field", [](UniversalMessage& m) { m.setValue("96", "a\x01z"); }},
+      // Tags alike in their first eight bytes.
+      {"a long tag", [](UniversalMessage& m) { m.setValue("123456789", "t"); }},
+      {"another long tag", [](UniversalMessage& m) { m.setValue("123456788", "t"); }},
+  };
+  const Dictionary other = testing::small_dictionary();  // the same tables, a plan of its own
+  const auto build = [&](const Case& c, UniversalMessage& m) {
+    if (std::string(c.what) == "an entry more") c.change(m);  // a list setter only adds
+    base(m);
+    c.change(m);
+  };
+  struct Encoded {
+    Result result;
+    std::string out;
+  };
+  const auto check = [](const Encoded& got, const Encoded& want, const std::string& what) {
+    EXPECT_EQ(got.result.error, want.result.error) << what;
+    EXPECT_EQ(got.result.tag, want.result.tag) << what;
+    EXPECT_EQ(bars(got.out), bars(want.out)) << what;
+  };
+  std::vector<Encoded> wants;
+  for (const Case& c : cases) {
+    for (const Dictionary* d : {&dict_, &other}) {
+      UniversalMessage m;
+      build(c, m);
+      Encoded want{{}, "kept"};
+      want.result = encode(Passing(m), *d, want.out);
+      for (int time = 0; time < 3; ++time) {
+        Encoded got{{}, "kept"};
+        got.result = encode(m, *d, got.out);
+        check(got, want, std::string(c.what) + ", time " + std::to_string(time));
+      }
+      wants.push_back(want);
+    }
+  }
+  EXPECT_NE(bars(wants[2 * 11].out).find("453=3|448=A|448=B|448=C|"), std::string::npos);
+  EXPECT_NE(bars(wants[2 * 14].out).find("123456788=t|"), std::string::npos);
+  // Shapes taking turns, more of them than a thread keeps plans for.
+  for (int round = 0; round < 3; ++round) {
+    std::size_t at = 0;
+    for (const Case& c : cases) {
+      for (const Dictionary* d : {&dict_, &other}) {
+        UniversalMessage m;
+        build(c, m);
+        Encoded got{{}, "kept"};
+        got.result = encode(m, *d, got.out);
+        check(got, wants[at++], std::string(c.what) + " in turn");
+      }
+    }
+  }
+}
+
 TEST_F(Codec, MessagesPastTheEncodersOwnRoomGoBothWays) {
   // More fields, entries and number texts than the encoder keeps room for without allocating.
   UniversalMessage m(nullptr, "W");
