@@ -36,8 +36,15 @@ TEST(UniversalFieldGroupList, WalksInOrderAndWrapsAround) {
   EXPECT_EQ(list.getNext(), nullptr);
   EXPECT_STREQ(textOf(list.getNext()), "G1");
 
+  // groupAt: the same groups by place, the cursor left alone.
+  list.getFirst();
+  EXPECT_STREQ(textOf(list.groupAt(2)), "G3");
+  EXPECT_EQ(list.groupAt(3), nullptr);
+  EXPECT_STREQ(textOf(list.getNext()), "G2");
+
   const UniversalFieldGroupList copy(list);  // a copy's cursor stands on its first group
   EXPECT_STREQ(textOf(copy.getNext()), "G2");
+  EXPECT_STREQ(textOf(copy.groupAt(0)), "G1");
   UniversalFieldGroupList assigned;
   assigned = list;
   EXPECT_STREQ(textOf(assigned.getNext()), "G2");

@@ -159,6 +159,48 @@ TEST(UniversalFieldGroup, CursorParksAtTheEnd) {
   EXPECT_STREQ(assigned.getNext()->getName(), "b");
 }
 
+// view gives what the walk gives, in windows, and moves no cursor: in a group built field by
+// field (blocks of four) and in its copy (one block), long names and texts included.
+TEST(UniversalFieldGroup, ViewGivesTheWalksFieldsWithoutMovingTheCursor) {
+  UniversalFieldGroup g;
+  UniversalFieldGroupList list;
+  list.put(&g);
+  for (int i = 0; i < 11; ++i) g.setValue(std::to_string(100 + i).c_str(), "t");
+  g.setValue("a-name-longer-than-the-field-keeps", std::string(80, 'x').c_str());
+  g.setValueInt("5", 7);
+  g.setValue("453", &list);
+  g.setValue("58", static_cast<const char*>(nullptr));
+  const UniversalFieldGroup copy(g);
+  for (const UniversalFieldGroup* group : {static_cast<const UniversalFieldGroup*>(&g), &copy}) {
+    group->getFirst();
+    const IField* second = group->getNext();
+    std::vector<UniversalFieldView> views;
+    for (std::size_t window : {1, 3, 4}) {
+      views.clear();
+      UniversalFieldView buffer[4];
+      for (std::size_t n; (n = group->view(views.size(), buffer, window)) != 0;) {
+        views.insert(views.end(), buffer, buffer + n);
+      }
+      ASSERT_EQ(views.size(), group->size());
+      for (const UniversalFieldView& v : views) {
+        const IField* f = group->getField(v.name);
+        EXPECT_EQ(v.field, f);
+        EXPECT_EQ(v.name, f->getName());
+        EXPECT_EQ(v.type, f->getDataType());
+        EXPECT_EQ(v.text, v.type == IField::TYPE_STRING ? f->getValueString() : nullptr);
+        EXPECT_EQ(v.list, f->getValueList());
+      }
+      EXPECT_EQ(group->view(views.size(), buffer, 4), 0u);
+    }
+    std::vector<std::string> names;
+    for (const UniversalFieldView& v : views) names.emplace_back(v.name);
+    EXPECT_EQ(names, namesInOrder(*group));
+    group->getFirst();
+    group->view(0, views.data(), views.size());
+    EXPECT_EQ(group->getNext(), second);  // the walk's cursor is where it was
+  }
+}
+
 // The cursor is a field, not an index: insertions reach the walk exactly when they sort after it.
 TEST(UniversalFieldGroup, WalkSeesFieldsAddedBehindTheCursor) {
   UniversalFieldGroup g;
