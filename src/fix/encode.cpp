@@ -237,7 +237,8 @@ class Encoder {
     if (faulty_ && find_fault(0)) return first_;
 
     const std::size_t start = out.size();
-    const std::size_t size = detail::head_size(begin_string, body_) + body_ + detail::kChecksumField;
+    const std::size_t size =
+        detail::head_size(begin_string, body_) + body_ + detail::kChecksumField;
     out.resize(start + size + detail::kWriteSlack);
     char* const begin = &out[start];
     char* p = detail::put_head(begin, begin_string, body_, type);

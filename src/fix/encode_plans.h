@@ -78,8 +78,8 @@ struct Plan {
   std::string tails;
   std::vector<PlanStep> steps;
   std::string literals;
-  std::string type;                           // 35's value, which decides the layout
-  std::uint32_t type_view = PlanStep::kNone;  // 35's field
+  std::string type;                            // 35's value, which decides the layout
+  std::uint32_t type_view = PlanStep::kNone;   // 35's field
   std::uint32_t begin_view = PlanStep::kNone;  // 8's field; kNone: the dictionary's text
   std::size_t fixed = 0;                       // the body's bytes besides the values
   bool general = false;  // a shape the plans do not cover: kept so as not to be tried again

@@ -547,17 +547,22 @@ TEST_F(Codec, OwnMessagesEncodeByKeptPlansAsThroughTheInterface) {
   const std::string long_text(100, 'x');
   const Case cases[] = {
       {"as built", [](UniversalMessage&) {}},
-      {"other values", [&](UniversalMessage& m) {
+      {"other values",
+       [&](UniversalMessage& m) {
          m.setValue("11", long_text.c_str());
          m.setValue("56", "Y");
        }},
       {"SOH in a body text", [](UniversalMessage& m) { m.setValue("55", "I\x01M"); }},
-      {"SOH in an entry's text", [&](UniversalMessage& m) { entry(m, 1)->setValue("448", "\x01"); }},
+      {"SOH in an entry's text",
+       [&](UniversalMessage& m) { entry(m, 1)->setValue("448", "\x01"); }},
       {"an empty text", [](UniversalMessage& m) { m.setValue("56", ""); }},
       {"an empty message type", [](UniversalMessage& m) { m.setMsgType(""); }},
       {"another message type", [](UniversalMessage& m) { m.setMsgType("W"); }},
       {"a number", [](UniversalMessage& m) { m.setValueInt("38", 100); }},
-      {"a null field", [&](UniversalMessage& m) { entry(m, 0)->setValue("452", static_cast<const char*>(nullptr)); }},
+      {"a null field",
+       [&](UniversalMessage& m) {
+         entry(m, 0)->setValue("452", static_cast<const char*>(nullptr));
+       }},
       {"a begin string", [](UniversalMessage& m) { m.setValue("8", "FIX.4.2"); }},
       {"a begin string with SOH", [](UniversalMessage& m) { m.setValue("8", "FIX\x01"); }},
       {"an entry more",
