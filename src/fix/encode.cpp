@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -784,8 +785,13 @@ Result encode(const IFieldGroup& message, const Dictionary& dictionary, std::str
   Encoder encoder(dictionary);
   const Result result = encoder.run(message, out);
   if (result && outcome == detail::Plans::Outcome::absent) {
-    if (detail::Plan* plan = plans.make(flat, d); plan != nullptr) {
-      plan->general = !encoder.describe(flat, *plan);
+    try {
+      if (detail::Plan* plan = plans.make(flat, d); plan != nullptr) {
+        plan->general = !encoder.describe(flat, *plan);
+        plan->dictionary = d.id;
+      }
+    } catch (const std::bad_alloc&) {
+      // The message is written; the shape stays without a plan.
     }
   }
   return result;

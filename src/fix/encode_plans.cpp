@@ -95,8 +95,8 @@ std::size_t Flat::index_of(const IField* f) const noexcept {
   return i;
 }
 
-void Plan::key(std::uint64_t dictionary_id, std::uint64_t shape_hash, const Flat& flat) {
-  dictionary = dictionary_id;
+void Plan::key(std::uint64_t shape_hash, const Flat& flat) {
+  dictionary = 0;  // until the plan is whole
   hash = shape_hash;
   names.clear();
   tails.clear();
@@ -179,7 +179,7 @@ Plan* Plans::make(const Flat& flat, const DictionaryData& d) {
   }
   if (oldest == last_) last_ = nullptr;
   oldest->used = ++clock_;
-  oldest->key(d.id, h, flat);
+  oldest->key(h, flat);
   return oldest;
 }
 

@@ -84,8 +84,9 @@ struct Plan {
   std::size_t fixed = 0;                       // the body's bytes besides the values
   bool general = false;  // a shape the plans do not cover: kept so as not to be tried again
 
-  // Sets names from flat (the rest is the encoder's to fill).
-  void key(std::uint64_t dictionary_id, std::uint64_t shape_hash, const Flat& flat);
+  // Sets names from flat and leaves the plan unused (dictionary 0) until the encoder has filled
+  // the rest and set dictionary.
+  void key(std::uint64_t shape_hash, const Flat& flat);
   bool matches(const Flat& flat) const noexcept;
 };
 
@@ -102,7 +103,7 @@ class Plans {
   // sound (a faulty one is the general encoder's to report).
   Outcome encode(const Flat& flat, const DictionaryData& d, std::string& out);
   // A plan to fill for flat's shape, when the shape came lately (else null); the caller sets
-  // general if it cannot fill it.
+  // general if it cannot fill it, then the plan's dictionary.
   Plan* make(const Flat& flat, const DictionaryData& d);
 
  private:
