@@ -256,6 +256,8 @@ class ORVO_API UniversalFieldGroup : public IFieldGroup {
   /// returns how many it wrote, fewer than capacity only when the group has no more. The
   /// same fields getFirst and getNext give, without a virtual call; the cursor stays where it is.
   /// The views point into this group's fields (see UniversalFieldView); the caller frees nothing.
+  /// It writes nothing of the group's, so threads may call it at once while no thread changes
+  /// the group (nor walks it with the cursor).
   std::size_t view(std::size_t from, UniversalFieldView* out, std::size_t capacity) const;
 
   /// "<group>\n", the fields in name order (lists nested), "</group>\n". Null and binary fields
@@ -307,7 +309,8 @@ class ORVO_API UniversalFieldGroupList : public IFieldGroupList {
   int size() const override;
 
   /// The index-th group in the order put, or null past the last: getFirst and getNext without a
-  /// virtual call, and the cursor stays where it is. The list keeps the group.
+  /// virtual call, and the cursor stays where it is. The list keeps the group. Like view, it
+  /// writes nothing.
   const UniversalFieldGroup* groupAt(std::size_t index) const;
 
  private:
