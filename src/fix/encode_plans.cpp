@@ -8,6 +8,7 @@
 #include "fix/field_scan.h"
 #include "fix/text_scan.h"
 #include "fix/wire_append.h"
+#include "platform/thread_cache.h"
 
 namespace orvo::fix::detail {
 
@@ -133,8 +134,7 @@ bool Plan::matches(const Flat& flat) const noexcept {
 }
 
 Plans& Plans::of_thread() {
-  thread_local Plans plans;
-  return plans;
+  return orvo::detail::thread_cache<Plans>();
 }
 
 std::uint64_t Plans::hash_of(std::uint64_t dictionary, const Flat& flat) noexcept {
