@@ -81,7 +81,14 @@ void SessionLayer::connected(Clock::time_point now, const std::string& pin) {
   resendFrom_ = 0;
   held_.clear();
   refusal_.clear();
-  if (settings_.resetOnLogon) store_.reset();
+  std::vector<MessageStore::Stored> unsent;
+  if (settings_.resetOnLogon) {
+    // Numbers start again at 1, but what send() accepted without a connection was never seen by
+    // the server: it goes out again after the Logon, as new messages.
+    if (unsentFrom_ != 0) unsent = store_.load(unsentFrom_, store_.nextSenderSeq() - 1);
+    unsentFrom_ = 0;
+    store_.reset();
+  }
   UniversalMessage logon(nullptr, "A");
   logon.setValue("98", "0");
   logon.setValueInt("108", heartbeatSeconds_);
@@ -94,6 +101,20 @@ void SessionLayer::connected(Clock::time_point now, const std::string& pin) {
   }
   logonSeq_ = store_.nextSenderSeq();
   sendAdmin(logon, now);
+  renumber(unsent, now);
+}
+
+void SessionLayer::renumber(std::vector<MessageStore::Stored>& unsent, Clock::time_point now) {
+  for (MessageStore::Stored& stored : unsent) {
+    UniversalMessage message;
+    const orvo::fix::Result decoded = codec_.decode(stored.wire, message);
+    if (!decoded) {
+      peer_.problem("message " + std::to_string(stored.seq) +
+                    " kept for sending could not be read back: " + describe(decoded));
+      continue;
+    }
+    sendApplication(message, now);
+  }
 }
 
 void SessionLayer::connectionLost() {
@@ -153,7 +174,11 @@ std::uint64_t SessionLayer::sendApplication(UniversalMessage& message, Clock::ti
   }
   store_.save(seq, scratch_);
   store_.setNextSenderSeq(seq + 1);
-  if (state_ == State::kLoggedOn) transmit(scratch_, now);
+  if (state_ == State::kLoggedOn) {
+    transmit(scratch_, now);
+  } else if (unsentFrom_ == 0) {
+    unsentFrom_ = seq;
+  }
   return seq;
 }
 
@@ -435,6 +460,7 @@ void SessionLayer::process(std::unique_ptr<UniversalMessage>& message, std::uint
       lastSent_ = now;
       peer_.loggedOn();
       transmitStoredSince(logonSeq_ + 1, now);
+      unsentFrom_ = 0;
       break;
     default:
       break;

@@ -16,7 +16,8 @@
 // - SequenceReset-Reset; session-level Reject 3 for a malformed message.
 // Application messages take their sequence number when sent and are stored before they go out,
 // also while there is no connection: they then reach the counterpart through its resend request
-// after the next logon.
+// after the next logon. With a reset on logon they go out after the Logon instead, renumbered as
+// new messages: a reset never erases what was accepted and not yet sent.
 //
 // Ownership: the layer keeps references to its settings, codec, store and peer (which outlive
 // it) and copies of what it holds back.
@@ -30,6 +31,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <orvo/fix/error.h>
 #include <orvo/fix/framer.h>
@@ -150,6 +152,8 @@ class SessionLayer {
   void processHeld(Clock::time_point now);
   void releaseHeldBelow(std::uint64_t next, Clock::time_point now);
   void transmitStoredSince(std::uint64_t first, Clock::time_point now);
+  // Sends again, with new numbers, what a reset on logon took out of the store unsent.
+  void renumber(std::vector<MessageStore::Stored>& unsent, Clock::time_point now);
   void serveResend(std::uint64_t first, std::uint64_t last, Clock::time_point now);
   void sendGapFill(std::uint64_t at, std::uint64_t next, Clock::time_point now);
   void requestResend(std::uint64_t from, std::uint64_t upTo, Clock::time_point now);
@@ -174,6 +178,8 @@ class SessionLayer {
   std::chrono::milliseconds logonTimeout_;
   State state_ = State::kDisconnected;
   std::uint64_t logonSeq_ = 0;
+  // The first application message stored while not logged on, 0 when every one went out.
+  std::uint64_t unsentFrom_ = 0;
   Clock::time_point stateSince_{};
   Clock::time_point lastSent_{};
   Clock::time_point lastReceived_{};

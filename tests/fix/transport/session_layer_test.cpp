@@ -334,6 +334,45 @@ TEST_F(SessionLayerTest, MessagesSentWithoutAConnectionGoOutByTheNextResend) {
   EXPECT_EQ(value(recorder.sent[3], "34"), "5");
 }
 
+TEST_F(SessionLayerTest, AResetOnLogonSendsWhatWasNotSentAsNewMessages) {
+  settings.resetOnLogon = true;
+  logOn();
+  UniversalMessage first = order("O1");
+  layer().sendApplication(first, now);  // 2, sent
+  layer().connectionLost();
+  UniversalMessage second = order("O2");
+  UniversalMessage third = order("O3");
+  layer().sendApplication(second, now);  // stored only
+  layer().sendApplication(third, now);
+  recorder.sent.clear();
+
+  // A first attempt that is never answered must not lose them either.
+  layer().connected(now);
+  layer().tick(now + settings.logonTimeout);
+  ASSERT_TRUE(recorder.dropped);
+  recorder.sent.clear();
+
+  layer().connected(now);
+  ASSERT_EQ(recorder.sentTypes(), "A");
+  EXPECT_EQ(value(recorder.sent[0], "34"), "1");
+  EXPECT_EQ(value(recorder.sent[0], "141"), "Y");
+  receive("A", 1, "98=0|108=10|141=Y|");
+  ASSERT_EQ(recorder.sentTypes(), "A,D,D");
+  EXPECT_EQ(value(recorder.sent[1], "11"), "O2");
+  EXPECT_EQ(value(recorder.sent[1], "34"), "2");
+  EXPECT_EQ(value(recorder.sent[2], "11"), "O3");
+  EXPECT_EQ(value(recorder.sent[2], "34"), "3");
+  EXPECT_EQ(value(recorder.sent[1], "43"), "") << "new messages, not possible duplicates";
+  EXPECT_EQ(store.nextSenderSeq(), 4u);
+
+  // Once out, they are not carried into the next reset.
+  layer().connectionLost();
+  recorder.sent.clear();
+  layer().connected(now);
+  receive("A", 1, "98=0|108=10|141=Y|");
+  EXPECT_EQ(recorder.sentTypes(), "A");
+}
+
 TEST_F(SessionLayerTest, SequenceResetMovesTheExpectedNumberForwardOnly) {
   logOn();
   receive("4", 99, "36=20|");  // Reset: its own number does not count
