@@ -52,6 +52,16 @@ inline constexpr const char kReconnectMinDelay[] = "FIX_RECONNECT_MIN_MS";
 inline constexpr const char kReconnectMaxDelay[] = "FIX_RECONNECT_MAX_MS";
 /// Attempts before giving up; 0 tries without limit.
 inline constexpr const char kReconnectAttempts[] = "FIX_RECONNECT_ATTEMPTS";
+/// Milliseconds before an unanswered ResendRequest for a gap is sent again (5000).
+inline constexpr const char kResendRetry[] = "FIX_RESEND_RETRY_MS";
+/// Milliseconds a gap in the server's numbers may stay unfilled, without progress, before the
+/// session is closed (30000).
+inline constexpr const char kGapTimeout[] = "FIX_GAP_TIMEOUT_MS";
+/// Most messages held above a gap until it is filled (10000); past it the session is closed.
+inline constexpr const char kGapMaxMessages[] = "FIX_GAP_MAX_MESSAGES";
+/// Most bytes of messages, as they came, held above a gap (16777216); past it the session is
+/// closed.
+inline constexpr const char kGapMaxBytes[] = "FIX_GAP_MAX_BYTES";
 /// The provider's I/O threads, which all its sessions share; the first session's value counts.
 inline constexpr const char kIoThreads[] = "FIX_IO_THREADS";
 

@@ -220,6 +220,7 @@ std::unique_ptr<GenericException> FixSession::makeFailure(Failure failure,
       return std::make_unique<SessionTimeoutException>(reason.c_str());
     case Failure::kNone:
     case Failure::kCommunication:
+    case Failure::kUnrecoverable:
       break;
   }
   return std::make_unique<CommunicationException>(reason.c_str(), -1);

@@ -238,7 +238,7 @@ void FixSession::connectionLost(Failure failure, const std::string& reason, bool
         eventMark_ = queued_;
       }
       if (settings_.reconnect && wantLoggedOn_ && !closing_ &&
-          failure != Failure::kAuthentication) {
+          failure != Failure::kAuthentication && failure != Failure::kUnrecoverable) {
         reconnecting_ = true;
         retry = true;
       } else {

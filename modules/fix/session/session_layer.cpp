@@ -80,6 +80,7 @@ void SessionLayer::connected(Clock::time_point now, const std::string& pin) {
   testRequestPending_ = false;
   resendFrom_ = 0;
   held_.clear();
+  heldBytes_ = 0;
   refusal_.clear();
   std::vector<MessageStore::Stored> unsent;
   if (settings_.resetOnLogon) {
@@ -120,6 +121,7 @@ void SessionLayer::renumber(std::vector<MessageStore::Stored>& unsent, Clock::ti
 void SessionLayer::connectionLost() {
   state_ = State::kDisconnected;
   held_.clear();
+  heldBytes_ = 0;
   resendFrom_ = 0;
   pings_.clear();
 }
@@ -293,7 +295,7 @@ void SessionLayer::receivedFrame(std::string_view wire, Clock::time_point now) {
       store_.setNextTargetSeq(seq);
     }
   }
-  handle(message, seq, now);
+  handle(message, seq, wire.size(), now);
 }
 
 void SessionLayer::garbled(const std::string& reason) {
@@ -305,7 +307,7 @@ void SessionLayer::garbled(const std::string& reason) {
 }
 
 void SessionLayer::handle(std::unique_ptr<UniversalMessage>& message, std::uint64_t seq,
-                          Clock::time_point now) {
+                          std::size_t bytes, Clock::time_point now) {
   const char* type = message->getMsgType();
   const std::uint64_t expected = store_.nextTargetSeq();
 
@@ -331,9 +333,9 @@ void SessionLayer::handle(std::unique_ptr<UniversalMessage>& message, std::uint6
       // Answered at once, so that both sides' resends cannot wait for each other; the number
       // counts when the gap below it is filled.
       process(message, seq, now);
-      held_.emplace(seq, Held{nullptr, true});
+      hold(seq, Held{nullptr, true, bytes}, expected, now);
     } else {
-      held_.emplace(seq, Held{std::move(message), false});
+      hold(seq, Held{std::move(message), false, bytes}, expected, now);
     }
     if (state_ != State::kDisconnected && (resendFrom_ == 0 || expected < resendFrom_)) {
       requestResend(expected, seq - 1, now);
@@ -359,13 +361,63 @@ void SessionLayer::accept(std::unique_ptr<UniversalMessage>& message, std::uint6
   if (resendFrom_ != 0 && store_.nextTargetSeq() > resendUpTo_) resendFrom_ = 0;
 }
 
+void SessionLayer::hold(std::uint64_t seq, Held held, std::uint64_t expected,
+                        Clock::time_point now) {
+  if (state_ == State::kDisconnected) return;
+  if (held_.empty()) {
+    gapSince_ = now;
+    gapExpected_ = expected;
+    resendRequests_ = 0;
+  }
+  const std::size_t bytes = held.bytes;
+  if (!held_.emplace(seq, std::move(held)).second) return;  // a copy of one held already
+  heldBytes_ += bytes;
+  if (held_.size() > settings_.gapMaxMessages || heldBytes_ > settings_.gapMaxBytes) {
+    endSession(Failure::kUnrecoverable,
+               "the server's message " + std::to_string(expected) + " is missing and " +
+                   std::to_string(held_.size()) + " messages (" + std::to_string(heldBytes_) +
+                   " bytes) came above it, more than the session holds (" +
+                   std::to_string(settings_.gapMaxMessages) + " messages, " +
+                   std::to_string(settings_.gapMaxBytes) + " bytes)",
+               now);
+  }
+}
+
+SessionLayer::Held SessionLayer::unhold(std::map<std::uint64_t, Held>::iterator at) {
+  Held held = std::move(at->second);
+  heldBytes_ -= held.bytes;
+  held_.erase(at);
+  return held;
+}
+
+bool SessionLayer::tickGap(Clock::time_point now) {
+  if (held_.empty()) return true;
+  const std::uint64_t expected = store_.nextTargetSeq();
+  if (expected != gapExpected_) {  // a resend is filling it
+    gapExpected_ = expected;
+    gapSince_ = now;
+  }
+  if (now - gapSince_ >= settings_.gapTimeout) {
+    endSession(Failure::kUnrecoverable,
+               "the server's message " + std::to_string(expected) +
+                   " is missing and was not resent within " +
+                   std::to_string(settings_.gapTimeout.count()) + " ms (" +
+                   std::to_string(resendRequests_) + " resend requests)",
+               now);
+    return false;
+  }
+  if (now - resendSent_ >= settings_.resendRetry) {
+    requestResend(expected, held_.begin()->first - 1, now);
+  }
+  return true;
+}
+
 void SessionLayer::releaseHeldBelow(std::uint64_t next, Clock::time_point now) {
   // What arrived with numbers that a gap fill or reset skips was still sent by the counterpart:
   // it is delivered, in order, rather than lost.
   while (!held_.empty() && held_.begin()->first < next && state_ != State::kDisconnected) {
-    Held held = std::move(held_.begin()->second);
     const std::uint64_t seq = held_.begin()->first;
-    held_.erase(held_.begin());
+    Held held = unhold(held_.begin());
     if (!held.done) process(held.message, seq, now);
   }
 }
@@ -375,9 +427,8 @@ void SessionLayer::processHeld(Clock::time_point now) {
     auto first = held_.begin();
     const std::uint64_t expected = store_.nextTargetSeq();
     if (first->first > expected) break;
-    Held held = std::move(first->second);
     const std::uint64_t seq = first->first;
-    held_.erase(first);
+    Held held = unhold(first);
     if (seq < expected) continue;  // filled over by a gap fill
     if (held.done) {
       store_.setNextTargetSeq(seq + 1);
@@ -507,6 +558,8 @@ void SessionLayer::sendGapFill(std::uint64_t at, std::uint64_t next, Clock::time
 void SessionLayer::requestResend(std::uint64_t from, std::uint64_t upTo, Clock::time_point now) {
   resendFrom_ = from;
   resendUpTo_ = upTo;
+  resendSent_ = now;
+  ++resendRequests_;
   UniversalMessage request(nullptr, "2");
   request.setValueLong("7", static_cast<long long>(from));
   request.setValue("16", "0");
@@ -553,7 +606,7 @@ void SessionLayer::tick(Clock::time_point now) {
     case State::kLoggedOn:
       break;
   }
-  if (heartbeatSeconds_ <= 0) return;
+  if (!tickGap(now) || heartbeatSeconds_ <= 0) return;
   const auto interval = heartbeat();
   const auto silence = interval + interval / 5;
   if (testRequestPending_ && now - testRequestSent_ >= silence) {
@@ -584,12 +637,16 @@ SessionLayer::Clock::time_point SessionLayer::nextTick(Clock::time_point now) co
     case State::kLoggedOn:
       break;
   }
-  if (heartbeatSeconds_ <= 0) return now + std::chrono::hours(1);
+  Clock::time_point next = now + std::chrono::hours(1);
+  if (!held_.empty()) {
+    next = std::min(resendSent_ + settings_.resendRetry, gapSince_ + settings_.gapTimeout);
+  }
+  if (heartbeatSeconds_ <= 0) return next;
   const auto interval = heartbeat();
   const auto silence = interval + interval / 5;
   const Clock::time_point quiet =
       testRequestPending_ ? testRequestSent_ + silence : lastReceived_ + silence;
-  return std::min(lastSent_ + interval, quiet);
+  return std::min({next, lastSent_ + interval, quiet});
 }
 
 }  // namespace orvo::fix::transport

@@ -9,8 +9,10 @@
 // - Heartbeat 0 after an interval of our silence, TestRequest 1 after the counterpart's silence
 //   of an interval plus a fifth, and the connection dropped when that goes unanswered as long;
 // - MsgSeqNum 34 checked on every message: a gap asks for ResendRequest 2 and holds what follows
-//   until the gap is filled; a number too low without PossDupFlag 43 ends the session with a
-//   Logout that says why; a possible duplicate already seen is dropped, never delivered twice;
+//   until the gap is filled, repeated while it stays open, and the session ends when it stays
+//   open too long or too much is held above it; a number too low without PossDupFlag 43 ends the
+//   session with a Logout that says why; a possible duplicate already seen is dropped, never
+//   delivered twice;
 // - ResendRequest served from the store: application messages again with PossDupFlag 43 and
 //   OrigSendingTime 122, runs of administrative or unstored ones as SequenceReset-GapFill 4;
 // - SequenceReset-Reset; session-level Reject 3 for a malformed message.
@@ -65,7 +67,8 @@ enum class Failure {
   kNone,            // an orderly end (logout completed)
   kCommunication,   // protocol violation, garbled stream, connection lost
   kAuthentication,  // the logon was refused
-  kTimeout          // logon, logout or heartbeat went unanswered
+  kTimeout,         // logon, logout or heartbeat went unanswered
+  kUnrecoverable    // the server left a gap unfilled: a new connection would not mend it
 };
 
 class SessionPeer {
@@ -89,6 +92,12 @@ class SessionPeer {
 };
 
 class SessionLayer {
+  struct Held {
+    std::unique_ptr<UniversalMessage> message;  // null when done
+    bool done;          // processed already (Logon, Logout, ResendRequest); only its number is left
+    std::size_t bytes;  // its size on the wire
+  };
+
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -144,7 +153,13 @@ class SessionLayer {
   void stampHeader(UniversalMessage& message, std::uint64_t seq);
   bool encode(const UniversalMessage& message, std::string& wire);
   void transmit(std::string_view wire, Clock::time_point now);
-  void handle(std::unique_ptr<UniversalMessage>& message, std::uint64_t seq, Clock::time_point now);
+  void handle(std::unique_ptr<UniversalMessage>& message, std::uint64_t seq, std::size_t bytes,
+              Clock::time_point now);
+  // Repeats the ResendRequest of an open gap and ends the session when it stays open too long.
+  // Returns false when the session ended.
+  bool tickGap(Clock::time_point now);
+  void hold(std::uint64_t seq, Held held, std::uint64_t expected, Clock::time_point now);
+  Held unhold(std::map<std::uint64_t, Held>::iterator at);
   // The message carries the expected number: counts it and processes it.
   void accept(std::unique_ptr<UniversalMessage>& message, std::uint64_t seq, Clock::time_point now);
   void process(std::unique_ptr<UniversalMessage>& message, std::uint64_t seq,
@@ -169,11 +184,6 @@ class SessionLayer {
   MessageLog* log_;
   const UtcClock utc_;
 
-  struct Held {
-    std::unique_ptr<UniversalMessage> message;  // null when done
-    bool done;  // processed already (Logon, Logout, ResendRequest); only its number is left
-  };
-
   int heartbeatSeconds_;
   std::chrono::milliseconds logonTimeout_;
   State state_ = State::kDisconnected;
@@ -193,6 +203,13 @@ class SessionLayer {
   std::uint64_t resendUpTo_ = 0;
   // Messages above a gap, by sequence number, until the gap is filled.
   std::map<std::uint64_t, Held> held_;
+  std::size_t heldBytes_ = 0;
+  // Since when the gap below held_ made no progress, the number it was stuck at, when its last
+  // ResendRequest went out and how many were sent.
+  Clock::time_point gapSince_{};
+  std::uint64_t gapExpected_ = 0;
+  Clock::time_point resendSent_{};
+  std::uint64_t resendRequests_ = 0;
   std::string refusal_;
   std::string scratch_;
   orvo::fix::Framer framer_;

@@ -190,6 +190,12 @@ Settings readSettings(const ConParams& params) {
     refuse("the setting " + std::string(kReconnectMaxDelay) + " is below " + kReconnectMinDelay);
   }
   settings.reconnectAttempts = static_cast<int>(optional.number(kReconnectAttempts, 0, 0, 1000000));
+  settings.resendRetry = std::chrono::milliseconds(optional.number(kResendRetry, 5000, 1, 600000));
+  settings.gapTimeout = std::chrono::milliseconds(optional.number(kGapTimeout, 30000, 1, 3600000));
+  settings.gapMaxMessages =
+      static_cast<std::size_t>(optional.number(kGapMaxMessages, 10000, 1, 10000000));
+  settings.gapMaxBytes =
+      static_cast<std::size_t>(optional.number(kGapMaxBytes, 16 * 1024 * 1024, 1024, 2147483647));
   settings.ioThreads = static_cast<int>(optional.number(kIoThreads, 1, 1, 64));
 
   if (params.getUid() != nullptr) {

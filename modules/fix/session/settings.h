@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -48,6 +49,13 @@ struct Settings {
   std::chrono::milliseconds reconnectMinDelay{100};
   std::chrono::milliseconds reconnectMaxDelay{5000};
   int reconnectAttempts = 0;  // 0: without limit
+  // A gap in the server's numbers: its ResendRequest is repeated every resendRetry, and the
+  // session is closed when it stays unfilled for gapTimeout or holds more than gapMaxMessages
+  // or gapMaxBytes above it.
+  std::chrono::milliseconds resendRetry{5000};
+  std::chrono::milliseconds gapTimeout{30000};
+  std::size_t gapMaxMessages = 10000;
+  std::size_t gapMaxBytes = 16 * 1024 * 1024;
   // The provider's I/O threads, which every session shares; the first session's value counts.
   int ioThreads = 1;
 

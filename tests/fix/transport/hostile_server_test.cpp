@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -232,6 +233,41 @@ TEST_F(HostileServerTest, NoBrokenFrameCostsTheFillsAfterIt) {
     EXPECT_TRUE(session->isLoggedOn());
     session->close();
   }
+}
+
+TEST_F(HostileServerTest, AFloodAboveAGapThatIsNeverFilledEndsTheSessionWithinItsBound) {
+  // The server skips number 2, ignores the ResendRequest and sends 48 MB of fills above it.
+  std::atomic<std::size_t> written{0};
+  HostileServer server([&written](HostileConnection& c) {
+    if (!c.expect("A")) return;
+    c.send("A", kLogonAnswer);
+    c.nextSeq = 3;
+    std::string batch;
+    for (int i = 0; written < (48u << 20);) {
+      batch.clear();
+      for (int n = 0; n < 1000; ++n, ++i) batch += c.build("8", fill("F" + std::to_string(i)));
+      if (!c.sendRaw(batch)) break;
+      written += batch.size();
+    }
+    c.waitForClose(5s);
+  });
+  ConParams p = params(server);
+  p.setOptionalParameter("FIX_RECONNECT", "Y");
+  SessionPtr session = open(p);
+  [[maybe_unused]] const long before = residentKb();
+  session->logon(nullptr);
+  ASSERT_TRUE(recorder.waitForStatus(-1, 30s)) << "the session closes";
+  EXPECT_TRUE(anyStatus(15, "message 2 is missing and 10001 messages"));
+  [[maybe_unused]] const long grown = residentKb() - before;
+#ifndef ORVO_TEST_SANITIZED
+  // 10,000 messages held at most (the default), not 48 MB of them.
+  EXPECT_LT(grown, 64 * 1024) << "kB more after the flood";
+#endif
+  std::cout << "resident memory grew " << grown << " kB; the server wrote " << written
+            << " bytes before the client closed\n";
+  EXPECT_EQ(recorder.count("8"), 0u) << "nothing above the gap is delivered";
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(server.connections(), 1) << "a gap the server will not fill is not retried";
 }
 
 }  // namespace

@@ -269,6 +269,70 @@ TEST_F(SessionLayerTest, AGapFillOverHeldMessagesStillDeliversThem) {
   EXPECT_EQ(recorder.deliveredIds(), "O4,O5,O7");
 }
 
+TEST_F(SessionLayerTest, AGapIsAskedForAgainAndEndsTheSessionWhenItStaysOpen) {
+  settings.heartbeatSeconds = 0;  // only the gap's timers
+  settings.resendRetry = 5s;
+  settings.gapTimeout = 30s;
+  logOn();
+  const Clock::time_point start = now;
+  receive("8", 4, "11=O4|");  // 2 and 3 missing
+  ASSERT_EQ(recorder.sentTypes(), "2");
+  EXPECT_EQ(layer().nextTick(start), start + 5s);
+  layer().tick(start + 4s);
+  EXPECT_EQ(recorder.sentTypes(), "2");
+  layer().tick(start + 5s);
+  ASSERT_EQ(recorder.sentTypes(), "2,2") << "asked for again";
+  EXPECT_EQ(value(recorder.sent[1], "7"), "2");
+
+  // Progress restarts the timeout: a long resend is not cut short.
+  now = start + 20s;
+  receive("8", 2, "11=O2|", true);
+  layer().tick(now);
+  layer().tick(start + 45s);
+  EXPECT_FALSE(recorder.dropped);
+  EXPECT_EQ(value(recorder.sent.back(), "7"), "3") << "from where the gap is now";
+  EXPECT_EQ(recorder.deliveredIds(), "O2");
+
+  layer().tick(start + 50s);
+  ASSERT_TRUE(recorder.dropped);
+  EXPECT_EQ(recorder.dropped->first, Failure::kUnrecoverable);
+  EXPECT_NE(recorder.dropped->second.find("message 3 is missing"), std::string::npos)
+      << recorder.dropped->second;
+  EXPECT_EQ(recorder.sent.back().getMsgType(), std::string("5"));
+  EXPECT_EQ(recorder.deliveredIds(), "O2") << "nothing above the gap is delivered out of order";
+  EXPECT_EQ(layer().state(), SessionLayer::State::kDisconnected);
+}
+
+TEST_F(SessionLayerTest, WhatIsHeldAboveAGapIsBoundedByCountAndBytes) {
+  const std::size_t frameSize = server("8", 3, "11=O3|").size();
+  struct Case {
+    std::size_t messages;
+    std::size_t bytes;
+  };
+  // Each bound lets three messages be held and ends the session at the fourth.
+  for (const Case bound : {Case{3, 1u << 20}, Case{1000, 3 * frameSize + 1}}) {
+    Settings limited = settings;
+    limited.gapMaxMessages = bound.messages;
+    limited.gapMaxBytes = bound.bytes;
+    MemoryStore fresh;
+    Recorder peer(codec);
+    SessionLayer layer(limited, codec, fresh, peer, nullptr, &fixedUtc);
+    layer.connected(now);
+    layer.received(server("A", 1, "98=0|108=10|"), now);
+    for (std::uint64_t seq = 3; seq <= 5; ++seq) {
+      layer.received(server("8", seq, "11=O" + std::to_string(seq) + "|"), now);
+    }
+    EXPECT_FALSE(peer.dropped) << bound.messages;
+    layer.received(server("8", 6, "11=O6|"), now);
+    ASSERT_TRUE(peer.dropped) << bound.messages;
+    EXPECT_EQ(peer.dropped->first, Failure::kUnrecoverable);
+    EXPECT_NE(peer.dropped->second.find("message 2 is missing and 4 messages"), std::string::npos)
+        << peer.dropped->second;
+    EXPECT_EQ(peer.delivered.size(), 0u);
+    EXPECT_EQ(std::string(peer.sent.back().getMsgType()), "5");
+  }
+}
+
 TEST_F(SessionLayerTest, ANumberTooLowWithoutPossDupEndsTheSession) {
   logOn();
   receive("8", 2, "11=O1|");

@@ -36,6 +36,10 @@ TEST(FixSettings, DefaultsAndGivenValues) {
   EXPECT_EQ(settings.username, "trader");
   EXPECT_EQ(settings.password, "hunter2");
   EXPECT_EQ(settings.fileStem(), "FIX.4.4-CLIENT-EXCH");
+  EXPECT_EQ(settings.resendRetry, std::chrono::milliseconds(5000));
+  EXPECT_EQ(settings.gapTimeout, std::chrono::milliseconds(30000));
+  EXPECT_EQ(settings.gapMaxMessages, 10000u);
+  EXPECT_EQ(settings.gapMaxBytes, 16u * 1024 * 1024);
 
   params.setUrl("fix:host", false, nullptr);
   params.setOptionalParameter(kSenderCompId, "A/B");
@@ -45,7 +49,9 @@ TEST(FixSettings, DefaultsAndGivenValues) {
   params.setOptionalParameter(kResetOnLogon, "y");
   params.setOptionalParameter(kReconnect, "Y");
   params.setOptionalParameter(kIoThreads, "4");
+  params.setOptionalParameter(kGapMaxMessages, "50");
   settings = readSettings(params);
+  EXPECT_EQ(settings.gapMaxMessages, 50u);
   EXPECT_EQ(settings.ioThreads, 4);
   EXPECT_EQ(settings.defaultApplVerId, "9");
   EXPECT_EQ(settings.heartbeatSeconds, 1);
@@ -68,6 +74,10 @@ TEST(FixSettings, BadSettingsAreRefusedByName) {
       {kHeartbeatInterval, "30s", kHeartbeatInterval},
       {kResetOnLogon, "yes", kResetOnLogon},
       {kReconnectMinDelay, "0", kReconnectMinDelay},
+      {kResendRetry, "0", kResendRetry},
+      {kGapTimeout, "never", kGapTimeout},
+      {kGapMaxMessages, "0", kGapMaxMessages},
+      {kGapMaxBytes, "100", kGapMaxBytes},
       {kSenderCompId,
        "A\x01"
        "B",
