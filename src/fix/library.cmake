@@ -37,7 +37,11 @@ target_sources(orvo_fix PRIVATE
   ${src}/encode.cpp
   ${src}/encode_plans.cpp
   ${src}/decode.cpp
-  ${src}/timestamp.cpp)
+  ${src}/timestamp.cpp
+  ${src}/check.cpp
+  ${src}/client/client.cpp
+  ${src}/client/client_settings.cpp
+  ${src}/client/transport_module.cpp)
 
 # QuickFIX-format XML dictionaries are read with pugixml (Debian libpugixml-dev). The Windows
 # cross build has no pugixml, and leaves the loader out.

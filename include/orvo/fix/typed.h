@@ -238,9 +238,8 @@ bool has(const IFieldGroup& group) {
 
 /// What set takes for a field: a text as std::string_view, any other value as itself.
 template <class Field>
-using SetValue =
-    std::conditional_t<std::is_same_v<typename Field::value_type, std::string>, std::string_view,
-                       typename Field::value_type>;
+using SetValue = std::conditional_t<std::is_same_v<typename Field::value_type, std::string>,
+                                    std::string_view, typename Field::value_type>;
 
 /// Sets Field to value, replacing the value that is there. Not for a group's count field (see
 /// add). Throws std::invalid_argument for a NaN or infinite double, std::bad_alloc.
