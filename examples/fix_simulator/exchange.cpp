@@ -82,6 +82,8 @@ void Exchange::fromApp(const FIX::Message& message,
     newOrder(message, session);
   } else if (type == "F") {
     cancel(message, session);
+  } else if (type == "G") {
+    replace(message, session);
   } else if (type == "V") {
     marketData(message, session);
   } else if (type == "g") {
@@ -168,6 +170,12 @@ void Exchange::cancel(const FIX::Message& request, const FIX::SessionID& session
   FIX::Session::sendToTarget(canceled, session);
 }
 
+void Exchange::replace(const FIX::Message& request, const FIX::SessionID& session) {
+  // The order keeps resting with its new quantity.
+  FIX::Message replaced = report(request, session, "5", "0", 0, 0);
+  FIX::Session::sendToTarget(replaced, session);
+}
+
 void Exchange::marketData(const FIX::Message& request, const FIX::SessionID& session) {
   const std::string id = field(request, 262);
   if (field(request, 263) == "2") {
@@ -175,7 +183,10 @@ void Exchange::marketData(const FIX::Message& request, const FIX::SessionID& ses
     subscriptions_.erase(id);
     return;
   }
+  // The first instrument of NoRelatedSym (146), which the session's dictionary parsed as a
+  // repeating group, or a Symbol at the top as a lenient client may send it.
   std::string symbol = field(request, 55);
+  if (request.groupCount(146) > 0) symbol = field(request.getGroupRef(1, 146), 55);
   if (symbol.empty()) symbol = "N/A";
   FIX::Message snapshot;
   snapshot.getHeader().setField(FIX::FIELD::MsgType, "W");

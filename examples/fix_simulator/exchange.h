@@ -1,6 +1,7 @@
 // Exchange: the exchange simulator's QuickFIX application. It answers each NewOrderSingle with
 // an ExecutionReport New and then a fill (an order priced below 1 rests unfilled instead, so that
-// it can be canceled), each OrderCancelRequest with a Canceled report, each MarketDataRequest
+// it can be canceled), each OrderCancelRequest with a Canceled report, each
+// OrderCancelReplaceRequest with a Replaced report (the order keeps resting), each MarketDataRequest
 // with a snapshot and then an increment every 100 ms until it is unsubscribed, and each
 // TradingSessionStatusRequest with the status of its one trading session.
 //
@@ -68,6 +69,7 @@ class Exchange : public FIX::Application {
 
   void newOrder(const FIX::Message& order, const FIX::SessionID& session);
   void cancel(const FIX::Message& request, const FIX::SessionID& session);
+  void replace(const FIX::Message& request, const FIX::SessionID& session);
   void marketData(const FIX::Message& request, const FIX::SessionID& session);
   void tradingSessionStatus(const FIX::Message& request, const FIX::SessionID& session);
   FIX::Message report(const FIX::Message& order, const FIX::SessionID& session,

@@ -1,4 +1,4 @@
-// orvo_fix_simulator: a FIX exchange simulator on QuickFIX's acceptor, for the example and the
+// orvo_fix_simulator (installed as orvo-fix-simulator): a FIX exchange simulator on QuickFIX's acceptor, for the example and the
 // tests. It accepts FIX sessions from the named clients on a port (0: a free one, picked by the
 // system), prints "port N" once it listens, and runs until SIGTERM, SIGINT or end of input on
 // stdin when --until-eof is given.
@@ -22,14 +22,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <quickfix/DataDictionaryProvider.h>
 #include <quickfix/FileLog.h>
 #include <quickfix/FileStore.h>
 #include <quickfix/MessageStore.h>
+#include <quickfix/Session.h>
 #include <quickfix/SessionSettings.h>
 #include <quickfix/ThreadedSSLSocketAcceptor.h>
 #include <quickfix/ThreadedSocketAcceptor.h>
 
 #include "exchange.h"
+#include "request_groups.h"
 
 namespace {
 
@@ -58,12 +61,33 @@ int listeningPort() {
   return -1;
 }
 
+const char* const kHelp =
+    "usage: orvo-fix-simulator [OPTION]...\n"
+    "A FIX exchange simulator on QuickFIX's acceptor, for trying a FIX client: it fills orders\n"
+    "priced 1 or more (and those without a price), keeps cheaper ones resting until they are\n"
+    "canceled or replaced, answers market data requests with a snapshot and an update every\n"
+    "100 ms until unsubscribed, and names one trading session. It prints \"port N\" once it\n"
+    "listens (on every address of the machine), and runs until SIGINT or SIGTERM.\n"
+    "\n"
+    "  --port N             the port to listen on (default 0: a free one)\n"
+    "  --sender ID          its own SenderCompID (default EXCH)\n"
+    "  --target ID          a client's SenderCompID it accepts; repeatable (default CLIENT)\n"
+    "  --begin-string S     FIX.4.2, FIX.4.4 (default) or FIXT.1.1\n"
+    "  --user NAME          the Username (553) a Logon must carry\n"
+    "  --password-env VAR   the Password (554) a Logon must carry, from the environment\n"
+    "  --store DIR          keep sequence numbers and orders seen in DIR across restarts\n"
+    "  --log DIR            QuickFIX's message and event logs in DIR\n"
+    "  --drop-after N       drop the connection after the Nth new order, once (a test fault)\n"
+    "  --until-eof          also stop at the end of standard input\n"
+    "  --tls-cert FILE      with --tls-key: accept TLS only, with this PEM certificate\n"
+    "  --tls-key FILE       the certificate's PEM private key\n"
+    "  --help               this text\n";
+
 int usage(const char* why) {
-  std::cerr << "orvo_fix_simulator: " << why << "\n"
-            << "usage: orvo_fix_simulator [--port N] [--sender ID] [--target ID]... "
+  std::cerr << "orvo-fix-simulator: " << why << "\n"
+            << "usage: orvo-fix-simulator [--port N] [--sender ID] [--target ID]... "
                "[--begin-string S] [--user NAME] [--password-env VAR] [--store DIR] [--log DIR] "
-               "[--drop-after N] [--until-eof] "
-               "[--tls-cert FILE --tls-key FILE]\n";
+               "[--drop-after N] [--until-eof] [--tls-cert FILE --tls-key FILE] [--help]\n";
   return 2;
 }
 
@@ -84,6 +108,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     const char* v = nullptr;
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kHelp;
+      return 0;
+    }
     if (arg == "--until-eof") {
       untilEof = true;
       continue;
@@ -168,10 +196,19 @@ int main(int argc, char** argv) {
     } else {
       acceptor.reset(new FIX::ThreadedSSLSocketAcceptor(exchange, *store, settings));
     }
+    // Requests are parsed with the simulator's dictionary of their repeating groups.
+    FIX::DataDictionaryProvider dictionaries;
+    dictionaries.addTransportDataDictionary(FIX::BeginString(beginString),
+                                            orvo_sim::requestGroups());
+    for (const FIX::SessionID& id : acceptor->getSessions()) {
+      if (FIX::Session* session = FIX::Session::lookupSession(id)) {
+        session->setDataDictionaryProvider(dictionaries);
+      }
+    }
     acceptor->start();
     const int bound = port != 0 ? port : listeningPort();
     if (bound <= 0) {
-      std::cerr << "orvo_fix_simulator: cannot tell the port it listens on\n";
+      std::cerr << "orvo-fix-simulator: cannot tell the port it listens on\n";
       return 1;
     }
     std::cout << "port " << bound << std::endl;
@@ -192,7 +229,7 @@ int main(int argc, char** argv) {
       _exit(0);
     }
   } catch (const std::exception& e) {
-    std::cerr << "orvo_fix_simulator: " << e.what() << "\n";
+    std::cerr << "orvo-fix-simulator: " << e.what() << "\n";
     return 1;
   }
   return 0;

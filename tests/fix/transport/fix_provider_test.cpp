@@ -139,9 +139,11 @@ TEST_F(FixProviderTest, CancelAndMarketDataSubscription) {
   request.setValue("262", "MD1");
   request.setValueInt("264", 1);
   UniversalFieldGroupList types;
-  UniversalFieldGroup bid;
-  bid.setValue("269", "0");
-  types.put(&bid);
+  for (const char* type : {"0", "1"}) {  // bid and offer: two entries of one repeating group
+    UniversalFieldGroup entry;
+    entry.setValue("269", type);
+    types.put(&entry);
+  }
   request.setValue("267", &types);
   UniversalFieldGroupList symbols;
   UniversalFieldGroup symbol;
