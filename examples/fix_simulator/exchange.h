@@ -1,9 +1,9 @@
 // Exchange: the exchange simulator's QuickFIX application. It answers each NewOrderSingle with
 // an ExecutionReport New and then a fill (an order priced below 1 rests unfilled instead, so that
 // it can be canceled), each OrderCancelRequest with a Canceled report, each
-// OrderCancelReplaceRequest with a Replaced report (the order keeps resting), each MarketDataRequest
-// with a snapshot and then an increment every 100 ms until it is unsubscribed, and each
-// TradingSessionStatusRequest with the status of its one trading session.
+// OrderCancelReplaceRequest with a Replaced report (the order keeps resting), each
+// MarketDataRequest with a snapshot and then an increment every 100 ms until it is unsubscribed,
+// and each TradingSessionStatusRequest with the status of its one trading session.
 //
 // Every order's ClOrdID is remembered, and whether its fill went out: an order sent again with
 // PossDupFlag that was seen before is not filled twice, and one whose fill the simulator did not

@@ -1,7 +1,7 @@
-// orvo_fix_simulator (installed as orvo-fix-simulator): a FIX exchange simulator on QuickFIX's acceptor, for the example and the
-// tests. It accepts FIX sessions from the named clients on a port (0: a free one, picked by the
-// system), prints "port N" once it listens, and runs until SIGTERM, SIGINT or end of input on
-// stdin when --until-eof is given.
+// orvo_fix_simulator (installed as orvo-fix-simulator): a FIX exchange simulator on QuickFIX's
+// acceptor, for the example and the tests. It accepts FIX sessions from the named clients on a port
+// (0: a free one, picked by the system), prints "port N" once it listens, and runs until SIGTERM,
+// SIGINT or end of input on stdin when --until-eof is given.
 //
 //   orvo_fix_simulator [--port N] [--sender ID] [--target ID]... [--begin-string FIX.4.4]
 //                      [--user NAME] [--password-env VAR] [--store DIR] [--log DIR]

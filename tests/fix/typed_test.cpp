@@ -83,6 +83,14 @@ TEST(TypedFields, EnumerationsAreNamedAndTellUnknownValues) {
   ASSERT_TRUE(status);
   EXPECT_FALSE(status->known());
   EXPECT_NE(*status, OrdStatus::New);
+  // A value read is the reader's own: it outlives the message it came from.
+  std::optional<Code<OrdStatus>> kept;
+  {
+    UniversalMessage gone(nullptr, "8");
+    gone.setValue("39", "2");
+    kept = fix::get<OrdStatus>(gone);
+  }
+  EXPECT_EQ(kept, OrdStatus::Filled);
   // The other versions' vocabularies hold their own values.
   EXPECT_EQ(orvo::fix42::ExecType::Fill.wire(), "2");
   EXPECT_EQ(orvo::fix50sp2::ApplVerID::FIX50SP2.wire(), "9");

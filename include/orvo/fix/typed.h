@@ -23,10 +23,9 @@
 /// Every operation works on any IFieldGroup (UniversalMessage, UniversalFieldGroup, a group entry
 /// of a received message) through its virtual interface.
 ///
-/// Threads and ownership follow the message model's: one thread at a time per message. A Code
-/// read by get points into the message's field: it stays valid until that field changes. An
-/// entry range walks the list with the list's own cursor; walking one list twice at once
-/// interleaves.
+/// Threads and ownership follow the message model's: one thread at a time per message. What get
+/// answers is a value of its own, kept as long as the caller likes. An entry range walks the list
+/// with the list's own cursor; walking one list twice at once interleaves.
 ///
 /// @code
 ///   using namespace orvo::fix44;
@@ -70,28 +69,39 @@ struct NamedValue {
 
 /// A value of the enumerated field Field, as it is on the wire ("2" for OrdStatus Filled). The
 /// named values are constants of the descriptor (OrdStatus::Filled); a value read from a message
-/// may be any text, named or not.
+/// may be any text, named or not. It holds its text itself, up to kCapacity bytes (the longest
+/// value of any enumeration is 16): a longer text on the wire reads as absent.
 template <class Field>
 class Code {
  public:
-  constexpr explicit Code(std::string_view wire) noexcept : wire_(wire) {}
+  static constexpr std::size_t kCapacity = 31;
+
+  /// wire is cut at kCapacity bytes (see fits()).
+  constexpr explicit Code(std::string_view wire) noexcept
+      : size_(static_cast<unsigned char>(wire.size() < kCapacity ? wire.size() : kCapacity)) {
+    for (std::size_t i = 0; i < size_; ++i) text_[i] = wire[i];
+  }
+  static constexpr bool fits(std::string_view wire) noexcept { return wire.size() <= kCapacity; }
   /// The wire text.
-  constexpr std::string_view wire() const noexcept { return wire_; }
+  constexpr std::string_view wire() const noexcept { return std::string_view(text_, size_); }
   /// The value's name in the dictionary's spelling ("FILLED"); empty for a value it does not
   /// name.
   constexpr std::string_view name() const noexcept {
     for (const NamedValue& v : Field::values) {
-      if (v.value == wire_) return v.name;
+      if (v.value == wire()) return v.name;
     }
     return {};
   }
   /// True for one of the field's named values.
   constexpr bool known() const noexcept { return !name().empty(); }
-  friend constexpr bool operator==(Code a, Code b) noexcept { return a.wire_ == b.wire_; }
-  friend constexpr bool operator!=(Code a, Code b) noexcept { return a.wire_ != b.wire_; }
+  friend constexpr bool operator==(const Code& a, const Code& b) noexcept {
+    return a.wire() == b.wire();
+  }
+  friend constexpr bool operator!=(const Code& a, const Code& b) noexcept { return !(a == b); }
 
  private:
-  std::string_view wire_;
+  char text_[kCapacity]{};
+  unsigned char size_;
 };
 
 /// A message type's descriptor base: generated message types derive from Message and name
@@ -179,6 +189,8 @@ inline std::optional<double> parse_decimal(std::string_view text) {
   return value;
 }
 
+}  // namespace detail
+
 /// The shortest text that reads back as value ("1.25", "1000"); std::invalid_argument for a NaN
 /// or an infinity, which FIX cannot carry.
 inline std::string decimal_text(double value) {
@@ -194,8 +206,6 @@ inline std::string decimal_text(double value) {
   }
   return out;
 }
-
-}  // namespace detail
 
 /// The value of Field in group, or std::nullopt when it is absent or not of the field's type.
 template <class Field>
@@ -220,6 +230,7 @@ std::optional<typename Field::value_type> get(const IFieldGroup& group) {
     } else if constexpr (std::is_same_v<V, double>) {
       return detail::parse_decimal(*text);
     } else if constexpr (detail::IsCode<V>::value) {
+      if (!V::fits(*text)) return std::nullopt;
       return V(*text);
     } else {
       static_assert(std::is_integral_v<V>, "a field descriptor of an unknown value type");
@@ -258,7 +269,7 @@ void set(IFieldGroup& group, SetValue<Field> value) {
   } else if constexpr (std::is_same_v<V, bool>) {
     detail::put_text(group, name.c_str(), value ? "Y" : "N");
   } else if constexpr (std::is_same_v<V, double>) {
-    detail::put_text(group, name.c_str(), detail::decimal_text(value));
+    detail::put_text(group, name.c_str(), decimal_text(value));
   } else if constexpr (detail::IsCode<V>::value) {
     detail::put_text(group, name.c_str(), value.wire());
   } else {
