@@ -38,6 +38,7 @@ target_sources(orvo_fix PRIVATE
   ${src}/encode_plans.cpp
   ${src}/decode.cpp
   ${src}/timestamp.cpp
+  ${src}/oneline.cpp
   ${src}/check.cpp
   ${src}/client/client.cpp
   ${src}/client/client_settings.cpp

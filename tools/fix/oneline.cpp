@@ -15,13 +15,6 @@ using orvo::fix::Result;
 namespace {
 
 constexpr std::string_view kHex = "hex:";
-constexpr char kDigits[] = "0123456789abcdef";
-
-bool needs_hex(std::string_view value) {
-  return value.find_first_of("|\r\n") != std::string_view::npos ||
-         value.compare(0, kHex.size(), kHex) == 0;
-}
-
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -68,44 +61,6 @@ int parse_tag(std::string_view text) {
 }
 
 }  // namespace
-
-Result write_oneline(std::string_view wire, const orvo::fix::Dictionary& dictionary,
-                     std::string& out) {
-  const std::size_t start = out.size();
-  // The body is read apart from the trailer, so that no data field reaches past the end
-  // BodyLength gives it.
-  constexpr std::size_t kTrailerSize = 7;  // "10=ddd<SOH>"
-  std::size_t size = 0;
-  const bool framed = orvo::fix::check_frame(wire, size) && size == wire.size();
-  const std::size_t body_end = framed ? size - kTrailerSize : wire.size();
-  bool first = true;
-  for (const std::size_t part : {std::size_t{0}, body_end}) {
-    const std::string_view bytes = part == 0 ? wire.substr(0, body_end) : wire.substr(body_end);
-    orvo::fix::FieldReader reader(bytes, dictionary);
-    for (orvo::fix::FieldView f; reader.next(f);) {
-      if (!first) out.push_back('|');
-      first = false;
-      out.append(std::to_string(f.tag)).push_back('=');
-      if (dictionary.length_tag_of(f.tag) != 0 || needs_hex(f.value)) {
-        out.append(kHex);
-        for (unsigned char c : f.value) {
-          out.push_back(kDigits[c >> 4]);
-          out.push_back(kDigits[c & 0x0f]);
-        }
-      } else {
-        out.append(f.value);
-      }
-    }
-    if (!reader.result()) {
-      out.resize(start);
-      Result r = reader.result();
-      r.offset += part;
-      return r;
-    }
-  }
-  out.push_back('\n');
-  return Result{};
-}
 
 Result encode_oneline(std::string_view line, const orvo::fix::Dictionary* dictionary,
                       std::string& out) {

@@ -10,14 +10,12 @@
 
 #include "orvo/fix/dictionary.h"
 #include "orvo/fix/error.h"
+#include "orvo/fix/oneline.h"
 
 namespace orvo_fix_tool {
 
-/// Appends the one-line form of the framed message wire to out, with a newline. dictionary tells
-/// the data fields; a data field's length may not reach past the body into the trailer. On a
-/// malformed field, out is left as it was and the result says where.
-orvo::fix::Result write_oneline(std::string_view wire, const orvo::fix::Dictionary& dictionary,
-                                std::string& out);
+/// The writer is the library's (the transport's message log writes the same form).
+using orvo::fix::write_oneline;
 
 /// Appends the wire bytes of one line of the one-line form to out (a trailing "|" or CR is
 /// allowed). 8 comes first; BodyLength and CheckSum are computed afresh, and a 9 given second or

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <orvo/fix/named_form.h>
+#include <orvo/fix/oneline.h>
 #include <orvo/fix/timestamp.h>
 
 #include "fix_codec.h"
@@ -40,23 +41,20 @@ void MessageLog::flush() {
 }
 
 std::string MessageLog::render(std::string_view wire) {
+  // The form orvo-fix print --oneline writes, without its hex escapes: orvo-fix print reads the
+  // log back, a data field by its length.
+  const std::size_t end = wire.find('\x01');
+  const Dictionary* dictionary =
+      Dictionary::builtin(wire.substr(2, end == std::string_view::npos ? 0 : end - 2));
   std::string text;
-  text.reserve(wire.size());
-  std::size_t at = 0;
-  while (at < wire.size()) {
-    std::size_t end = wire.find('\x01', at);
-    if (end == std::string_view::npos) end = wire.size();
-    const std::string_view field = wire.substr(at, end - at);
-    const std::size_t equals = field.find('=');
-    if (equals != std::string_view::npos && masked(field.substr(0, equals))) {
-      text.append(field.substr(0, equals + 1));
-      text += "***";
-    } else {
-      text.append(field);
-    }
-    if (end < wire.size()) text += '|';
-    at = end + 1;
+  orvo::fix::OnelineOptions options;
+  options.hex_escapes = false;
+  options.mask_secrets = true;
+  if (!orvo::fix::write_oneline(wire, dictionary != nullptr ? *dictionary : Dictionary::fix44(),
+                                text, options)) {
+    return "(a message that cannot be shown: it does not read as FIX fields)";
   }
+  text.pop_back();  // the line's end is the log's
   return text;
 }
 

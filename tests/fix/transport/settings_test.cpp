@@ -1,10 +1,15 @@
 // Reading the FIX settings from ConParams, and the message log's view of a message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+
+#include <orvo/fix/framer.h>
+#include <orvo/fix/wire_writer.h>
+
 #include <string>
 
 #include <orvo/orvo.h>
@@ -203,16 +208,26 @@ TEST(FixSettings, AVenuesDictionaryIsUsedAndABadOneRefusedWithItsFileAndLine) {
   std::remove(broken.c_str());
 }
 
-TEST(FixMessageLog, ShowsSohAsBarsAndMasksSecrets) {
-  const std::string wire =
-      "8=FIX.4.4\x01"
-      "35=A\x01"
-      "553=trader\x01"
-      "554=hunter2\x01"
-      "925=new\x01"
-      "96=1234\x01"
-      "10=000\x01";
-  EXPECT_EQ(MessageLog::render(wire), "8=FIX.4.4|35=A|553=trader|554=***|925=***|96=***|10=000|");
+TEST(FixMessageLog, ShowsSohAsBarsAndMasksSecretsAsAMessageThatStillReads) {
+  std::string wire;
+  orvo::fix::WireWriter writer(wire);
+  writer.begin("FIX.4.4");
+  writer.add(35, "A");
+  writer.add_data(95, 96, "1234");
+  writer.add(553, "trader");
+  writer.add(554, "hunter2");
+  writer.add(925, "new");
+  ASSERT_TRUE(writer.finish());
+  const std::string line = MessageLog::render(wire);
+  EXPECT_NE(line.find("|35=A|95=3|96=***|553=trader|554=***|925=***|10="), std::string::npos)
+      << line;
+  EXPECT_EQ(line.find("hunter2"), std::string::npos);
+  // BodyLength and CheckSum were made for the masked message: orvo-fix print reads the line.
+  std::string back = line;
+  std::replace(back.begin(), back.end(), '|', '\x01');
+  back += '\x01';
+  std::size_t size = 0;
+  EXPECT_TRUE(orvo::fix::check_frame(back, size)) << line;
 }
 
 TEST(FixMessageLog, NamesEachFieldUnderItsLineWhenAskedAndMasksSecretsThereToo) {
