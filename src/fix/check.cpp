@@ -14,6 +14,8 @@ class Checker {
 
   void required(const IFieldGroup& group, const Layout& layout, const std::string& where) {
     for (const Member& member : layout.members()) {
+      // BodyLength and CheckSum belong to the framing, which decoding checked and drops.
+      if (member.tag == 9 || member.tag == 10) continue;
       const IField* field = fieldOf(group, member.tag);
       const bool present = field != nullptr && !field->isNullValue();
       if (!present) {

@@ -81,6 +81,16 @@ TEST(OrvoFixTool, UsageErrorsExitTwoWithTheirMessage) {
   EXPECT_EQ(first_line(help.out),
             "usage: orvo-fix print [--dict FILE [--transport-dict FILE]] [--oneline|--names] "
             "[FILE...]");
+  for (const std::string command : {"print", "encode", "check"}) {
+    const Outcome own = run_tool({command, "--oneline", "--help"});
+    EXPECT_EQ(own.status, command == "print" ? kAllValid : kUsageError) << command;
+    const Outcome alone = run_tool({command, "--help"});
+    EXPECT_EQ(alone.status, kAllValid);
+    EXPECT_EQ(first_line(alone.out).rfind("usage: orvo-fix " + command, 0), 0u) << alone.out;
+  }
+  const Outcome version = run_tool({"--version"});
+  EXPECT_EQ(version.status, kAllValid);
+  EXPECT_EQ(version.out.rfind("orvo-fix 1.", 0), 0u) << version.out;
 }
 
 TEST(OrvoFixTool, EncodeComputesLengthAndSumAndKeepsTheOrderGiven) {
@@ -286,18 +296,33 @@ TEST(OrvoFixTool, FaultsAreReportedByOffsetAndTheNextMessageIsRead) {
   const std::size_t sum_at = 8;
   const std::size_t length_at = sum_at + kHeartbeat.size() + 1;
   const std::size_t tail_at = length_at + 2 * kHeartbeat.size();
-  EXPECT_EQ(r.err,
-            "stdin:0: bytes that do not start a message\n"
-            "stdin:" +
-                std::to_string(sum_at + kHeartbeat.size() - 7) +
-                ": bad CheckSum (10)\n"
-                "stdin:" +
-                std::to_string(length_at + 10) +
-                ": bad BodyLength (9)\n"
-                "stdin:" +
-                std::to_string(tail_at) + ": incomplete message\n");
+  EXPECT_EQ(r.err, "stdin:" + std::to_string(sum_at + kHeartbeat.size() - 7) +
+                       ": bad CheckSum (10)\n"
+                       "stdin:" +
+                       std::to_string(length_at + 10) +
+                       ": bad BodyLength (9)\n"
+                       "stdin:" +
+                       std::to_string(tail_at) +
+                       ": incomplete message\n"
+                       "stdin: skipped 8 bytes of text outside FIX messages\n");
   // The good message after the faults is printed.
   EXPECT_EQ(r.out, "8=FIX.4.4|9=41|35=0|49=A|56=B|34=1|52=20240301-09:30:00|10=126\n");
+}
+
+TEST(OrvoFixTool, MessagesAreFoundAnywhereInALineAndTheRestIsSkippedText) {
+  std::string piped = kHeartbeat;
+  std::replace(piped.begin(), piped.end(), '\x01', '|');
+  const std::string input = "20240301-09:30:00.000123 > " + piped + "\n" +    // a "|" log line
+                            "20240301-09:30:00.001 : " + kHeartbeat + "\n" +  // a raw one
+                            "20240301-09:30:00.002 : Created session\n" +     // an event
+                            "58=FIX is closed, 8=FIXED prices\n" +            // no start
+                            "[in]" + kHeartbeat;                              // SOH, no line end
+  const Outcome r = run_tool({"print", "--oneline"}, input);
+  EXPECT_EQ(r.status, kAllValid) << r.err;
+  const std::string line = "8=FIX.4.4|9=41|35=0|49=A|56=B|34=1|52=20240301-09:30:00|10=126\n";
+  EXPECT_EQ(r.out, line + line + line);
+  EXPECT_EQ(r.err, "stdin: skipped " + std::to_string(input.size() - 3 * kHeartbeat.size() - 2) +
+                       " bytes of text outside FIX messages\n");
 }
 
 // Wire bytes of one-line messages, made by the tool's own encode (checked above).
@@ -310,6 +335,20 @@ std::string wire_of(const std::string& lines) {
 const char kOrder[] =
     "8=FIX.4.4|35=D|49=A|56=B|34=2|52=20240301-09:30:00|11=X|38=100|40=1|54=1|55=IBM|"
     "60=20240301-09:30:00|453=2|448=P1|452=1|802=1|523=S|448=P2|452=3";
+
+TEST(OrvoFixTool, CheckStrictNamesMissingFieldsAndValuesNotInTheirEnumeration) {
+  std::string order = kOrder;
+  order.replace(order.find("|40=1"), 5, "");
+  order.replace(order.find("|54=1"), 5, "|54=Z");
+  const std::string input = wire_of(std::string(kOrder) + "\n" + order + "\n");
+  const Outcome lenient = run_tool({"check"}, input);
+  EXPECT_EQ(lenient.out, "2 passed, 0 failed\n");
+  const Outcome strict = run_tool({"check", "--strict"}, input);
+  EXPECT_EQ(strict.status, kSomeInvalid);
+  const std::string at = "stdin:" + std::to_string(wire_of(std::string(kOrder) + "\n").size());
+  EXPECT_EQ(strict.out, at + ": NewOrderSingle lacks OrdType (40)\n" + at +
+                            ": Side (54) is Z, none of its values\n1 passed, 1 failed\n");
+}
 
 TEST(OrvoFixTool, CheckCountsAndReportsEachInvalidMessage) {
   const std::string good = wire_of(std::string(kOrder) + "\n");
@@ -488,8 +527,12 @@ TEST(InputSplitter, InputCutAnywhereSplitsTheSame) {
     std::vector<std::string> found;
     InputMessage m;
     auto take = [&] {
-      while (splitter.next(m))
-        found.push_back(std::to_string(m.offset) + " " + m.error.reason() + " " + m.wire);
+      while (splitter.next(m)) {
+        found.push_back(std::to_string(m.offset) + " " +
+                        (m.skipped != 0 ? "skipped " + std::to_string(m.skipped) + " "
+                                        : std::string(m.error.reason()) + " ") +
+                        m.wire);
+      }
     };
     for (std::string_view piece : pieces) {
       splitter.feed(piece);
@@ -501,7 +544,7 @@ TEST(InputSplitter, InputCutAnywhereSplitsTheSame) {
   };
   const std::vector<std::string> whole = split({input});
   ASSERT_EQ(whole.size(), 6u);
-  EXPECT_EQ(whole[0], "0 bytes that do not start a message ");
+  EXPECT_EQ(whole[0], "0 skipped 2 ");
   const std::string heartbeat_ok = " no error " + kHeartbeat;
   EXPECT_EQ(whole[1], "2" + heartbeat_ok);
   EXPECT_EQ(whole[2], std::to_string(3 + kHeartbeat.size()) + heartbeat_ok);

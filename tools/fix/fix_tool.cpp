@@ -10,10 +10,12 @@
 #include "fix/input_splitter.h"
 #include "fix/oneline.h"
 #include "fix/store_command.h"
+#include "orvo/fix/check.h"
 #include "orvo/fix/codec.h"
 #include "orvo/fix/dictionary.h"
 #include "orvo/fix/named_form.h"
 #include "orvo/message.h"
+#include "orvo/version.h"
 
 namespace orvo_fix_tool {
 
@@ -25,16 +27,53 @@ namespace {
 constexpr const char* kUsage =
     "usage: orvo-fix print [--dict FILE [--transport-dict FILE]] [--oneline|--names] [FILE...]\n"
     "       orvo-fix encode [FILE]\n"
-    "       orvo-fix check [--dict FILE [--transport-dict FILE]] [FILE...]\n"
+    "       orvo-fix check [--dict FILE [--transport-dict FILE]] [--strict] [FILE...]\n"
     "       orvo-fix store check|repair [--next-out N] [--next-in N] DIR\n"
-    "Reads FIX messages (raw, back to back or one a line, or one a line with \"|\" for SOH) from\n"
-    "the FILEs or standard input. print writes each as text, with --oneline as one line of\n"
-    "tag=value fields separated by \"|\" (binary values as hex:...), or with --names one field\n"
-    "a line with the dictionary's names, groups indented; encode turns --oneline lines back into\n"
-    "wire bytes; check validates each message and counts them. --dict reads a QuickFIX-format\n"
-    "dictionary (without it, the built-in one of each message's version), and --transport-dict\n"
-    "FIXT.1.1's transport file beside an application --dict. store checks the FIX transport's\n"
-    "session stores under DIR, or repairs a damaged one from what is whole.\n"
+    "       orvo-fix --version | COMMAND --help\n"
+    "Reads FIX messages (raw, back to back or one a line, or one a line with \"|\" for SOH,\n"
+    "wherever they start in a line of a log) from the FILEs or standard input. print writes each\n"
+    "as text, with --oneline as one line of tag=value fields separated by \"|\" (binary values\n"
+    "as hex:...), or with --names one field a line with the dictionary's names, groups indented;\n"
+    "encode turns --oneline lines back into wire bytes; check validates each message and counts\n"
+    "them. --dict reads a QuickFIX-format dictionary (without it, the built-in one of each\n"
+    "message's version), and --transport-dict FIXT.1.1's transport file beside an application\n"
+    "--dict. store checks the FIX transport's session stores under DIR, or repairs a damaged one\n"
+    "from what is whole.\n"
+    "Exit status: 0 all messages valid, 1 some not, 2 usage error.\n";
+
+constexpr const char* kPrintHelp =
+    "usage: orvo-fix print [--dict FILE [--transport-dict FILE]] [--oneline|--names] [FILE...]\n"
+    "Prints each FIX message of the FILEs (or standard input, also for \"-\") as the message\n"
+    "model renders it, as it arrives (a log being written prints as it grows). Messages are\n"
+    "found wherever they start in a line: raw, or with \"|\" for SOH, as the FIX transport's\n"
+    "message log and QuickFIX's logs hold them; the text around them (timestamps, event lines)\n"
+    "is skipped, and counted once on standard error.\n"
+    "  --dict FILE       a QuickFIX-format XML data dictionary (default: the built-in one of each\n"
+    "                    message's BeginString)\n"
+    "  --transport-dict FILE  FIXT.1.1's transport dictionary beside an application --dict\n"
+    "  --oneline         every field in wire order as tag=value separated by \"|\", data and\n"
+    "                    values holding \"|\" or line breaks as hex:...; encode reads it back\n"
+    "  --names           one field a line with the dictionary's names for it and its value,\n"
+    "                    groups indented by nesting\n"
+    "Faults are written to standard error as FILE:OFFSET: reason. Exit status: 0 all messages\n"
+    "valid, 1 some not, 2 usage error.\n";
+
+constexpr const char* kEncodeHelp =
+    "usage: orvo-fix encode [FILE]\n"
+    "Turns one-line messages (tag=value separated by \"|\", as print --oneline writes them)\n"
+    "back into FIX wire bytes on standard output. BodyLength (9) and CheckSum (10) are computed\n"
+    "afresh, a data field's length from its data; every other field goes out as given.\n"
+    "Exit status: 0 every line encoded, 1 some not (each named on standard error), 2 usage\n"
+    "error.\n";
+
+constexpr const char* kCheckHelp =
+    "usage: orvo-fix check [--dict FILE [--transport-dict FILE]] [--strict] [FILE...]\n"
+    "Checks each FIX message of the FILEs (or standard input), found as print finds them: one\n"
+    "line per invalid message, FILE:OFFSET: reason, then \"N passed, M failed\".\n"
+    "  --dict FILE       a QuickFIX-format XML data dictionary (default: the built-in ones)\n"
+    "  --transport-dict FILE  FIXT.1.1's transport dictionary beside an application --dict\n"
+    "  --strict          also its required fields (the header's too, in each group entry) and\n"
+    "                    the values of its enumerated fields, against the dictionary\n"
     "Exit status: 0 all messages valid, 1 some not, 2 usage error.\n";
 
 struct Options {
@@ -43,6 +82,7 @@ struct Options {
   std::optional<std::string> transport_file;
   bool oneline = false;
   bool names = false;
+  bool strict = false;
   std::vector<std::string> files;
 };
 
@@ -150,6 +190,7 @@ class Tool {
 
   void scan(Input& input) {
     InputSplitter splitter(dictionary_ ? &*dictionary_ : nullptr);
+    std::uint64_t skipped = 0;
     std::string piece;
     InputMessage message;
     for (bool more = true; more;) {
@@ -159,7 +200,17 @@ class Tool {
       } else {
         splitter.finish();
       }
-      while (splitter.next(message)) handle(input.name(), message);
+      while (splitter.next(message)) {
+        if (message.skipped != 0) {
+          skipped += message.skipped;
+          continue;
+        }
+        handle(input.name(), message);
+      }
+    }
+    // Text around the messages (a log's timestamps, its event lines) is no fault; it is told once.
+    if (skipped != 0) {
+      err_ << input.name() << ": skipped " << skipped << " bytes of text outside FIX messages\n";
     }
   }
 
@@ -202,6 +253,7 @@ class Tool {
       } else if (r && options_.command == "print") {
         decoded.printState(out_);
       }
+      if (r && options_.strict && !strict_check(name, message, decoded)) return;
     }
     if (r) {
       ++passed_;
@@ -209,6 +261,23 @@ class Tool {
     }
     ++failed_;
     report(options_.command == "check" ? out_ : err_, name, message.offset + r.offset, r);
+  }
+
+  // The message's required fields and enumerated values; false, with its problems reported, when
+  // it has any.
+  bool strict_check(const std::string& name, const InputMessage& message,
+                    const UniversalMessage& decoded) {
+    orvo::fix::CheckOptions options;
+    options.header = true;
+    const Dictionary& dictionary = application_of(message.wire);
+    const std::vector<orvo::fix::FieldProblem> problems =
+        orvo::fix::check_message(decoded, dictionary, options);
+    if (problems.empty()) return true;
+    ++failed_;
+    for (const orvo::fix::FieldProblem& p : problems) {
+      out_ << name << ':' << message.offset << ": " << p.text << '\n';
+    }
+    return false;
   }
 
   int encode(const std::string& file, std::istream& in) {
@@ -255,6 +324,11 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     return kAllValid;
   }
   if (args[0] == "store") return run_store({args.begin() + 1, args.end()}, out, err);
+  if (args[0] == "--version") {
+    out << "orvo-fix " << ORVO_VERSION_STRING << " (liborvo " << orvo::libraryVersionString()
+        << ")\n";
+    return kAllValid;
+  }
   Options options;
   options.command = args[0];
   if (options.command != "print" && options.command != "encode" && options.command != "check")
@@ -276,6 +350,13 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       options.oneline = true;
     } else if (a == "--names" && options.command == "print") {
       options.names = true;
+    } else if (a == "--strict" && options.command == "check") {
+      options.strict = true;
+    } else if (a == "--help" || a == "-h") {
+      out << (options.command == "print"    ? kPrintHelp
+              : options.command == "encode" ? kEncodeHelp
+                                            : kCheckHelp);
+      return kAllValid;
     } else {
       return usage_error(err, "unknown option '" + a + "' for " + options.command);
     }

@@ -23,9 +23,9 @@ bool is_blank(char c) {
   return c == '\n' || c == '\r' || c == ' ' || c == '\t';
 }
 
-// A message may start at the beginning of the input, of a line, or after an SOH.
+// A message may start anywhere a tag could not go on: not right after a digit.
 bool is_boundary(char before) {
-  return before == kSoh || before == '\n' || before == '\r';
+  return before < '0' || before > '9';
 }
 
 // A decimal count of at most nine digits, else -1.
@@ -69,13 +69,23 @@ const Dictionary& InputSplitter::dictionary_for(std::string_view message) const 
   return builtin ? *builtin : Dictionary::fix44();
 }
 
+std::size_t InputSplitter::find_start(std::size_t from) const {
+  for (std::size_t p = buffer_.find(kStart, from); p != std::string::npos;
+       p = buffer_.find(kStart, p + 1)) {
+    // "8=FIX." or "8=FIXT.", or what may yet become one.
+    const bool version = p + kStart.size() >= buffer_.size() || buffer_[p + kStart.size()] == '.' ||
+                         buffer_[p + kStart.size()] == 'T';
+    if ((p == 0 || is_boundary(buffer_[p - 1])) && version) return p;
+  }
+  return std::string::npos;
+}
+
 bool InputSplitter::skip_to_next_start() {
-  for (std::size_t p = position_ + 1; p + kStart.size() <= buffer_.size(); ++p) {
-    if (is_boundary(buffer_[p - 1]) && buffer_.compare(p, kStart.size(), kStart) == 0) {
-      position_ = p;
-      skipping_ = false;
-      return true;
-    }
+  const std::size_t p = find_start(position_ + 1);
+  if (p != std::string::npos) {
+    position_ = p;
+    skipping_ = false;
+    return true;
   }
   // Keep the bytes that may yet begin a start once more arrive.
   if (finished_) {
@@ -150,8 +160,18 @@ bool InputSplitter::next(InputMessage& out) {
   out.offset = dropped_ + position_;
   const std::size_t prefix = std::min(rest.size(), kStart.size());
   if (rest.compare(0, prefix, kStart.substr(0, prefix)) != 0) {
-    out.error = Result{Error::garbage, 0, 0};
-    skipping_ = true;
+    // Text: up to the next message's start or through the end of its line, whichever is first.
+    const std::size_t start = find_start(position_ + 1);
+    std::size_t end = buffer_.find('\n', position_);
+    end = end == std::string::npos ? std::string::npos : end + 1;
+    if (start != std::string::npos && (end == std::string::npos || start < end)) end = start;
+    if (end == std::string::npos) {
+      // The line goes on: wait for more, short of what could start a message at its end.
+      if (!finished_ && buffer_.size() - position_ < kMaxMessageSize) return false;
+      end = buffer_.size();
+    }
+    out.skipped = end - position_;
+    position_ = end;
     return true;
   }
   if (rest.size() < kStart.size() && !finished_) return false;

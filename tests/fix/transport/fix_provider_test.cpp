@@ -2,6 +2,7 @@
 // scripted raw server for what no well-behaved server sends. Everything on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,11 +11,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "asio/ip/tcp.hpp"
 #include "asio/read.hpp"
 #include "asio/write.hpp"
+#include "fix/fix_tool.h"
 #include "fix_client_fixture.h"
 #include "flat_codec.h"
 #include "process_counts.h"
@@ -47,7 +50,8 @@ class FixProviderTest : public FixTransportTest {
 };
 
 TEST_F(FixProviderTest, OrdersAreFilledAndTheSessionReportsEachStep) {
-  SimulatorProcess simulator({"--target", "C1"});
+  const std::filesystem::path serverLog = directory / "server";
+  SimulatorProcess simulator({"--target", "C1", "--log", serverLog.string()});
   ConParams params = fixParams(simulator.url(), "C1");
   params.setOptionalParameter("FIX_LOG_DIR", directory.string().c_str());
   SessionPtr session = logOn(params);
@@ -85,6 +89,32 @@ TEST_F(FixProviderTest, OrdersAreFilledAndTheSessionReportsEachStep) {
   EXPECT_NE(log.find("< 8=FIX.4.4|9="), std::string::npos);
   EXPECT_NE(log.find("|554=***|"), std::string::npos);
   EXPECT_EQ(log.find("hunter2"), std::string::npos);
+
+  // orvo-fix print reads both sides' logs: every message, the Logon with its masked password
+  // too, and the text around them skipped; QuickFIX's event log is all text.
+  simulator.stop();
+  const auto print = [](const std::filesystem::path& file) {
+    std::istringstream none;
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = orvo_fix_tool::run({"print", "--oneline", file.string()}, none, out, err);
+    return std::make_tuple(status, out.str(), err.str());
+  };
+  std::vector<long> messages;
+  for (const std::filesystem::path& file : {directory / "FIX.4.4-C1-EXCH.messages.log",
+                                            serverLog / "FIX.4.4-EXCH-C1.messages.current.log"}) {
+    const auto [status, out, err] = print(file);
+    EXPECT_EQ(status, 0) << file << ": " << err;
+    EXPECT_NE(out.find("|35=A|"), std::string::npos) << out;
+    EXPECT_NE(err.find("bytes of text outside FIX messages"), std::string::npos) << err;
+    messages.push_back(static_cast<long>(std::count(out.begin(), out.end(), '\n')));
+  }
+  EXPECT_GE(messages[0], 12);  // Logon, TradingSessionStatusRequest, 4 orders, 8 reports, ...
+  EXPECT_EQ(messages[0], messages[1]) << "both sides logged the same messages";
+  const auto [status, out, err] = print(serverLog / "FIX.4.4-EXCH-C1.event.current.log");
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(out, "");
+  EXPECT_NE(err.find("bytes of text outside FIX messages"), std::string::npos) << err;
 }
 
 TEST_F(FixProviderTest, EachVersionLogsOnAndTradesWithQuickFixsAcceptor) {
