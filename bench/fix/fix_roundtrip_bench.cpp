@@ -9,7 +9,9 @@
 // ORVO_BENCH_ACCEPTOR=minimal runs the plain TCP benchmarks against the minimal acceptor
 // (minimal_acceptor.cpp) instead of the QuickFIX simulator.
 //   throughput/<who>  1000 orders with at most 100 outstanding per iteration; orders/s
-// who: orvo (the module), quickfix (its initiator), tcp (the floor, round trips only).
+// who: orvo (the module through the plug-in interfaces), facade (the same module through the
+// client façade orvo::fix::Client with the typed FIX 4.4 vocabulary, each order checked before it
+// goes), quickfix (its initiator), tcp (the floor, round trips only).
 //   roundtrip-tls/<who>, throughput-tls/<who>   the same over TLS (certificates made for the run,
 //                     the server's verified), against the simulator's TLS acceptor
 //   roundtrip-<proxy>/orvo, roundtrip-tls-<proxy>/orvo   through tinyproxy (http) and
@@ -39,6 +41,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <orvo/fix/client.h>
+#include <orvo/fix/fix44.h>
 #include <orvo/orvo.h>
 #include <orvo/platform/win32_names.h>
 
@@ -66,7 +70,8 @@ SimulatorProcess& simulator() {
     if (choice != nullptr && std::string(choice) == "minimal") {
       return SimulatorProcess(ORVO_BENCH_FIX_ACCEPTOR, {}, 0);
     }
-    return SimulatorProcess({"--target", "BENCH-ORVO", "--target", "BENCH-QF"});
+    return SimulatorProcess(
+        {"--target", "BENCH-ORVO", "--target", "BENCH-QF", "--target", "BENCH-FACADE"});
   }();
   return process;
 }
@@ -232,6 +237,43 @@ struct OrvoTrader {
   Fills fills;
 };
 
+// The same trader on the client façade and the typed vocabulary.
+struct FacadeTrader {
+  FacadeTrader() : client(settings()) {
+    client.on_message([this](const IMessage& m) { fills.onMessage(nullptr, m); });
+    client.logon();
+  }
+  static orvo::fix::ClientSettings settings() {
+    orvo::fix::ClientSettings s;
+    s.url = simulator().url();
+    s.sender_comp_id = "BENCH-FACADE";
+    s.target_comp_id = "EXCH";
+    s.reset_on_logon = true;
+    return s;
+  }
+  bool trade(int orders, int window) {
+    using namespace orvo::fix44;
+    static long next = 0;
+    const long start = fills.filled();
+    for (int i = 0; i < orders; ++i) {
+      if (i >= window && !fills.waitAbove(start + i - window)) return false;
+      NewOrderSingle order;
+      order.set<ClOrdID>("FACADE-" + std::to_string(++next))
+          .set<Symbol>("EUR/USD")
+          .set<Side>(Side::Buy)
+          .set<OrdType>(OrdType::Limit)
+          .set<OrderQty>(1000)
+          .set<Price>(1.25)
+          .set<TransactTime>("20260101-00:00:00.000");
+      client.send(order);
+    }
+    return fills.waitAbove(start + orders - 1);
+  }
+
+  Fills fills;
+  orvo::fix::Client client;
+};
+
 // ------------------------------------------------------------------ raw TCP, the floor
 
 // Sizes of what the FIX round trip moves: a NewOrderSingle out, two ExecutionReports back.
@@ -380,6 +422,16 @@ void roundTripOrvo(benchmark::State& state) {
   roundTrips(state, trader);
 }
 
+void roundTripFacade(benchmark::State& state) {
+  FacadeTrader trader;
+  roundTrips(state, trader);
+}
+
+void throughputFacade(benchmark::State& state) {
+  FacadeTrader trader;
+  bursts(state, trader);
+}
+
 void roundTripQuickFix(benchmark::State& state) {
   orvo_bench::QuickFixTrader trader(simulator().port(), "BENCH-QF");
   roundTrips(state, trader);
@@ -441,11 +493,13 @@ void roundTripOrvoProxied(benchmark::State& state, LocalProxy::Kind kind, bool t
 }
 
 BENCHMARK(roundTripOrvo)->Name("roundtrip/orvo")->UseRealTime()->MinTime(2.0);
+BENCHMARK(roundTripFacade)->Name("roundtrip/facade")->UseRealTime()->MinTime(2.0);
 BENCHMARK(roundTripQuickFix)->Name("roundtrip/quickfix")->UseRealTime()->MinTime(2.0);
 BENCHMARK(roundTripTcp)->Name("roundtrip/tcp")->UseRealTime()->MinTime(2.0);
 BENCHMARK(chainOrvo)->Name("roundtrip-chain/orvo")->UseRealTime()->MinTime(2.0);
 BENCHMARK(chainQuickFix)->Name("roundtrip-chain/quickfix")->UseRealTime()->MinTime(2.0);
 BENCHMARK(throughputOrvo)->Name("throughput/orvo")->UseRealTime()->MinTime(2.0);
+BENCHMARK(throughputFacade)->Name("throughput/facade")->UseRealTime()->MinTime(2.0);
 BENCHMARK(throughputQuickFix)->Name("throughput/quickfix")->UseRealTime()->MinTime(2.0);
 BENCHMARK(roundTripOrvoTls)->Name("roundtrip-tls/orvo")->UseRealTime()->MinTime(2.0);
 BENCHMARK(roundTripQuickFixTls)->Name("roundtrip-tls/quickfix")->UseRealTime()->MinTime(2.0);
@@ -475,11 +529,20 @@ int main(int argc, char** argv) {
   orvo_bench::RatioReporter reporter(
       "orvo", "quickfix", 1,
       {"median_us", "p99_us", "orders/s", "allocs/op", "cpu_us", "sleeps/op"});
+  // ORVO_BENCH_ITERATIONS adds round trips of a fixed count, for instruction counts by callgrind
+  // (run twice with different counts, so that the setup cancels out):
+  //   ORVO_BENCH_ITERATIONS=1200 valgrind --tool=callgrind fix_roundtrip_bench
+  //       --benchmark_filter='^count/facade'
+  if (const char* fixed = std::getenv("ORVO_BENCH_ITERATIONS")) {
+    benchmark::RegisterBenchmark("count/orvo", roundTripOrvo)->Iterations(std::atoll(fixed));
+    benchmark::RegisterBenchmark("count/facade", roundTripFacade)->Iterations(std::atoll(fixed));
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
   reporter.printRatios("tcp");
+  reporter.printRatios("facade", "orvo");  // the façade's cost over the plug-in interfaces
   benchmark::Shutdown();
   GenericSessionStatus::clearMessageTable();
   std::system(("rm -rf " + runDirectory()).c_str());

@@ -3,65 +3,29 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 
 namespace orvo::fix {
+
 namespace {
 
-class Checker {
- public:
+struct Checker {
   Checker(const Dictionary& dictionary, std::vector<FieldProblem>& out)
       : dictionary_(dictionary), out_(out) {}
 
-  void required(const IFieldGroup& group, const Layout& layout, const std::string& where) {
-    for (const Member& member : layout.members()) {
-      // BodyLength and CheckSum belong to the framing, which decoding checked and drops.
-      if (member.tag == 9 || member.tag == 10) continue;
-      const IField* field = fieldOf(group, member.tag);
-      const bool present = field != nullptr && !field->isNullValue();
-      if (!present) {
-        if (member.required) {
-          add(FieldProblem::Kind::missing, member.tag, where + " lacks " + named(member.tag));
-        }
-        continue;
-      }
-      if (member.group == nullptr) continue;
-      const IFieldGroupList* entries = field->getValueList();
-      if (entries == nullptr) continue;
-      int index = 1;
-      for (const IFieldGroup* entry = entries->getFirst(); entry != nullptr;
-           entry = entries->getNext(), ++index) {
-        required(*entry, *member.group,
-                 where + " entry " + std::to_string(index) + " of " + named(member.tag));
+  // The tags of required that group lacks.
+  void required(const IFieldGroup& group, const std::vector<int>& tags, const std::string& where) {
+    for (const int tag : tags) {
+      const IField* field = fieldOf(group, tag);
+      if (field == nullptr || field->isNullValue()) {
+        add(FieldProblem::Kind::missing, tag, where + " lacks " + named(tag));
       }
     }
   }
 
-  // Every field with a value, in groups too, against its field's enumeration.
-  void values(const IFieldGroup& group) {
-    for (const IField* field = group.getFirst(); field != nullptr; field = group.getNext()) {
-      if (field->getDataType() == IField::TYPE_LIST) {
-        const IFieldGroupList* entries = field->getValueList();
-        // The walk below moves the group's cursor only through its entries, not the group's own.
-        std::vector<const IFieldGroup*> nested;
-        for (const IFieldGroup* e = entries->getFirst(); e != nullptr; e = entries->getNext()) {
-          nested.push_back(e);
-        }
-        for (const IFieldGroup* e : nested) values(*e);
-        continue;
-      }
-      const int tag = tagOf(field->getName());
-      // MsgType is the message's layout, checked apart.
-      if (tag <= 0 || tag == 35 || field->isNullValue() ||
-          field->getDataType() == IField::TYPE_BINARY) {
-        continue;
-      }
-      const char* text = field->getValueString();
-      if (text == nullptr) continue;
-      enumerated(tag, text);
-    }
-  }
+  const Dictionary& dictionary_;
+  std::vector<FieldProblem>& out_;
 
- private:
   static int tagOf(const char* name) {
     int tag = 0;
     const char* end = name + std::strlen(name);
@@ -76,23 +40,17 @@ class Checker {
     return group.getField(name);
   }
 
+  // value is one of the tag's values, each part of it for a field of several values.
   void enumerated(int tag, std::string_view value) {
     const FieldType type = dictionary_.type_of(tag);
-    const bool multiple =
-        type == FieldType::multiple_value_string || type == FieldType::multiple_char_value;
-    if (!multiple) {
-      if (!dictionary_.value_name(tag, value).empty()) return;
-      if (dictionary_.values(tag).empty()) return;  // a field of any value
-      refuseValue(tag, value);
+    if (type != FieldType::multiple_value_string && type != FieldType::multiple_char_value) {
+      if (dictionary_.value_name(tag, value).empty()) refuseValue(tag, value);
       return;
     }
     while (!value.empty()) {
       const std::size_t space = value.find(' ');
       const std::string_view part = value.substr(0, space);
-      if (!part.empty() && dictionary_.value_name(tag, part).empty() &&
-          !dictionary_.values(tag).empty()) {
-        refuseValue(tag, part);
-      }
+      if (!part.empty() && dictionary_.value_name(tag, part).empty()) refuseValue(tag, part);
       value.remove_prefix(space == std::string_view::npos ? value.size() : space + 1);
     }
   }
@@ -111,15 +69,99 @@ class Checker {
   void add(FieldProblem::Kind kind, int tag, std::string text) {
     out_.push_back(FieldProblem{kind, tag, std::move(text)});
   }
-
-  const Dictionary& dictionary_;
-  std::vector<FieldProblem>& out_;
 };
 
 }  // namespace
 
-std::vector<FieldProblem> check_message(const IFieldGroup& message, const Dictionary& dictionary,
-                                        CheckOptions options) {
+// What the checks need of the dictionary, worked out once: the required tags of every layout a
+// message may meet (message types, header, trailer, group entries) and which tags have values.
+struct MessageChecker::Plan {
+  Dictionary dictionary;
+  struct Needs {
+    std::vector<int> tags;  // the required ones
+    bool groups = false;    // the layout has repeating groups
+  };
+  std::unordered_map<const Layout*, Needs> required;
+  std::vector<bool> enumerated;  // by tag
+
+  explicit Plan(const Dictionary& d) : dictionary(d) {
+    add(dictionary.header());
+    add(dictionary.trailer());
+    for (const Layout* message : dictionary.messages()) add(*message);
+  }
+
+  void add(const Layout& layout) {
+    if (required.count(&layout) != 0) return;
+    Needs needs;
+    for (const Member& member : layout.members()) {
+      // BodyLength and CheckSum belong to the framing, which decoding checked and drops.
+      if (member.required && member.tag != 9 && member.tag != 10) needs.tags.push_back(member.tag);
+      if (member.group != nullptr) {
+        needs.groups = true;
+        add(*member.group);
+      }
+      mark(member.tag);
+    }
+    required[&layout] = std::move(needs);
+  }
+
+  void mark(int tag) {
+    if (tag <= 0 || dictionary.values(tag).empty()) return;
+    if (enumerated.size() <= static_cast<std::size_t>(tag)) enumerated.resize(tag + 1, false);
+    enumerated[tag] = true;
+  }
+
+  bool isEnumerated(int tag) const {
+    return tag > 0 && static_cast<std::size_t>(tag) < enumerated.size() && enumerated[tag];
+  }
+
+  // The required fields of layout in group, then each field of group: a group entry against its
+  // own layout, a value against its field's enumeration.
+  void walk(Checker& checker, const IFieldGroup& group, const Layout* layout,
+            const std::string& where, bool values) const {
+    const auto needs = layout != nullptr ? required.find(layout) : required.end();
+    if (needs != required.end()) checker.required(group, needs->second.tags, where);
+    // Without the values, only group entries are left to look at, and only where the layout
+    // has groups.
+    if (!values && (needs == required.end() || !needs->second.groups)) return;
+    for (const IField* field = group.getFirst(); field != nullptr; field = group.getNext()) {
+      const bool list = field->getDataType() == IField::TYPE_LIST;
+      if (!values && !list) continue;
+      const int tag = Checker::tagOf(field->getName());
+      if (list) {
+        const Member* member = layout != nullptr ? layout->find(tag) : nullptr;
+        const Layout* entries = member != nullptr ? member->group : nullptr;
+        const IFieldGroupList* list = field->getValueList();
+        int index = 1;
+        for (const IFieldGroup* entry = list->getFirst(); entry != nullptr;
+             entry = list->getNext(), ++index) {
+          walk(checker, *entry, entries,
+               where + " entry " + std::to_string(index) + " of " + checker.named(tag), values);
+        }
+        continue;
+      }
+      // MsgType is the message's layout, checked apart.
+      if (tag == 35 || !isEnumerated(tag) || field->isNullValue() ||
+          field->getDataType() == IField::TYPE_BINARY) {
+        continue;
+      }
+      const char* text = field->getValueString();
+      if (text != nullptr) checker.enumerated(tag, text);
+    }
+  }
+};
+
+
+MessageChecker::MessageChecker(const Dictionary& dictionary)
+    : plan_(std::make_shared<const Plan>(dictionary)) {}
+MessageChecker::~MessageChecker() = default;
+MessageChecker::MessageChecker(const MessageChecker&) noexcept = default;
+MessageChecker& MessageChecker::operator=(const MessageChecker&) noexcept = default;
+
+std::vector<FieldProblem> MessageChecker::check(const IFieldGroup& message,
+                                                CheckOptions options) const {
+  const Plan& plan = *plan_;
+  const Dictionary& dictionary = plan.dictionary;
   std::vector<FieldProblem> problems;
   Checker checker(dictionary, problems);
   const char* type = message.getValueString("35");
@@ -127,20 +169,23 @@ std::vector<FieldProblem> check_message(const IFieldGroup& message, const Dictio
   if (layout == nullptr) {
     problems.push_back(FieldProblem{FieldProblem::Kind::unknown_message, 35,
                                     std::string(dictionary.begin_string()) +
-                                        " has no message of type " +
-                                        (type != nullptr ? type : "")});
-  } else {
-    const std::string& name = layout->name().empty() ? layout->msg_type() : layout->name();
-    if (options.header) {
-      checker.required(message, dictionary.header(), name + "'s header");
-    }
-    checker.required(message, *layout, name);
-    if (options.header) {
-      checker.required(message, dictionary.trailer(), name + "'s trailer");
-    }
+                                        " has no message of type " + (type != nullptr ? type : "")});
+    plan.walk(checker, message, nullptr, "", options.values);
+    return problems;
   }
-  checker.values(message);
+  const std::string& name = layout->name().empty() ? layout->msg_type() : layout->name();
+  if (options.header) {
+    // Their values are checked with the body's.
+    checker.required(message, plan.required.at(&dictionary.header()).tags, name + "'s header");
+    checker.required(message, plan.required.at(&dictionary.trailer()).tags, name + "'s trailer");
+  }
+  plan.walk(checker, message, layout, name, options.values);
   return problems;
+}
+
+std::vector<FieldProblem> check_message(const IFieldGroup& message, const Dictionary& dictionary,
+                                        CheckOptions options) {
+  return MessageChecker(dictionary).check(message, options);
 }
 
 }  // namespace orvo::fix

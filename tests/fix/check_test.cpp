@@ -52,8 +52,8 @@ TEST(CheckMessage, NamesWhatIsMissingAndWhatIsNoneOfItsValues) {
   request.add<NoMDEntryTypes>(bid).add<NoMDEntryTypes>(fix::Group());
   EXPECT_EQ(problems(request),
             (std::vector<std::string>{
-                "MarketDataRequest entry 2 of NoMDEntryTypes (267) lacks MDEntryType (269)",
-                "MarketDataRequest lacks NoRelatedSym (146)"}));
+                "MarketDataRequest lacks NoRelatedSym (146)",
+                "MarketDataRequest entry 2 of NoMDEntryTypes (267) lacks MDEntryType (269)"}));
 
   // The header only when asked: the session fills it.
   const std::vector<std::string> withHeader = problems(completeOrder(), {true});

@@ -72,6 +72,26 @@ TEST(TypedFields, EachValueTypeRoundTripsThroughEncodeAndDecode) {
   }
 }
 
+TEST(TypedFields, DecimalsAreWrittenWithoutExponentAndReadBackAsTheSameDouble) {
+  const struct {
+    double value;
+    const char* text;  // null: any text that reads back
+  } cases[] = {
+      {1.25, "1.25"},       {1000, "1000"},         {-3.75, "-3.75"},
+      {0.1, "0.1"},         {0.00000001, "0.00000001"}, {12345678.5, "12345678.5"},
+      {1e-9, nullptr},      {0.30000000000000004, nullptr}, {1e20, nullptr},
+      {123456789012.25, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string text = fix::decimal_text(c.value);
+    if (c.text != nullptr) {
+      EXPECT_EQ(text, c.text);
+    }
+    EXPECT_EQ(text.find_first_of("eE"), std::string::npos) << text;
+    EXPECT_EQ(std::stod(text), c.value) << text;
+  }
+}
+
 TEST(TypedFields, EnumerationsAreNamedAndTellUnknownValues) {
   EXPECT_EQ(OrdStatus::Filled.wire(), "2");
   EXPECT_EQ(OrdStatus::Filled.name(), "FILLED");

@@ -1,6 +1,7 @@
 #include "fix/fix_tool.h"
 
 #include <fstream>
+#include <map>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -269,9 +270,18 @@ class Tool {
                     const UniversalMessage& decoded) {
     orvo::fix::CheckOptions options;
     options.header = true;
+<<<<<<< HEAD
     const Dictionary& dictionary = application_of(message.wire);
     const std::vector<orvo::fix::FieldProblem> problems =
         orvo::fix::check_message(decoded, dictionary, options);
+=======
+    const Dictionary& dictionary = dictionary_ ? *dictionary_ : application_dictionary(decoded);
+    auto checker = checkers_.find(&dictionary);
+    if (checker == checkers_.end()) {
+      checker = checkers_.emplace(&dictionary, orvo::fix::MessageChecker(dictionary)).first;
+    }
+    const std::vector<orvo::fix::FieldProblem> problems = checker->second.check(decoded, options);
+>>>>>>> 7d2cc96 (MessageChecker works out each layout's required tags once; the client checks required fields before sending; decimals with few places are written without to_chars; the round-trip benchmark runs the façade beside the plug-in interfaces and counts instructions at a fixed iteration count; the first trader on QuickFIX for the comparison; README)
     if (problems.empty()) return true;
     ++failed_;
     for (const orvo::fix::FieldProblem& p : problems) {
@@ -309,6 +319,7 @@ class Tool {
   std::ostream& out_;
   std::ostream& err_;
   std::optional<Dictionary> dictionary_;
+  std::map<const Dictionary*, orvo::fix::MessageChecker> checkers_;  // --strict's, made once
   std::string text_;
   std::size_t passed_ = 0;
   std::size_t failed_ = 0;

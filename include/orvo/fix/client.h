@@ -134,8 +134,9 @@ class ORVO_FIX_API Client {
   void logout();
   bool logged_on() const;
 
-  /// Checks message (unless check_messages is off), then numbers, stores and sends it. The
-  /// session fills the header (49, 56, 34, 52).
+  /// Checks that message has its type's required fields (unless check_messages is off; see
+  /// MessageChecker for values too), then numbers, stores and sends it. The session fills the
+  /// header (49, 56, 34, 52).
   void send(const IMessage& message);
   /// Sends and waits for the first message that names it (an order's ClOrdID, a market data
   /// request's MDReqID, ...); that reply goes to the caller, not to the handler.

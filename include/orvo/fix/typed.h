@@ -133,16 +133,17 @@ constexpr bool is_data(FieldType type) noexcept {
   return type == FieldType::data || type == FieldType::xml_data;
 }
 
-/// Sets text as the field's value, replacing what is there (a list or a number too).
+/// Sets text as the field's value, replacing what is there (whatever setter put it there).
 inline void put_text(IFieldGroup& group, const char* name, std::string_view text) {
-  const std::string owned(text);
-  const IField* there = group.getField(name);
-  if (there != nullptr && there->getDataType() == IField::TYPE_LIST) {
-    // The text setter keeps a list field's list; the field itself takes the text.
-    const_cast<IField*>(there)->setValue(owned.c_str());  // NOLINT: the group's own field
+  // The setter wants a NUL-terminated text: a short one is made on the stack.
+  char small[64];
+  if (text.size() < sizeof small) {
+    std::memcpy(small, text.data(), text.size());
+    small[text.size()] = '\0';
+    group.setValue(name, small);
     return;
   }
-  group.setValue(name, owned.c_str());
+  group.setValue(name, std::string(text).c_str());
 }
 
 inline void put_bytes(IFieldGroup& group, const char* name, std::string_view bytes) {
@@ -195,6 +196,27 @@ inline std::optional<double> parse_decimal(std::string_view text) {
 /// or an infinity, which FIX cannot carry.
 inline std::string decimal_text(double value) {
   if (!std::isfinite(value)) throw std::invalid_argument("FIX carries no NaN or infinity");
+  // Prices and quantities have few decimals: a value that is a whole number of 10^-8 is written
+  // from that number, which reads back as the same double (both round the same exact decimal).
+  constexpr double kScale = 1e8;
+  const double scaled = std::nearbyint(value * kScale);
+  if (std::fabs(scaled) < 9e15 && scaled / kScale == value) {
+    const auto units = static_cast<long long>(scaled);
+    const unsigned long long magnitude =
+        units < 0 ? 0ULL - static_cast<unsigned long long>(units) : units;
+    std::string out = units < 0 ? "-" : "";
+    out += std::to_string(magnitude / 100000000ULL);
+    unsigned long long fraction = magnitude % 100000000ULL;
+    if (fraction != 0) {
+      char digits[9] = "00000000";
+      for (int i = 7; i >= 0; --i, fraction /= 10) digits[i] = static_cast<char>('0' + fraction % 10);
+      int size = 8;
+      while (digits[size - 1] == '0') --size;
+      out.push_back('.');
+      out.append(digits, static_cast<std::size_t>(size));
+    }
+    return out;
+  }
   char text[32];
   const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
   std::string out(text, r.ptr);

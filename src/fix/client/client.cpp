@@ -1,6 +1,6 @@
 #include "orvo/fix/client.h"
 
-#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "fix/client/transport_module.h"
@@ -81,7 +81,7 @@ struct Client::State : IMessageListener, ISessionStatusListener {
   std::unique_ptr<ITransportProvider> provider;
   std::unique_ptr<ITransportSession, ReleaseSession> session;
   ConParams params;
-  const Dictionary* dictionary = nullptr;  // what send checks against; null: no check
+  std::optional<MessageChecker> checker;  // what send checks with; empty: no check
   MessageHandler onMessageHandler;
   StatusHandler onStatusHandler;
 
@@ -116,11 +116,13 @@ Client::Client(ClientSettings settings) : state_(std::make_unique<State>()) {
   s.provider->setDefaultTimeout(static_cast<unsigned long>(s.settings.timeout.count()));
   if (s.settings.check_messages) {
     // A FIXT.1.1 session carries the application messages of its DefaultApplVerID.
-    s.dictionary = s.settings.begin_string == "FIXT.1.1"
-                       ? Dictionary::builtin_application(s.settings.default_appl_ver_id.empty()
-                                                             ? "9"
-                                                             : s.settings.default_appl_ver_id)
-                       : Dictionary::builtin(s.settings.begin_string);
+    const Dictionary* dictionary =
+        s.settings.begin_string == "FIXT.1.1"
+            ? Dictionary::builtin_application(s.settings.default_appl_ver_id.empty()
+                                                  ? "9"
+                                                  : s.settings.default_appl_ver_id)
+            : Dictionary::builtin(s.settings.begin_string);
+    if (dictionary != nullptr) s.checker.emplace(*dictionary);
   }
 }
 
@@ -180,9 +182,12 @@ const ClientSettings& Client::settings() const noexcept {
 
 namespace {
 
-void checkBeforeSending(const Dictionary* dictionary, const IMessage& message) {
-  if (dictionary == nullptr) return;
-  const std::vector<FieldProblem> problems = check_message(message, *dictionary);
+void checkBeforeSending(const std::optional<MessageChecker>& checker, const IMessage& message) {
+  if (!checker) return;
+  // Required fields only: a message built of the typed vocabulary's named values has those right.
+  CheckOptions options;
+  options.values = false;
+  const std::vector<FieldProblem> problems = checker->check(message, options);
   if (problems.empty()) return;
   std::string text = "the message was not sent: " + problems.front().text;
   if (problems.size() > 1) text += " (and " + std::to_string(problems.size() - 1) + " more)";
@@ -192,18 +197,18 @@ void checkBeforeSending(const Dictionary* dictionary, const IMessage& message) {
 }  // namespace
 
 void Client::send(const IMessage& message) {
-  checkBeforeSending(state_->dictionary, message);
+  checkBeforeSending(state_->checker, message);
   translated("the message was not sent", [&] { session().send(message); });
 }
 
 std::unique_ptr<IMessage> Client::request(const IMessage& message) {
-  checkBeforeSending(state_->dictionary, message);
+  checkBeforeSending(state_->checker, message);
   return std::unique_ptr<IMessage>(
       translated("the request failed", [&] { return session().request(message, 0); }));
 }
 
 long Client::subscribe(const IMessage& request) {
-  checkBeforeSending(state_->dictionary, request);
+  checkBeforeSending(state_->checker, request);
   return translated("the subscription failed", [&] { return session().subscribe(request); });
 }
 
