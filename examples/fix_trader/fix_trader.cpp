@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -71,22 +72,18 @@ class Inbox {
     Code<ExecType> type;
   };
 
-  // "ExecutionReport ExecType=FILLED OrdStatus=FILLED ClOrdID=... CumQty=1000 AvgPx=1.25".
+  // "ExecutionReport ExecType=TRADE OrdStatus=FILLED ClOrdID=... CumQty=1000 AvgPx=1.25",
+  // "MarketData BID=99.5 OFFER=100.5".
   static std::string describe(const IMessage& m) {
-    std::string line = fix::is<ExecutionReport>(m) ? "ExecutionReport" : "MarketData";
-    const auto show = [&](const char* name, const std::string& value) {
-      line += std::string(" ") + name + "=" + value;
-    };
-    if (auto v = fix::get<ExecType>(m)) show(ExecType::name, std::string(v->name()));
-    if (auto v = fix::get<OrdStatus>(m)) show(OrdStatus::name, std::string(v->name()));
-    if (auto v = fix::get<ClOrdID>(m)) show(ClOrdID::name, *v);
-    if (auto v = fix::get<OrderQty>(m)) show(OrderQty::name, fix::decimal_text(*v));
-    if (auto v = fix::get<CumQty>(m)) show(CumQty::name, fix::decimal_text(*v));
-    if (auto v = fix::get<AvgPx>(m)) show(AvgPx::name, fix::decimal_text(*v));
+    if (fix::is<ExecutionReport>(m)) {
+      return "ExecutionReport" +
+             fix::describe<ExecType, OrdStatus, ClOrdID, OrderQty, CumQty, AvgPx>(m);
+    }
+    std::string line = "MarketData";
     for (const IFieldGroup& entry : fix::entries<NoMDEntries>(m)) {
       const auto type = fix::get<MDEntryType>(entry);
       const auto price = fix::get<MDEntryPx>(entry);
-      if (type && price) show(std::string(type->name()).c_str(), fix::decimal_text(*price));
+      if (type && price) line += " " + fix::to_text(*type) + "=" + fix::to_text(*price);
     }
     return line;
   }
@@ -114,40 +111,27 @@ struct Options {
 };
 
 bool parse(int argc, char** argv, Options& o, std::string& error) {
+  const std::map<std::string, std::string*> values = {{"--url", &o.settings.url},
+                                                      {"--sender", &o.settings.sender_comp_id},
+                                                      {"--target", &o.settings.target_comp_id},
+                                                      {"--symbol", &o.symbol},
+                                                      {"--ca-file", &o.settings.ca_file},
+                                                      {"--log-dir", &o.settings.log_directory}};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    const auto value = values.find(arg);
     if (arg == "--quiet" || arg == "--secure") {
       (arg == "--quiet" ? o.quiet : o.settings.secure) = true;
-      continue;
-    }
-    if (i + 1 >= argc) {
-      error = "missing value after " + arg;
-      return false;
-    }
-    const std::string value = argv[++i];
-    if (arg == "--url") {
-      o.settings.url = value;
-    } else if (arg == "--sender") {
-      o.settings.sender_comp_id = value;
-    } else if (arg == "--target") {
-      o.settings.target_comp_id = value;
-    } else if (arg == "--symbol") {
-      o.symbol = value;
-    } else if (arg == "--ca-file") {
-      o.settings.ca_file = value;
-    } else if (arg == "--log-dir") {
-      o.settings.log_directory = value;
+    } else if (value != values.end() && i + 1 < argc) {
+      *value->second = argv[++i];
     } else {
-      error = "unknown option " + arg;
+      error = value != values.end() ? "missing value after " + arg : "unknown option " + arg;
       return false;
     }
   }
-  if (o.settings.url.empty() || o.settings.sender_comp_id.empty() ||
-      o.settings.target_comp_id.empty()) {
-    error = "--url, --sender and --target are required";
-    return false;
-  }
-  return true;
+  error = "--url, --sender and --target are required";
+  return !o.settings.url.empty() && !o.settings.sender_comp_id.empty() &&
+         !o.settings.target_comp_id.empty();
 }
 
 NewOrderSingle limitOrder(const std::string& id, const std::string& symbol, double price) {

@@ -111,6 +111,13 @@ TEST(TypedFields, EnumerationsAreNamedAndTellUnknownValues) {
     kept = fix::get<OrdStatus>(gone);
   }
   EXPECT_EQ(kept, OrdStatus::Filled);
+  // As a person reads them.
+  UniversalMessage filled(nullptr, "8");
+  filled.setValue("39", "2");
+  filled.setValue("14", "1000");
+  filled.setValue("6", "1.2500");
+  EXPECT_EQ((fix::describe<ExecType, OrdStatus, CumQty, AvgPx>(filled)),
+            " OrdStatus=FILLED CumQty=1000 AvgPx=1.25");
   // The other versions' vocabularies hold their own values.
   EXPECT_EQ(orvo::fix42::ExecType::Fill.wire(), "2");
   EXPECT_EQ(orvo::fix50sp2::ApplVerID::FIX50SP2.wire(), "9");

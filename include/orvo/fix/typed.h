@@ -209,7 +209,8 @@ inline std::string decimal_text(double value) {
     unsigned long long fraction = magnitude % 100000000ULL;
     if (fraction != 0) {
       char digits[9] = "00000000";
-      for (int i = 7; i >= 0; --i, fraction /= 10) digits[i] = static_cast<char>('0' + fraction % 10);
+      for (int i = 7; i >= 0; --i, fraction /= 10)
+        digits[i] = static_cast<char>('0' + fraction % 10);
       int size = 8;
       while (digits[size - 1] == '0') --size;
       out.push_back('.');
@@ -447,6 +448,37 @@ class Message : public UniversalMessage {
     return orvo::fix::entries<CountField>(*this);
   }
 };
+
+/// A value as a person reads it: an enumerated value by its name (its wire text when it has
+/// none), a decimal without exponent, a flag as Y or N.
+template <class Field>
+std::string to_text(const Code<Field>& value) {
+  return std::string(value.known() ? value.name() : value.wire());
+}
+inline std::string to_text(double value) {
+  return decimal_text(value);
+}
+inline std::string to_text(std::int64_t value) {
+  return std::to_string(value);
+}
+inline std::string to_text(bool value) {
+  return value ? "Y" : "N";
+}
+inline std::string to_text(const std::string& value) {
+  return value;
+}
+
+/// " Name=value" for each of Fields that group has, in the order given:
+/// describe<ExecType, OrdStatus, CumQty>(report) is " ExecType=TRADE OrdStatus=FILLED CumQty=1000".
+template <class... Fields>
+std::string describe(const IFieldGroup& group) {
+  std::string line;
+  const auto show = [&](auto value, const char* name) {
+    if (value) line.append(" ").append(name).append("=").append(to_text(*value));
+  };
+  (show(get<Fields>(group), Fields::name), ...);
+  return line;
+}
 
 /// True when message is of the generated message type Type (its MsgType).
 template <class Type>
