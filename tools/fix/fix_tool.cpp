@@ -1,8 +1,8 @@
 #include "fix/fix_tool.h"
 
 #include <fstream>
-#include <map>
 #include <istream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -270,18 +270,12 @@ class Tool {
                     const UniversalMessage& decoded) {
     orvo::fix::CheckOptions options;
     options.header = true;
-<<<<<<< HEAD
     const Dictionary& dictionary = application_of(message.wire);
-    const std::vector<orvo::fix::FieldProblem> problems =
-        orvo::fix::check_message(decoded, dictionary, options);
-=======
-    const Dictionary& dictionary = dictionary_ ? *dictionary_ : application_dictionary(decoded);
     auto checker = checkers_.find(&dictionary);
     if (checker == checkers_.end()) {
       checker = checkers_.emplace(&dictionary, orvo::fix::MessageChecker(dictionary)).first;
     }
     const std::vector<orvo::fix::FieldProblem> problems = checker->second.check(decoded, options);
->>>>>>> 7d2cc96 (MessageChecker works out each layout's required tags once; the client checks required fields before sending; decimals with few places are written without to_chars; the round-trip benchmark runs the façade beside the plug-in interfaces and counts instructions at a fixed iteration count; the first trader on QuickFIX for the comparison; README)
     if (problems.empty()) return true;
     ++failed_;
     for (const orvo::fix::FieldProblem& p : problems) {
