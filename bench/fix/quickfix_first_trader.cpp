@@ -66,9 +66,9 @@ class Trader : public FIX::Application, public FIX::MessageCracker {
     report.get(status);
     report.get(cumQty);
     report.get(avgPx);
-    std::cout << "ExecutionReport ExecType=" << type.getValue() << " OrdStatus="
-              << status.getValue() << " ClOrdID=" << id.getValue() << " CumQty="
-              << cumQty.getValue() << " AvgPx=" << avgPx.getValue() << std::endl;
+    std::cout << "ExecutionReport ExecType=" << type.getValue()
+              << " OrdStatus=" << status.getValue() << " ClOrdID=" << id.getValue()
+              << " CumQty=" << cumQty.getValue() << " AvgPx=" << avgPx.getValue() << std::endl;
     const std::lock_guard<std::mutex> lock(mutex_);
     reports_.emplace_back(id.getValue(), type.getValue());
     changed_.notify_all();
@@ -142,8 +142,10 @@ int main(int argc, char** argv) {
   std::string symbol = "EUR/USD";
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
-    (arg == "--port" ? port : arg == "--sender" ? sender : arg == "--target" ? target : symbol) =
-        argv[i + 1];
+    (arg == "--port"     ? port
+     : arg == "--sender" ? sender
+     : arg == "--target" ? target
+                         : symbol) = argv[i + 1];
   }
   try {
     std::istringstream config(
@@ -158,10 +160,10 @@ int main(int argc, char** argv) {
     initiator.start();
     trader.waitLoggedOn();
 
-    FIX44::MarketDataRequest request(FIX::MDReqID("MD-1"),
-                                     FIX::SubscriptionRequestType(
-                                         FIX::SubscriptionRequestType_SNAPSHOT_PLUS_UPDATES),
-                                     FIX::MarketDepth(1));
+    FIX44::MarketDataRequest request(
+        FIX::MDReqID("MD-1"),
+        FIX::SubscriptionRequestType(FIX::SubscriptionRequestType_SNAPSHOT_PLUS_UPDATES),
+        FIX::MarketDepth(1));
     FIX44::MarketDataRequest::NoMDEntryTypes types;
     for (const char side : {FIX::MDEntryType_BID, FIX::MDEntryType_OFFER}) {
       types.set(FIX::MDEntryType(side));
@@ -181,9 +183,9 @@ int main(int argc, char** argv) {
     FIX::Session::sendToTarget(resting, trader.session());
     trader.waitFor(run + "-1", FIX::ExecType_NEW);
 
-    FIX44::OrderCancelReplaceRequest replace(
-        FIX::OrigClOrdID(run + "-1"), FIX::ClOrdID(run + "-2"), FIX::Side(FIX::Side_BUY),
-        FIX::TransactTime(), FIX::OrdType(FIX::OrdType_LIMIT));
+    FIX44::OrderCancelReplaceRequest replace(FIX::OrigClOrdID(run + "-1"), FIX::ClOrdID(run + "-2"),
+                                             FIX::Side(FIX::Side_BUY), FIX::TransactTime(),
+                                             FIX::OrdType(FIX::OrdType_LIMIT));
     replace.set(FIX::Symbol(symbol));
     replace.set(FIX::OrderQty(2000));
     replace.set(FIX::Price(0.5));
