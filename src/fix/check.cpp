@@ -151,7 +151,6 @@ struct MessageChecker::Plan {
   }
 };
 
-
 MessageChecker::MessageChecker(const Dictionary& dictionary)
     : plan_(std::make_shared<const Plan>(dictionary)) {}
 MessageChecker::~MessageChecker() = default;
@@ -169,7 +168,8 @@ std::vector<FieldProblem> MessageChecker::check(const IFieldGroup& message,
   if (layout == nullptr) {
     problems.push_back(FieldProblem{FieldProblem::Kind::unknown_message, 35,
                                     std::string(dictionary.begin_string()) +
-                                        " has no message of type " + (type != nullptr ? type : "")});
+                                        " has no message of type " +
+                                        (type != nullptr ? type : "")});
     plan.walk(checker, message, nullptr, "", options.values);
     return problems;
   }

@@ -77,9 +77,15 @@ TEST(TypedFields, DecimalsAreWrittenWithoutExponentAndReadBackAsTheSameDouble) {
     double value;
     const char* text;  // null: any text that reads back
   } cases[] = {
-      {1.25, "1.25"},       {1000, "1000"},         {-3.75, "-3.75"},
-      {0.1, "0.1"},         {0.00000001, "0.00000001"}, {12345678.5, "12345678.5"},
-      {1e-9, nullptr},      {0.30000000000000004, nullptr}, {1e20, nullptr},
+      {1.25, "1.25"},
+      {1000, "1000"},
+      {-3.75, "-3.75"},
+      {0.1, "0.1"},
+      {0.00000001, "0.00000001"},
+      {12345678.5, "12345678.5"},
+      {1e-9, nullptr},
+      {0.30000000000000004, nullptr},
+      {1e20, nullptr},
       {123456789012.25, nullptr},
   };
   for (const auto& c : cases) {

@@ -118,9 +118,8 @@ Client::Client(ClientSettings settings) : state_(std::make_unique<State>()) {
     // A FIXT.1.1 session carries the application messages of its DefaultApplVerID.
     const Dictionary* dictionary =
         s.settings.begin_string == "FIXT.1.1"
-            ? Dictionary::builtin_application(s.settings.default_appl_ver_id.empty()
-                                                  ? "9"
-                                                  : s.settings.default_appl_ver_id)
+            ? Dictionary::builtin_application(
+                  s.settings.default_appl_ver_id.empty() ? "9" : s.settings.default_appl_ver_id)
             : Dictionary::builtin(s.settings.begin_string);
     if (dictionary != nullptr) s.checker.emplace(*dictionary);
   }
