@@ -69,6 +69,7 @@ const char* const kHelp =
     "100 ms until unsubscribed, and names one trading session. It prints \"port N\" once it\n"
     "listens (on every address of the machine), and runs until SIGINT or SIGTERM.\n"
     "\n"
+    "options:\n"
     "  --port N             the port to listen on (default 0: a free one)\n"
     "  --sender ID          its own SenderCompID (default EXCH)\n"
     "  --target ID          a client's SenderCompID it accepts; repeatable (default CLIENT)\n"
