@@ -29,5 +29,5 @@ endfunction()
 orvo_add_manpage(orvo-provider-check DEVELOPMENT
                  "check a transport module against the rules of the transport interface")
 orvo_add_manpage(orvo-fix TOOLS "print, encode and check FIX messages, check and mend session stores")
-orvo_add_manpage(orvo_fix_simulator TOOLS "a FIX exchange simulator to try a FIX client against"
+orvo_add_manpage(orvo_fix_simulator FIX_SIMULATOR "a FIX exchange simulator to try a FIX client against"
                  orvo-fix-simulator)
