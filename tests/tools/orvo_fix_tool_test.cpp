@@ -81,6 +81,9 @@ TEST(OrvoFixTool, UsageErrorsExitTwoWithTheirMessage) {
   EXPECT_EQ(first_line(help.out),
             "usage: orvo-fix print [--dict FILE [--transport-dict FILE]] [--oneline|--names] "
             "[FILE...]");
+  const Outcome store = run_tool({"store", "repair", "--help"});
+  EXPECT_EQ(store.status, kAllValid);
+  EXPECT_EQ(first_line(store.out), "usage: orvo-fix store check DIR");
   for (const std::string command : {"print", "encode", "check"}) {
     const Outcome own = run_tool({command, "--oneline", "--help"});
     EXPECT_EQ(own.status, command == "print" ? kAllValid : kUsageError) << command;

@@ -1,5 +1,7 @@
 #include "fix/store_command.h"
 
+#include <algorithm>
+
 #include <orvo/orvo.h>
 
 #include <cstdint>
@@ -56,6 +58,16 @@ void describe(const std::string& stem, const StoreInspection& found, std::ostrea
 
 int run_store(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) return store_usage(err, "store needs check or repair");
+  if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+      std::find(args.begin(), args.end(), "-h") != args.end()) {
+    out << kStoreUsage
+        << "check lists each session store under DIR (a FIX_STORE_DIR) as whole or damaged, each\n"
+           "fault with its file and byte; repair rewrites each damaged store from what is whole,\n"
+           "its next sequence numbers given or taken from the store.\n"
+           "Exit status: 0 every store whole (or repaired), 1 some not, 2 usage error or no store\n"
+           "under DIR.\n";
+    return kAllValid;
+  }
   const std::string& command = args[0];
   if (command != "check" && command != "repair")
     return store_usage(err, "unknown store command '" + command + "'");
