@@ -17,3 +17,18 @@ start_simulator() {
   simulator_port=$(awk '/^port /{print $2}' "$simulator_output")
   [ -n "$simulator_port" ] || { echo "the exchange simulator did not start" >&2; return 1; }
 }
+
+# wine_command EMULATOR PATHS: from the '|'-separated emulator command and DLL folders the Windows
+# tests pass, sets emulator (an array, WINEPATH left out: it is set here) and winepath (the
+# folders as Wine paths). Both empty for a native program.
+wine_command() {
+  local given paths word folder
+  IFS='|' read -r -a given <<<"$1"
+  emulator=()
+  for word in "${given[@]}"; do
+    case "$word" in WINEPATH=*) ;; *) emulator+=("$word") ;; esac
+  done
+  IFS='|' read -r -a paths <<<"$2"
+  winepath=""
+  for folder in "${paths[@]}"; do winepath="${winepath:+$winepath;}Z:$folder"; done
+}

@@ -386,43 +386,15 @@ Entries entries(const IFieldGroup& group) {
   return Entries(group.getValueList(name.c_str()));
 }
 
-/// The typed operations as members, for a group entry being filled.
-class Group : public UniversalFieldGroup {
+/// The typed operations as members of Base (a UniversalFieldGroup or a UniversalMessage); the
+/// setters return the object, so that they chain.
+template <class Base>
+class WithTypedFields : public Base {
  public:
-  template <class Field>
-  Group& set(SetValue<Field> value) {
-    orvo::fix::set<Field>(*this, value);
-    return *this;
-  }
-  template <class Field>
-  std::optional<typename Field::value_type> get() const {
-    return orvo::fix::get<Field>(*this);
-  }
-  template <class Field>
-  void remove() {
-    orvo::fix::remove<Field>(*this);
-  }
-  template <class CountField>
-  Group& add(const UniversalFieldGroup& entry) {
-    orvo::fix::add<CountField>(*this, entry);
-    return *this;
-  }
-  template <class CountField>
-  Entries entries() const {
-    return orvo::fix::entries<CountField>(*this);
-  }
-};
-
-/// A message with the typed operations as members. The generated message types derive from it
-/// (fix44::NewOrderSingle is a Message with MsgType D); it is a UniversalMessage, sent and
-/// copied as any.
-class Message : public UniversalMessage {
- public:
-  Message() = default;
-  explicit Message(const char* msg_type) : UniversalMessage(nullptr, msg_type) {}
+  using Base::Base;
 
   template <class Field>
-  Message& set(SetValue<Field> value) {
+  WithTypedFields& set(SetValue<Field> value) {
     orvo::fix::set<Field>(*this, value);
     return *this;
   }
@@ -439,7 +411,7 @@ class Message : public UniversalMessage {
     orvo::fix::remove<Field>(*this);
   }
   template <class CountField>
-  Message& add(const UniversalFieldGroup& entry) {
+  WithTypedFields& add(const UniversalFieldGroup& entry) {
     orvo::fix::add<CountField>(*this, entry);
     return *this;
   }
@@ -447,6 +419,18 @@ class Message : public UniversalMessage {
   Entries entries() const {
     return orvo::fix::entries<CountField>(*this);
   }
+};
+
+/// A group entry being filled, with the typed operations as members.
+using Group = WithTypedFields<UniversalFieldGroup>;
+
+/// A message with the typed operations as members. The generated message types derive from it
+/// (fix44::NewOrderSingle is a Message with MsgType D); it is a UniversalMessage, sent and
+/// copied as any.
+class Message : public WithTypedFields<UniversalMessage> {
+ public:
+  Message() = default;
+  explicit Message(const char* msg_type) : WithTypedFields(nullptr, msg_type) {}
 };
 
 /// A value as a person reads it: an enumerated value by its name (its wire text when it has

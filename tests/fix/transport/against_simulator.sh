@@ -8,17 +8,9 @@
 #   SenderCompID must be WINE.
 set -euo pipefail
 simulator=$1 expected=$4 client=$5
-given_emulator=${2#-} given_paths=${3#-}
-shift 5
-IFS='|' read -r -a given <<<"$given_emulator"
-emulator=()
-for word in "${given[@]}"; do
-  case "$word" in WINEPATH=*) ;; *) emulator+=("$word") ;; esac  # the DLL folders are set here
-done
-IFS='|' read -r -a paths <<<"$given_paths"
-winepath=""
-for folder in "${paths[@]}"; do winepath="${winepath:+$winepath;}Z:$folder"; done
 source "$(dirname "$0")/../../../scripts/lib/simulator.sh"
+wine_command "${2#-}" "${3#-}"
+shift 5
 start_simulator "$simulator" --target WINE
 arguments=()
 for argument in "$@"; do arguments+=("${argument//@URL@/FIX:127.0.0.1:$simulator_port}"); done

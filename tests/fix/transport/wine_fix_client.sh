@@ -12,15 +12,8 @@ set -euo pipefail
 tls=false
 if [ "$1" = --tls ]; then tls=true && shift; fi
 simulator=$1 client=$4
-IFS='|' read -r -a given <<<"$2"
-emulator=()
-for word in "${given[@]}"; do
-  case "$word" in WINEPATH=*) ;; *) emulator+=("$word") ;; esac  # the DLL folders are set here
-done
-IFS='|' read -r -a paths <<<"$3"
-winepath=""
-for folder in "${paths[@]}"; do winepath="${winepath:+$winepath;}Z:$folder"; done
 source "$(dirname "$0")/../../../scripts/lib/simulator.sh"
+wine_command "$2" "$3"
 
 # run_client HOST:PORT [ARGS...]: the client's output, its errors included, carriage returns
 # dropped; its status in client_status.
