@@ -31,7 +31,7 @@ bool same(const std::vector<orvo_fix_tool::InputMessage>& a,
           const std::vector<orvo_fix_tool::InputMessage>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].offset != b[i].offset || a[i].wire != b[i].wire ||
+    if (a[i].offset != b[i].offset || a[i].wire != b[i].wire || a[i].skipped != b[i].skipped ||
         a[i].error.error != b[i].error.error || a[i].error.offset != b[i].error.offset)
       return false;
   }
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string line;
   std::string wire;
   for (const orvo_fix_tool::InputMessage& m : whole) {
-    if (!m.error) continue;
+    if (!m.error || m.skipped != 0) continue;  // a fault, or text around the messages
     line.clear();
     if (!orvo_fix_tool::write_oneline(m.wire, dictionary, line)) continue;
     line.pop_back();  // the newline

@@ -36,8 +36,8 @@ struct Case {
 
 template <class Field>
 Case field(const char* what, fix::SetValue<Field> value) {
-  const typename Field::value_type expected(value);
-  return {what, [value](fix::Message& m) { m.set<Field>(value); },
+  const typename Field::value_type expected(value);  // owns what value may only point to
+  return {what, [expected](fix::Message& m) { m.set<Field>(expected); },
           [expected](const IFieldGroup& g) { return fix::get<Field>(g) == expected; }};
 }
 

@@ -72,16 +72,27 @@ const Dictionary& InputSplitter::dictionary_for(std::string_view message) const 
 std::size_t InputSplitter::find_start(std::size_t from) const {
   for (std::size_t p = buffer_.find(kStart, from); p != std::string::npos;
        p = buffer_.find(kStart, p + 1)) {
-    // "8=FIX." or "8=FIXT.", or what may yet become one.
-    const bool version = p + kStart.size() >= buffer_.size() || buffer_[p + kStart.size()] == '.' ||
-                         buffer_[p + kStart.size()] == 'T';
-    if ((p == 0 || is_boundary(buffer_[p - 1])) && version) return p;
+    if ((p == 0 || is_boundary(buffer_[p - 1])) && versioned(p)) return p;
   }
   return std::string::npos;
 }
 
+bool InputSplitter::versioned(std::size_t p) const {
+  // "8=FIX." or "8=FIXT.", or what may yet become one.
+  const std::size_t after = p + kStart.size();
+  return after >= buffer_.size() || buffer_[after] == '.' || buffer_[after] == 'T';
+}
+
+bool InputSplitter::undecided(std::size_t p) const {
+  return !finished_ && p + kStart.size() >= buffer_.size();
+}
+
 bool InputSplitter::skip_to_next_start() {
   const std::size_t p = find_start(position_ + 1);
+  if (p != std::string::npos && undecided(p)) {
+    position_ = p - 1;  // looked at again once the byte after "8=FIX" is here
+    return false;
+  }
   if (p != std::string::npos) {
     position_ = p;
     skipping_ = false;
@@ -159,9 +170,11 @@ bool InputSplitter::next(InputMessage& out) {
   out = InputMessage();
   out.offset = dropped_ + position_;
   const std::size_t prefix = std::min(rest.size(), kStart.size());
-  if (rest.compare(0, prefix, kStart.substr(0, prefix)) != 0) {
+  if (rest.compare(0, prefix, kStart.substr(0, prefix)) != 0 ||
+      (prefix == kStart.size() && !versioned(position_))) {
     // Text: up to the next message's start or through the end of its line, whichever is first.
     const std::size_t start = find_start(position_ + 1);
+    if (start != std::string::npos && undecided(start)) return false;
     std::size_t end = buffer_.find('\n', position_);
     end = end == std::string::npos ? std::string::npos : end + 1;
     if (start != std::string::npos && (end == std::string::npos || start < end)) end = start;

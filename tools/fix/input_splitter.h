@@ -49,6 +49,10 @@ class InputSplitter {
   bool skip_to_next_start();
   // Where the next message starts in buffer_ at or after from, or npos.
   std::size_t find_start(std::size_t from) const;
+  // The "8=FIX" at p is followed by a version ("." or "T"), or by nothing yet.
+  bool versioned(std::size_t p) const;
+  // Whether the "8=FIX" at p starts a message cannot be told before more input comes.
+  bool undecided(std::size_t p) const;
   void compact();
 
   const orvo::fix::Dictionary* dictionary_;
