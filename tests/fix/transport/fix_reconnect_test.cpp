@@ -201,6 +201,35 @@ TEST_F(FixReconnectTest, AThousandOrdersThroughRandomCutsAndATenSecondPartition)
   session->close();
 }
 
+// With a reset on logon, the orders sent while the connection is down go out after the new Logon
+// as new messages: every one is taken once and filled once.
+TEST_F(FixReconnectTest, AResetOnLogonKeepsTheOrdersSentWhileDisconnected) {
+  orders = 60;
+  SimulatorProcess simulator(serverArguments());
+  FaultRelay relay(simulator.port());
+  ConParams p = params(relay.port());
+  p.setOptionalParameter("FIX_RESET_ON_LOGON", "Y");
+  SessionPtr session(provider->openSession(p, &recorder, &recorder));
+  session->logon(nullptr);
+  const auto filled = [&](int n) {
+    return recorder.waitFor(
+        [n](const std::vector<UniversalMessage>& m) {
+          return static_cast<int>(Recorder::countLocked(m, "8", "39", "2")) >= n;
+        },
+        30s);
+  };
+  for (int i = 1; i <= 20; ++i) session->send(newOrder("N" + std::to_string(i)));
+  ASSERT_TRUE(filled(20));
+  relay.partition(3s);
+  relay.cut();
+  ASSERT_TRUE(recorder.waitForStatus(15, 5s));
+  for (int i = 21; i <= orders; ++i) session->send(newOrder("N" + std::to_string(i)));
+  EXPECT_TRUE(filled(orders)) << recorder.count("8", "39", "2") << " fills";
+  expectNothingLost();
+  expectLoggedOnAgain();
+  session->close();
+}
+
 TEST_F(FixReconnectTest, TheProxyIsStoppedAndRestartedMidSession) {
   using orvo::fix::link::testing::LocalProxy;
   if (!LocalProxy::available()) GTEST_SKIP() << "tinyproxy and microsocks are not installed";
