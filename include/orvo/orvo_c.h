@@ -178,7 +178,7 @@ typedef struct orvo_status orvo_status;
 
 /* The transport's status code: 6 logged on, -1 closed, and the others of its documentation. */
 ORVO_C_API int ORVO_C_CALL orvo_status_code(const orvo_status* status);
-/* Its name ("LOGGED_IN", "DISCONNECTED"); never null. */
+/* Its name ("Logged In", "Connecting"); never null. */
 ORVO_C_API const char* ORVO_C_CALL orvo_status_name(const orvo_status* status);
 /* What went wrong, for a failure; "" otherwise; never null. */
 ORVO_C_API const char* ORVO_C_CALL orvo_status_error(const orvo_status* status);

@@ -214,10 +214,15 @@ int ORVO_C_CALL orvo_message_remove(orvo_message* message, const char* field) {
     std::string tag;
     int result = ORVO_OK;
     if (!orvo::c::tag_text(*message, field, tag, result)) return result;
-    const IField* there = message->fields->getField(tag.c_str());
-    // The model keeps a field once put: an empty list is how a field reads as absent.
-    const UniversalFieldGroupList none;
-    if (there != nullptr) const_cast<IField*>(there)->setValue(&none);  // NOLINT: its own field
+    // The model keeps a field once put: a null value is how it reads as absent and is not
+    // encoded; a group's entries go first.
+    if (const IField* there = message->fields->getField(tag.c_str())) {
+      if (there->getDataType() == IField::TYPE_LIST) {
+        const UniversalFieldGroupList none;
+        const_cast<IField*>(there)->setValue(&none);  // NOLINT: the message's own field
+      }
+      orvo::c::writable(*message).setValue(tag.c_str(), static_cast<const char*>(nullptr));
+    }
     return static_cast<int>(ORVO_OK);
   });
 }
@@ -316,8 +321,14 @@ int ORVO_C_CALL orvo_message_group_add(orvo_message* message, const char* count_
     if (list == nullptr) {
       UniversalFieldGroupList fresh;
       fresh.put(&empty);
-      orvo::c::writable(*message).setValue(tag.c_str(), &fresh);
+      // A field there already (removed, or text) takes the list itself.
+      if (const IField* there = message->fields->getField(tag.c_str())) {
+        const_cast<IField*>(there)->setValue(&fresh);  // NOLINT: the message's own field
+      } else {
+        orvo::c::writable(*message).setValue(tag.c_str(), &fresh);
+      }
       list = orvo::c::group_list(*message, tag);
+      if (list == nullptr) return fail(ORVO_ERROR_INTERNAL, "the group could not be made");
     } else {
       const_cast<IFieldGroupList*>(list)->put(&empty);  // NOLINT: the message's own list
     }
