@@ -30,6 +30,9 @@ orvo_require_packages() {
 ORVO_BUILD_PACKAGES=(cmake ninja-build g++ libssl-dev pkg-config libpugixml-dev libasio-dev)
 ORVO_TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev openssl
                     libtomcrypt-dev libquickfix-dev tinyproxy microsocks)
+# The Python package's tests (pytest), and the C example built for Visual C++'s target (clang-cl
+# and lld-link, with llvm-dlltool's import library).
+ORVO_TEST_PACKAGES+=(python3-pytest clang-tools-14 lld llvm)
 # Headers a client includes beside orvo's, for the test of its namespace.
 ORVO_TEST_PACKAGES+=(x11proto-dev libcurl4-openssl-dev libboost-dev)
 # abidw and abidiff, for the ABI check against abi/liborvo.abi; dpkg-shlibdeps for the packages,
