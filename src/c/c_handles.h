@@ -92,6 +92,12 @@ struct orvo_session {
   std::string ended_why;       // guarded by mutex
   std::string callback_error;  // the first unreported non-zero answer; guarded by mutex
 
+  orvo_session() = default;
+  orvo_session(const orvo_session&) = delete;
+  orvo_session& operator=(const orvo_session&) = delete;
+  // The client goes first: closing it still calls back into the members below.
+  ~orvo_session() { client.reset(); }
+
   void message_arrived(const IMessage& message);
   void status_changed(const orvo::fix::ClientStatus& status);
   // Records a failure of a callback, for the next call to report.
