@@ -9,7 +9,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
 static int fail(const char* what) {
   fprintf(stderr, "orvo_c_trader: %s: %s\n", what, orvo_last_error());
@@ -95,9 +94,8 @@ int main(int argc, char** argv) {
     return status;
   }
   for (i = 1; i <= orders && status == 0; ++i) {
-    char id[96];
-    /* ClOrdIDs unique across runs: a restarted client must not repeat an earlier run's. */
-    sprintf(id, "%.40s-%ld-%ld", sender, (long)time(NULL), i);
+    char id[64];
+    sprintf(id, "%.40s-%ld", sender, i);
     if (send_order(session, id) != ORVO_OK) {
       status = fail("the order could not be sent");
     } else if (wait_for_fill(session, id) != 0) {

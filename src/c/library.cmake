@@ -29,6 +29,9 @@ if(WIN32)
       COMMAND ${ORVO_LLVM_DLLTOOL} -m i386 -d ${src}/orvo_c.def -l ${PROJECT_BINARY_DIR}/orvo_c.lib
       DEPENDS ${src}/orvo_c.def VERBATIM)
     add_custom_target(orvo_c_msvc_import ALL DEPENDS ${PROJECT_BINARY_DIR}/orvo_c.lib)
+    # What builds the C example for Visual C++'s target here (examples/CMakeLists.txt).
+    find_program(ORVO_CLANG_CL NAMES clang-cl clang-cl-14)
+    find_program(ORVO_LLD_LINK NAMES lld-link lld-link-14)
     install(FILES ${PROJECT_BINARY_DIR}/orvo_c.lib DESTINATION ${CMAKE_INSTALL_LIBDIR}
             COMPONENT ${ORVO_COMPONENT_DEVELOPMENT})
   endif()
