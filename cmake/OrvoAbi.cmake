@@ -1,5 +1,6 @@
 # The ABI checks of the package's libraries against their committed baselines (abigail-tools):
-# liborvo.so against abi/liborvo.abi, liborvo_fix.so against abi/liborvo_fix.abi.
+# liborvo.so against abi/liborvo.abi, liborvo_fix.so against abi/liborvo_fix.abi, the C interface
+# liborvo_c.so against abi/liborvo_c.abi.
 #
 # A baseline is GCC's view of the library built with debug information, so the check runs
 # where the build is the same kind: GCC, Debug or RelWithDebInfo, no sanitizer, not Windows.
@@ -29,7 +30,7 @@ function(orvo_abi_args target baseline out)
 endfunction()
 
 # Each checked library: its target and its baseline under abi/.
-set(ORVO_ABI_LIBRARIES orvo liborvo.abi orvo_fix liborvo_fix.abi)
+set(ORVO_ABI_LIBRARIES orvo liborvo.abi orvo_fix liborvo_fix.abi orvo_c liborvo_c.abi)
 
 if(ORVO_ABI_CHECKABLE)
   set(renew_commands)
@@ -41,14 +42,15 @@ if(ORVO_ABI_CHECKABLE)
   endwhile()
   add_custom_target(orvo-abi-baseline
     ${renew_commands}
-    DEPENDS orvo orvo_fix
+    DEPENDS orvo orvo_fix orvo_c
     COMMENT "Renewing the ABI baselines under ${PROJECT_SOURCE_DIR}/abi"
     VERBATIM)
 else()
   message(STATUS "ABI check left out: ${ORVO_ABI_SKIP_REASON}")
 endif()
 
-# orvo_add_abi_test(): registers abi.liborvo and abi.liborvo_fix where the check applies.
+# orvo_add_abi_test(): registers abi.liborvo, abi.liborvo_fix and abi.liborvo_c where the check
+# applies.
 function(orvo_add_abi_test)
   if(NOT ORVO_ABI_CHECKABLE)
     return()

@@ -10,6 +10,11 @@
 #include "orvo/localization.h"
 #include "orvo/version.h"
 
+using orvo::c::Message;
+using orvo::c::Session;
+using orvo::c::Settings;
+using orvo::c::Status;
+
 namespace orvo::c {
 namespace {
 

@@ -5,6 +5,11 @@
 
 #include "c/c_handles.h"
 
+using orvo::c::Message;
+using orvo::c::Session;
+using orvo::c::Settings;
+using orvo::c::Status;
+
 namespace orvo::c {
 namespace {
 
@@ -18,7 +23,7 @@ bool all_digits(const char* text) {
 
 // The tag text of a field given by tag or name; false, with the failure recorded, when the name
 // is not in the message's dictionary.
-bool tag_text(const orvo_message& message, const char* field, std::string& tag, int& result) {
+bool tag_text(const Message& message, const char* field, std::string& tag, int& result) {
   if (all_digits(field)) {
     tag = field;
     return true;
@@ -43,16 +48,16 @@ bool absent(const IField& field) {
   return list == nullptr || list->size() == 0;
 }
 
-IFieldGroup& writable(const orvo_message& message) {
+IFieldGroup& writable(const Message& message) {
   return const_cast<IFieldGroup&>(*message.fields);  // NOLINT: the handle's own, and writable
 }
 
 // The handle lent for one entry of a group, made once and kept by the root message.
-orvo_message* lend_entry(const orvo_message& outer, const IFieldGroup& entry) {
-  orvo_message& root = *outer.root;
-  std::unique_ptr<orvo_message>& handle = root.entries[&entry];
+Message* lend_entry(const Message& outer, const IFieldGroup& entry) {
+  Message& root = *outer.root;
+  std::unique_ptr<Message>& handle = root.entries[&entry];
   if (!handle) {
-    handle = std::make_unique<orvo_message>();
+    handle = std::make_unique<Message>();
     handle->fields = &entry;
     handle->dictionary = root.dictionary;
     handle->writable = root.writable;
@@ -62,7 +67,7 @@ orvo_message* lend_entry(const orvo_message& outer, const IFieldGroup& entry) {
   return handle.get();
 }
 
-const IFieldGroupList* group_list(const orvo_message& message, const std::string& tag) {
+const IFieldGroupList* group_list(const Message& message, const std::string& tag) {
   const IField* field = message.fields->getField(tag.c_str());
   return field != nullptr && field->getDataType() == IField::TYPE_LIST ? field->getValueList()
                                                                          : nullptr;
@@ -126,44 +131,48 @@ int ORVO_C_CALL orvo_message_new(const char* dialect, const char* type, orvo_mes
         if (layout->name() == type) msg_type = layout->msg_type();
       }
     }
-    auto message = std::make_unique<orvo_message>();
+    auto message = std::make_unique<Message>();
     message->owned = std::make_unique<UniversalMessage>(nullptr, msg_type.c_str());
     message->fields = message->message = message->owned.get();
     message->dictionary = dictionary;
     message->writable = true;
-    *out = message.release();
+    *out = orvo::c::out(message.release());
     return static_cast<int>(ORVO_OK);
   });
 }
 
-int ORVO_C_CALL orvo_message_copy(const orvo_message* message, orvo_message** out) {
+int ORVO_C_CALL orvo_message_copy(const orvo_message* c_message, orvo_message** out) {
+  const auto* message = orvo::c::in(c_message);
   return guarded([&] {
     if (out == nullptr || message == nullptr || message->message == nullptr) {
       return fail(ORVO_ERROR_ARGUMENT, "orvo_message_copy needs a whole message, not an entry");
     }
     *out = nullptr;
-    auto copy = std::make_unique<orvo_message>();
+    auto copy = std::make_unique<Message>();
     copy->owned = orvo::c::copy_of(*message->message);
     copy->fields = copy->message = copy->owned.get();
     copy->dictionary = message->dictionary;
     copy->writable = true;
-    *out = copy.release();
+    *out = orvo::c::out(copy.release());
     return static_cast<int>(ORVO_OK);
   });
 }
 
-void ORVO_C_CALL orvo_message_free(orvo_message* message) {
+void ORVO_C_CALL orvo_message_free(orvo_message* c_message) {
+  auto* message = orvo::c::in(c_message);
   if (message != nullptr && !message->lent) delete message;
 }
 
-const char* ORVO_C_CALL orvo_message_type(const orvo_message* message) {
+const char* ORVO_C_CALL orvo_message_type(const orvo_message* c_message) {
+  const auto* message = orvo::c::in(c_message);
   if (message == nullptr) return nullptr;
   if (message->message == nullptr) return "";
   const char* type = message->message->getMsgType();
   return type != nullptr ? type : "";
 }
 
-int ORVO_C_CALL orvo_message_set(orvo_message* message, const char* field, const char* value) {
+int ORVO_C_CALL orvo_message_set(orvo_message* c_message, const char* field, const char* value) {
+  auto* message = orvo::c::in(c_message);
   return guarded([&] {
     if (message == nullptr || field == nullptr || value == nullptr) {
       return fail(ORVO_ERROR_ARGUMENT, "orvo_message_set needs a message, a field and a value");
@@ -184,8 +193,9 @@ int ORVO_C_CALL orvo_message_set(orvo_message* message, const char* field, const
   });
 }
 
-int ORVO_C_CALL orvo_message_get(const orvo_message* message, const char* field,
+int ORVO_C_CALL orvo_message_get(const orvo_message* c_message, const char* field,
                                  const char** value) {
+  const auto* message = orvo::c::in(c_message);
   return guarded([&] {
     if (message == nullptr || field == nullptr || value == nullptr) {
       return fail(ORVO_ERROR_ARGUMENT, "orvo_message_get needs a message, a field and a place");
@@ -203,7 +213,8 @@ int ORVO_C_CALL orvo_message_get(const orvo_message* message, const char* field,
   });
 }
 
-int ORVO_C_CALL orvo_message_remove(orvo_message* message, const char* field) {
+int ORVO_C_CALL orvo_message_remove(orvo_message* c_message, const char* field) {
+  auto* message = orvo::c::in(c_message);
   return guarded([&] {
     if (message == nullptr || field == nullptr) {
       return fail(ORVO_ERROR_ARGUMENT, "orvo_message_remove needs a message and a field");
@@ -227,7 +238,8 @@ int ORVO_C_CALL orvo_message_remove(orvo_message* message, const char* field) {
   });
 }
 
-size_t ORVO_C_CALL orvo_message_field_count(const orvo_message* message) {
+size_t ORVO_C_CALL orvo_message_field_count(const orvo_message* c_message) {
+  const auto* message = orvo::c::in(c_message);
   size_t count = 0;
   if (message == nullptr) return count;
   for (const IField* f = message->fields->getFirst(); f != nullptr; f = message->fields->getNext()) {
@@ -236,8 +248,9 @@ size_t ORVO_C_CALL orvo_message_field_count(const orvo_message* message) {
   return count;
 }
 
-int ORVO_C_CALL orvo_message_field_at(const orvo_message* message, size_t index, const char** tag,
+int ORVO_C_CALL orvo_message_field_at(const orvo_message* c_message, size_t index, const char** tag,
                                       const char** value) {
+  const auto* message = orvo::c::in(c_message);
   return guarded([&] {
     if (message == nullptr || tag == nullptr || value == nullptr) {
       return fail(ORVO_ERROR_ARGUMENT, "orvo_message_field_at needs a message and two places");
@@ -265,7 +278,8 @@ int ORVO_C_CALL orvo_message_field_at(const orvo_message* message, size_t index,
   });
 }
 
-size_t ORVO_C_CALL orvo_message_group_size(const orvo_message* message, const char* count_field) {
+size_t ORVO_C_CALL orvo_message_group_size(const orvo_message* c_message, const char* count_field) {
+  const auto* message = orvo::c::in(c_message);
   if (message == nullptr || count_field == nullptr) return 0;
   try {
     std::string tag;
@@ -279,8 +293,9 @@ size_t ORVO_C_CALL orvo_message_group_size(const orvo_message* message, const ch
   }
 }
 
-int ORVO_C_CALL orvo_message_group_entry(const orvo_message* message, const char* count_field,
+int ORVO_C_CALL orvo_message_group_entry(const orvo_message* c_message, const char* count_field,
                                          size_t index, orvo_message** entry) {
+  const auto* message = orvo::c::in(c_message);
   return guarded([&] {
     if (message == nullptr || count_field == nullptr || entry == nullptr) {
       return fail(ORVO_ERROR_ARGUMENT, "orvo_message_group_entry needs a message, a group and a "
@@ -297,13 +312,14 @@ int ORVO_C_CALL orvo_message_group_entry(const orvo_message* message, const char
       return fail(ORVO_ERROR_NOT_FOUND, "the group " + std::string(count_field) +
                                             " has no entry " + std::to_string(index));
     }
-    *entry = orvo::c::lend_entry(*message, *found);
+    *entry = orvo::c::out(orvo::c::lend_entry(*message, *found));
     return static_cast<int>(ORVO_OK);
   });
 }
 
-int ORVO_C_CALL orvo_message_group_add(orvo_message* message, const char* count_field,
+int ORVO_C_CALL orvo_message_group_add(orvo_message* c_message, const char* count_field,
                                        orvo_message** entry) {
+  auto* message = orvo::c::in(c_message);
   return guarded([&] {
     if (message == nullptr || count_field == nullptr || entry == nullptr) {
       return fail(ORVO_ERROR_ARGUMENT, "orvo_message_group_add needs a message, a group and a "
@@ -335,12 +351,13 @@ int ORVO_C_CALL orvo_message_group_add(orvo_message* message, const char* count_
     // Entries never move once put: the last one is the new one.
     const IFieldGroup* last = nullptr;
     for (const IFieldGroup* e = list->getFirst(); e != nullptr; e = list->getNext()) last = e;
-    *entry = orvo::c::lend_entry(*message, *last);
+    *entry = orvo::c::out(orvo::c::lend_entry(*message, *last));
     return static_cast<int>(ORVO_OK);
   });
 }
 
-int ORVO_C_CALL orvo_message_text(const orvo_message* message, char** out) {
+int ORVO_C_CALL orvo_message_text(const orvo_message* c_message, char** out) {
+  const auto* message = orvo::c::in(c_message);
   return guarded([&] {
     if (message == nullptr || out == nullptr) {
       return fail(ORVO_ERROR_ARGUMENT, "orvo_message_text needs a message and a place");

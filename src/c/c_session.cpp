@@ -4,15 +4,20 @@
 
 #include "c/c_handles.h"
 
+using orvo::c::Message;
+using orvo::c::Session;
+using orvo::c::Settings;
+using orvo::c::Status;
+
 using orvo::c::fail;
 using orvo::c::guarded;
 
-void orvo_session::callback_failed(const std::string& why) {
+void Session::callback_failed(const std::string& why) {
   const std::lock_guard<std::mutex> lock(mutex);
   if (callback_error.empty()) callback_error = why;
 }
 
-void orvo_session::message_arrived(const IMessage& message) {
+void Session::message_arrived(const IMessage& message) {
   try {
     if (message_callback == nullptr) {
       std::unique_ptr<UniversalMessage> copy = orvo::c::copy_of(message);
@@ -21,11 +26,11 @@ void orvo_session::message_arrived(const IMessage& message) {
       arrived.notify_all();
       return;
     }
-    orvo_message lent;
+    Message lent;
     lent.fields = lent.message = &message;
     lent.dictionary = dictionary;
     lent.lent = true;
-    const int answer = message_callback(message_user, &lent);
+    const int answer = message_callback(message_user, orvo::c::out(&lent));
     if (answer != 0) {
       callback_failed("the message callback returned " + std::to_string(answer));
     }
@@ -35,7 +40,7 @@ void orvo_session::message_arrived(const IMessage& message) {
   }
 }
 
-void orvo_session::status_changed(const orvo::fix::ClientStatus& status) {
+void Session::status_changed(const orvo::fix::ClientStatus& status) {
   constexpr int kClosed = -1;
   try {
     if (status.code == kClosed) {
@@ -45,9 +50,9 @@ void orvo_session::status_changed(const orvo::fix::ClientStatus& status) {
       arrived.notify_all();
     }
     if (status_callback == nullptr) return;
-    orvo_status lent;
+    Status lent;
     lent.status = &status;
-    const int answer = status_callback(status_user, &lent);
+    const int answer = status_callback(status_user, orvo::c::out(&lent));
     if (answer != 0) callback_failed("the status callback returned " + std::to_string(answer));
   } catch (...) {
     orvo::c::caught();
@@ -59,7 +64,7 @@ namespace {
 
 // What every call on a session checks first: that there is one, that it is open, and that no
 // callback failed since the last call.
-int ready(orvo_session* session, bool report_callbacks = true) {
+int ready(Session* session, bool report_callbacks = true) {
   if (session == nullptr) return fail(ORVO_ERROR_ARGUMENT, "no session (null)");
   if (!session->client) return fail(ORVO_ERROR_CLOSED, "the session is closed");
   if (!report_callbacks) return ORVO_OK;
@@ -71,9 +76,9 @@ int ready(orvo_session* session, bool report_callbacks = true) {
   return why.empty() ? static_cast<int>(ORVO_OK) : fail(ORVO_ERROR_CALLBACK, why);
 }
 
-orvo_message* owned_message(std::unique_ptr<UniversalMessage> message,
+Message* owned_message(std::unique_ptr<UniversalMessage> message,
                             const orvo::fix::Dictionary* dictionary) {
-  auto handle = std::make_unique<orvo_message>();
+  auto handle = std::make_unique<Message>();
   handle->owned = std::move(message);
   handle->fields = handle->message = handle->owned.get();
   handle->dictionary = dictionary;
@@ -85,13 +90,14 @@ orvo_message* owned_message(std::unique_ptr<UniversalMessage> message,
 
 extern "C" {
 
-int ORVO_C_CALL orvo_session_new(const orvo_settings* settings, orvo_session** out) {
+int ORVO_C_CALL orvo_session_new(const orvo_settings* c_settings, orvo_session** out) {
+  const auto* settings = orvo::c::in(c_settings);
   return guarded([&] {
     if (settings == nullptr || out == nullptr) {
       return fail(ORVO_ERROR_ARGUMENT, "orvo_session_new needs settings and a place");
     }
     *out = nullptr;
-    auto session = std::make_unique<orvo_session>();
+    auto session = std::make_unique<Session>();
     session->client = std::make_unique<orvo::fix::Client>(settings->read());
     const orvo::fix::ClientSettings& s = session->client->settings();
     session->dictionary =
@@ -99,16 +105,17 @@ int ORVO_C_CALL orvo_session_new(const orvo_settings* settings, orvo_session** o
             ? orvo::fix::Dictionary::builtin_application(
                   s.default_appl_ver_id.empty() ? "9" : s.default_appl_ver_id)
             : orvo::fix::Dictionary::builtin(s.begin_string);
-    orvo_session* self = session.get();
+    Session* self = session.get();
     session->client->on_message([self](const IMessage& m) { self->message_arrived(m); });
     session->client->on_status(
         [self](const orvo::fix::ClientStatus& s) { self->status_changed(s); });
-    *out = session.release();
+    *out = orvo::c::out(session.release());
     return static_cast<int>(ORVO_OK);
   });
 }
 
-void ORVO_C_CALL orvo_session_free(orvo_session* session) {
+void ORVO_C_CALL orvo_session_free(orvo_session* c_session) {
+  auto* session = orvo::c::in(c_session);
   try {
     delete session;
   } catch (...) {
@@ -116,8 +123,9 @@ void ORVO_C_CALL orvo_session_free(orvo_session* session) {
   }
 }
 
-int ORVO_C_CALL orvo_session_on_message(orvo_session* session, orvo_message_callback callback,
+int ORVO_C_CALL orvo_session_on_message(orvo_session* c_session, orvo_message_callback callback,
                                         void* user) {
+  auto* session = orvo::c::in(c_session);
   const int result = ready(session, false);
   if (result != ORVO_OK) return result;
   session->message_callback = callback;
@@ -125,8 +133,9 @@ int ORVO_C_CALL orvo_session_on_message(orvo_session* session, orvo_message_call
   return ORVO_OK;
 }
 
-int ORVO_C_CALL orvo_session_on_status(orvo_session* session, orvo_status_callback callback,
+int ORVO_C_CALL orvo_session_on_status(orvo_session* c_session, orvo_status_callback callback,
                                        void* user) {
+  auto* session = orvo::c::in(c_session);
   const int result = ready(session, false);
   if (result != ORVO_OK) return result;
   session->status_callback = callback;
@@ -134,7 +143,8 @@ int ORVO_C_CALL orvo_session_on_status(orvo_session* session, orvo_status_callba
   return ORVO_OK;
 }
 
-int ORVO_C_CALL orvo_session_logon(orvo_session* session) {
+int ORVO_C_CALL orvo_session_logon(orvo_session* c_session) {
+  auto* session = orvo::c::in(c_session);
   return guarded([&] {
     const int result = ready(session, false);
     if (result != ORVO_OK) return result;
@@ -148,7 +158,8 @@ int ORVO_C_CALL orvo_session_logon(orvo_session* session) {
   });
 }
 
-int ORVO_C_CALL orvo_session_logout(orvo_session* session) {
+int ORVO_C_CALL orvo_session_logout(orvo_session* c_session) {
+  auto* session = orvo::c::in(c_session);
   return guarded([&] {
     const int result = ready(session);
     if (result != ORVO_OK) return result;
@@ -157,7 +168,8 @@ int ORVO_C_CALL orvo_session_logout(orvo_session* session) {
   });
 }
 
-int ORVO_C_CALL orvo_session_close(orvo_session* session) {
+int ORVO_C_CALL orvo_session_close(orvo_session* c_session) {
+  auto* session = orvo::c::in(c_session);
   return guarded([&] {
     const int result = ready(session, false);
     if (result != ORVO_OK) return result;
@@ -166,11 +178,14 @@ int ORVO_C_CALL orvo_session_close(orvo_session* session) {
   });
 }
 
-int ORVO_C_CALL orvo_session_logged_on(const orvo_session* session) {
+int ORVO_C_CALL orvo_session_logged_on(const orvo_session* c_session) {
+  const auto* session = orvo::c::in(c_session);
   return session != nullptr && session->client && session->client->logged_on() ? 1 : 0;
 }
 
-int ORVO_C_CALL orvo_session_send(orvo_session* session, const orvo_message* message) {
+int ORVO_C_CALL orvo_session_send(orvo_session* c_session, const orvo_message* c_message) {
+  auto* session = orvo::c::in(c_session);
+  const auto* message = orvo::c::in(c_message);
   return guarded([&] {
     const int result = ready(session);
     if (result != ORVO_OK) return result;
@@ -182,8 +197,10 @@ int ORVO_C_CALL orvo_session_send(orvo_session* session, const orvo_message* mes
   });
 }
 
-int ORVO_C_CALL orvo_session_request(orvo_session* session, const orvo_message* message,
+int ORVO_C_CALL orvo_session_request(orvo_session* c_session, const orvo_message* c_message,
                                      orvo_message** out) {
+  auto* session = orvo::c::in(c_session);
+  const auto* message = orvo::c::in(c_message);
   return guarded([&] {
     const int result = ready(session);
     if (result != ORVO_OK) return result;
@@ -192,12 +209,13 @@ int ORVO_C_CALL orvo_session_request(orvo_session* session, const orvo_message* 
     }
     *out = nullptr;
     std::unique_ptr<IMessage> reply = session->client->request(*message->message);
-    *out = owned_message(orvo::c::copy_of(*reply), session->dictionary);
+    *out = orvo::c::out(owned_message(orvo::c::copy_of(*reply), session->dictionary));
     return static_cast<int>(ORVO_OK);
   });
 }
 
-int ORVO_C_CALL orvo_session_receive(orvo_session* session, int timeout_ms, orvo_message** out) {
+int ORVO_C_CALL orvo_session_receive(orvo_session* c_session, int timeout_ms, orvo_message** out) {
+  auto* session = orvo::c::in(c_session);
   return guarded([&] {
     if (session == nullptr || out == nullptr) {
       return fail(ORVO_ERROR_ARGUMENT, "orvo_session_receive needs a session and a place");
@@ -219,7 +237,7 @@ int ORVO_C_CALL orvo_session_receive(orvo_session* session, int timeout_ms, orvo
       std::unique_ptr<UniversalMessage> next = std::move(session->queue.front());
       session->queue.pop_front();
       lock.unlock();
-      *out = owned_message(std::move(next), session->dictionary);
+      *out = orvo::c::out(owned_message(std::move(next), session->dictionary));
       return static_cast<int>(ORVO_OK);
     }
     if (!open) return fail(ORVO_ERROR_CLOSED, "the session is closed");
@@ -233,8 +251,10 @@ int ORVO_C_CALL orvo_session_receive(orvo_session* session, int timeout_ms, orvo
   });
 }
 
-int ORVO_C_CALL orvo_session_subscribe(orvo_session* session, const orvo_message* request,
+int ORVO_C_CALL orvo_session_subscribe(orvo_session* c_session, const orvo_message* c_request,
                                        long* subscription) {
+  auto* session = orvo::c::in(c_session);
+  const auto* request = orvo::c::in(c_request);
   return guarded([&] {
     const int result = ready(session);
     if (result != ORVO_OK) return result;
@@ -246,7 +266,8 @@ int ORVO_C_CALL orvo_session_subscribe(orvo_session* session, const orvo_message
   });
 }
 
-int ORVO_C_CALL orvo_session_unsubscribe(orvo_session* session, long subscription) {
+int ORVO_C_CALL orvo_session_unsubscribe(orvo_session* c_session, long subscription) {
+  auto* session = orvo::c::in(c_session);
   return guarded([&] {
     const int result = ready(session);
     if (result != ORVO_OK) return result;
@@ -255,15 +276,18 @@ int ORVO_C_CALL orvo_session_unsubscribe(orvo_session* session, long subscriptio
   });
 }
 
-int ORVO_C_CALL orvo_status_code(const orvo_status* status) {
+int ORVO_C_CALL orvo_status_code(const orvo_status* c_status) {
+  const auto* status = orvo::c::in(c_status);
   return status != nullptr ? status->status->code : 0;
 }
 
-const char* ORVO_C_CALL orvo_status_name(const orvo_status* status) {
+const char* ORVO_C_CALL orvo_status_name(const orvo_status* c_status) {
+  const auto* status = orvo::c::in(c_status);
   return status != nullptr ? status->status->name.c_str() : "";
 }
 
-const char* ORVO_C_CALL orvo_status_error(const orvo_status* status) {
+const char* ORVO_C_CALL orvo_status_error(const orvo_status* c_status) {
+  const auto* status = orvo::c::in(c_status);
   return status != nullptr ? status->status->error.c_str() : "";
 }
 

@@ -5,6 +5,11 @@
 
 #include "c/c_handles.h"
 
+using orvo::c::Message;
+using orvo::c::Session;
+using orvo::c::Settings;
+using orvo::c::Status;
+
 namespace {
 
 std::string lowered(const char* text) {
@@ -16,7 +21,7 @@ std::string lowered(const char* text) {
 }
 
 // Splits a session file where the lines set by key go: at the end of its [SESSION] section.
-void split(const std::string& file, orvo_settings& out) {
+void split(const std::string& file, Settings& out) {
   std::string lower = lowered(file.c_str());
   std::size_t session = lower.rfind("[session]");
   std::size_t end = session == std::string::npos ? file.size() : lower.find("\n[", session);
@@ -27,22 +32,22 @@ void split(const std::string& file, orvo_settings& out) {
 }
 
 int read_into(const std::string& text, const char* origin, orvo_settings** out) {
-  auto settings = std::make_unique<orvo_settings>();
+  auto settings = std::make_unique<Settings>();
   split(text, *settings);
   orvo::fix::ClientSettings::from_text(text, origin);  // refuses what does not read
-  *out = settings.release();
+  *out = orvo::c::out(settings.release());
   return ORVO_OK;
 }
 
 }  // namespace
 
-std::string orvo_settings::text() const {
+std::string Settings::text() const {
   std::string all = head;
   for (const auto& line : lines) all += line.second + "\n";
   return all + tail;
 }
 
-orvo::fix::ClientSettings orvo_settings::read() const {
+orvo::fix::ClientSettings Settings::read() const {
   orvo::fix::ClientSettings settings = orvo::fix::ClientSettings::from_text(text(), "settings");
   if (url_set) settings.url = url;
   settings.password = password;
@@ -56,7 +61,7 @@ extern "C" {
 
 orvo_settings* ORVO_C_CALL orvo_settings_new(void) {
   try {
-    return new orvo_settings;
+    return orvo::c::out(new Settings);
   } catch (...) {
     orvo::c::caught();
     return nullptr;
@@ -87,7 +92,8 @@ int ORVO_C_CALL orvo_settings_read_text(const char* text, orvo_settings** out) {
   });
 }
 
-int ORVO_C_CALL orvo_settings_set(orvo_settings* settings, const char* key, const char* value) {
+int ORVO_C_CALL orvo_settings_set(orvo_settings* c_settings, const char* key, const char* value) {
+  auto* settings = orvo::c::in(c_settings);
   return guarded([&] {
     if (settings == nullptr || key == nullptr || value == nullptr) {
       return fail(ORVO_ERROR_ARGUMENT, "orvo_settings_set needs settings, a key and a value");
@@ -130,7 +136,8 @@ int ORVO_C_CALL orvo_settings_set(orvo_settings* settings, const char* key, cons
   });
 }
 
-void ORVO_C_CALL orvo_settings_free(orvo_settings* settings) {
+void ORVO_C_CALL orvo_settings_free(orvo_settings* c_settings) {
+  auto* settings = orvo::c::in(c_settings);
   delete settings;
 }
 
