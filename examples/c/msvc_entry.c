@@ -4,7 +4,8 @@
  * leaves this file out; its runtime starts main. */
 #include <stdlib.h>
 
-int __cdecl __getmainargs(int* argc, char*** argv, char*** environment, int expand_wildcards,
+int __cdecl __getmainargs(/* NOLINT(bugprone-reserved-identifier): msvcrt.dll's name */
+                          int* argc, char*** argv, char*** environment, int expand_wildcards,
                           int* start_info);
 int main(int argc, char** argv);
 

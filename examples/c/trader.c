@@ -36,7 +36,7 @@ static int wait_for_fill(orvo_session* session, const char* id) {
 /* One limit order to buy 1000 EUR/USD at 1.25, which the simulator fills at once. */
 static int send_order(orvo_session* session, const char* id) {
   static const char* const fields[][2] = {
-      {"Symbol", "EUR/USD"}, {"Side", "1"},  {"OrdType", "2"},
+      {"Symbol", "EUR/USD"}, {"Side", "1"},     {"OrdType", "2"},
       {"OrderQty", "1000"},  {"Price", "1.25"}, {"TransactTime", "20260101-00:00:00.000"}};
   orvo_message* order = NULL;
   size_t i;
@@ -73,8 +73,9 @@ int main(int argc, char** argv) {
     }
   }
   if (a != argc || url == NULL || sender == NULL || target == NULL || orders < 0) {
-    fprintf(stderr, "usage: orvo_c_trader --url FIX:HOST:PORT --sender ID --target ID "
-                    "[--orders N]\n");
+    fprintf(stderr,
+            "usage: orvo_c_trader --url FIX:HOST:PORT --sender ID --target ID "
+            "[--orders N]\n");
     return 2;
   }
 

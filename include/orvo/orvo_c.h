@@ -38,7 +38,7 @@
 #ifndef ORVO_ORVO_C_H
 #define ORVO_ORVO_C_H
 
-#include <stddef.h>
+#include <stddef.h> /* NOLINT(modernize-deprecated-headers): a C header */
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define ORVO_C_CALL __cdecl
@@ -80,7 +80,7 @@ typedef enum orvo_result {
   ORVO_ERROR_CLOSED = 11,         /* the session was closed with orvo_session_close */
   ORVO_ERROR_CALLBACK = 12,       /* a callback of this session returned non-zero */
   ORVO_ERROR_NO_MEMORY = 13,
-  ORVO_ERROR_INTERNAL = 14        /* anything else the library met; the text says what */
+  ORVO_ERROR_INTERNAL = 14 /* anything else the library met; the text says what */
 } orvo_result;
 
 /* The library's version, "major.minor.patch"; a static text. */
@@ -113,7 +113,7 @@ ORVO_C_API int ORVO_C_CALL orvo_settings_read_text(const char* text, orvo_settin
  * Username DefaultApplVerID SocketUseSSL CertificationAuthoritiesFile VerifyServer
  * Timeout (milliseconds) CheckMessages. Flags are Y or N. */
 ORVO_C_API int ORVO_C_CALL orvo_settings_set(orvo_settings* settings, const char* key,
-                                              const char* value);
+                                             const char* value);
 ORVO_C_API void ORVO_C_CALL orvo_settings_free(orvo_settings* settings);
 
 /* ------------------------------------------------------------------ messages */
@@ -126,7 +126,7 @@ typedef struct orvo_message orvo_message;
 /* A new message of a type, given as MsgType ("D") or name ("NewOrderSingle"), with the built-in
  * dictionary of dialect for names: "FIX.4.2", "FIX.4.4" or "FIX.5.0SP2" (null: "FIX.4.4"). */
 ORVO_C_API int ORVO_C_CALL orvo_message_new(const char* dialect, const char* type,
-                                             orvo_message** out);
+                                            orvo_message** out);
 /* A deep copy, to keep a message a callback lends beyond the callback. */
 ORVO_C_API int ORVO_C_CALL orvo_message_copy(const orvo_message* message, orvo_message** out);
 /* Frees a message the caller owns, and every group entry lent from it. A group entry or a
@@ -137,11 +137,11 @@ ORVO_C_API const char* ORVO_C_CALL orvo_message_type(const orvo_message* message
 /* Sets a field, replacing its value. A message lent to a callback is read-only
  * (ORVO_ERROR_ARGUMENT: copy it first). */
 ORVO_C_API int ORVO_C_CALL orvo_message_set(orvo_message* message, const char* field,
-                                             const char* value);
+                                            const char* value);
 /* Lends a field's value as text: valid until the field changes or the message is freed.
  * ORVO_ERROR_NOT_FOUND when absent (or a repeating group's count: see orvo_message_group_size). */
 ORVO_C_API int ORVO_C_CALL orvo_message_get(const orvo_message* message, const char* field,
-                                             const char** value);
+                                            const char** value);
 /* Removes a field (a group's count field removes the group); absent is no failure. */
 ORVO_C_API int ORVO_C_CALL orvo_message_remove(orvo_message* message, const char* field);
 /* The number of fields, a repeating group counting as one (its count field). */
@@ -149,18 +149,18 @@ ORVO_C_API size_t ORVO_C_CALL orvo_message_field_count(const orvo_message* messa
 /* The field at index (0 to count - 1, ordered by tag text): its tag and its value as
  * orvo_message_get lends them; a repeating group's count field gives its number of entries. */
 ORVO_C_API int ORVO_C_CALL orvo_message_field_at(const orvo_message* message, size_t index,
-                                                  const char** tag, const char** value);
+                                                 const char** tag, const char** value);
 /* The number of entries in the repeating group counted by count_field ("NoMDEntries", "268");
  * 0 when there is none. */
 ORVO_C_API size_t ORVO_C_CALL orvo_message_group_size(const orvo_message* message,
-                                                       const char* count_field);
+                                                      const char* count_field);
 /* Lends entry index of that group: valid while the outer message lives. */
 ORVO_C_API int ORVO_C_CALL orvo_message_group_entry(const orvo_message* message,
-                                                     const char* count_field, size_t index,
-                                                     orvo_message** entry);
+                                                    const char* count_field, size_t index,
+                                                    orvo_message** entry);
 /* Appends an empty entry to that group (made if absent) and lends it, to fill in. */
 ORVO_C_API int ORVO_C_CALL orvo_message_group_add(orvo_message* message, const char* count_field,
-                                                   orvo_message** entry);
+                                                  orvo_message** entry);
 /* The message in the library's one-line text form, fields by tag; give it back with orvo_free. */
 ORVO_C_API int ORVO_C_CALL orvo_message_text(const orvo_message* message, char** out);
 
@@ -203,10 +203,10 @@ ORVO_C_API void ORVO_C_CALL orvo_session_free(orvo_session* session);
 /* The callback for each application message, set before logon; null callback: messages queue
  * for orvo_session_receive instead (the default). */
 ORVO_C_API int ORVO_C_CALL orvo_session_on_message(orvo_session* session,
-                                                    orvo_message_callback callback, void* user);
+                                                   orvo_message_callback callback, void* user);
 /* The callback for each status change, set before logon; null for none. */
 ORVO_C_API int ORVO_C_CALL orvo_session_on_status(orvo_session* session,
-                                                   orvo_status_callback callback, void* user);
+                                                  orvo_status_callback callback, void* user);
 /* Connects and logs on, waiting at most the settings' Timeout for each. */
 ORVO_C_API int ORVO_C_CALL orvo_session_logon(orvo_session* session);
 /* Logs out, waiting for the server's answer; the session can log on again. */
@@ -221,16 +221,16 @@ ORVO_C_API int ORVO_C_CALL orvo_session_logged_on(const orvo_session* session);
 ORVO_C_API int ORVO_C_CALL orvo_session_send(orvo_session* session, const orvo_message* message);
 /* Sends and waits for the first message that names it (an order's ClOrdID, a request's ID); the
  * reply is the caller's (it does not reach the callback or the queue). */
-ORVO_C_API int ORVO_C_CALL orvo_session_request(orvo_session* session,
-                                                 const orvo_message* message, orvo_message** out);
+ORVO_C_API int ORVO_C_CALL orvo_session_request(orvo_session* session, const orvo_message* message,
+                                                orvo_message** out);
 /* The next queued message, waiting at most timeout_ms (0: do not wait); ORVO_ERROR_TIMEOUT when
  * none came. Queued messages stay after the session closes; ORVO_ERROR_CLOSED once they are all
  * taken. Only for a session without a message callback. */
 ORVO_C_API int ORVO_C_CALL orvo_session_receive(orvo_session* session, int timeout_ms,
-                                                 orvo_message** out);
+                                                orvo_message** out);
 /* Sends a MarketDataRequest that subscribes; *subscription is its number for unsubscribe. */
 ORVO_C_API int ORVO_C_CALL orvo_session_subscribe(orvo_session* session,
-                                                   const orvo_message* request, long* subscription);
+                                                  const orvo_message* request, long* subscription);
 /* Ends a subscription: the request goes out again with SubscriptionRequestType 2. */
 ORVO_C_API int ORVO_C_CALL orvo_session_unsubscribe(orvo_session* session, long subscription);
 

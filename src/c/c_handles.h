@@ -75,7 +75,7 @@ const orvo::fix::Dictionary* dialect(const char* name) noexcept;
 // A session: the façade's client, the callbacks set for it, and the queue of what arrived for a
 // caller that receives instead of taking callbacks.
 struct Session {
-  std::unique_ptr<orvo::fix::Client> client;  // null once closed
+  std::unique_ptr<orvo::fix::Client> client;          // null once closed
   const orvo::fix::Dictionary* dictionary = nullptr;  // names in received messages
   // Set before logon, read on the session's thread afterwards.
   orvo_message_callback message_callback = nullptr;
@@ -104,17 +104,41 @@ struct Session {
 
 // The handles of the C interface are these structs by another name: the C types stay incomplete,
 // so that nothing of the layouts here is part of the interface.
-inline Settings* in(orvo_settings* p) { return reinterpret_cast<Settings*>(p); }
-inline const Settings* in(const orvo_settings* p) { return reinterpret_cast<const Settings*>(p); }
-inline Message* in(orvo_message* p) { return reinterpret_cast<Message*>(p); }
-inline const Message* in(const orvo_message* p) { return reinterpret_cast<const Message*>(p); }
-inline const Status* in(const orvo_status* p) { return reinterpret_cast<const Status*>(p); }
-inline Session* in(orvo_session* p) { return reinterpret_cast<Session*>(p); }
-inline const Session* in(const orvo_session* p) { return reinterpret_cast<const Session*>(p); }
-inline orvo_settings* out(Settings* p) { return reinterpret_cast<orvo_settings*>(p); }
-inline orvo_message* out(Message* p) { return reinterpret_cast<orvo_message*>(p); }
-inline const orvo_message* out(const Message* p) { return reinterpret_cast<const orvo_message*>(p); }
-inline const orvo_status* out(const Status* p) { return reinterpret_cast<const orvo_status*>(p); }
-inline orvo_session* out(Session* p) { return reinterpret_cast<orvo_session*>(p); }
+inline Settings* in(orvo_settings* p) {
+  return reinterpret_cast<Settings*>(p);
+}
+inline const Settings* in(const orvo_settings* p) {
+  return reinterpret_cast<const Settings*>(p);
+}
+inline Message* in(orvo_message* p) {
+  return reinterpret_cast<Message*>(p);
+}
+inline const Message* in(const orvo_message* p) {
+  return reinterpret_cast<const Message*>(p);
+}
+inline const Status* in(const orvo_status* p) {
+  return reinterpret_cast<const Status*>(p);
+}
+inline Session* in(orvo_session* p) {
+  return reinterpret_cast<Session*>(p);
+}
+inline const Session* in(const orvo_session* p) {
+  return reinterpret_cast<const Session*>(p);
+}
+inline orvo_settings* out(Settings* p) {
+  return reinterpret_cast<orvo_settings*>(p);
+}
+inline orvo_message* out(Message* p) {
+  return reinterpret_cast<orvo_message*>(p);
+}
+inline const orvo_message* out(const Message* p) {
+  return reinterpret_cast<const orvo_message*>(p);
+}
+inline const orvo_status* out(const Status* p) {
+  return reinterpret_cast<const orvo_status*>(p);
+}
+inline orvo_session* out(Session* p) {
+  return reinterpret_cast<orvo_session*>(p);
+}
 
 }  // namespace orvo::c

@@ -10,11 +10,6 @@
 #include "orvo/localization.h"
 #include "orvo/version.h"
 
-using orvo::c::Message;
-using orvo::c::Session;
-using orvo::c::Settings;
-using orvo::c::Status;
-
 namespace orvo::c {
 namespace {
 
@@ -22,14 +17,22 @@ thread_local std::string last_error;
 
 int kind_result(fix::ClientErrorKind kind) {
   switch (kind) {
-    case fix::ClientErrorKind::settings: return ORVO_ERROR_SETTINGS;
-    case fix::ClientErrorKind::no_transport: return ORVO_ERROR_NO_TRANSPORT;
-    case fix::ClientErrorKind::communication: return ORVO_ERROR_COMMUNICATION;
-    case fix::ClientErrorKind::authentication: return ORVO_ERROR_AUTHENTICATION;
-    case fix::ClientErrorKind::timeout: return ORVO_ERROR_TIMEOUT;
-    case fix::ClientErrorKind::not_logged_on: return ORVO_ERROR_NOT_LOGGED_ON;
-    case fix::ClientErrorKind::invalid_message: return ORVO_ERROR_INVALID_MESSAGE;
-    case fix::ClientErrorKind::refused: return ORVO_ERROR_REFUSED;
+    case fix::ClientErrorKind::settings:
+      return ORVO_ERROR_SETTINGS;
+    case fix::ClientErrorKind::no_transport:
+      return ORVO_ERROR_NO_TRANSPORT;
+    case fix::ClientErrorKind::communication:
+      return ORVO_ERROR_COMMUNICATION;
+    case fix::ClientErrorKind::authentication:
+      return ORVO_ERROR_AUTHENTICATION;
+    case fix::ClientErrorKind::timeout:
+      return ORVO_ERROR_TIMEOUT;
+    case fix::ClientErrorKind::not_logged_on:
+      return ORVO_ERROR_NOT_LOGGED_ON;
+    case fix::ClientErrorKind::invalid_message:
+      return ORVO_ERROR_INVALID_MESSAGE;
+    case fix::ClientErrorKind::refused:
+      return ORVO_ERROR_REFUSED;
   }
   return ORVO_ERROR_INTERNAL;
 }
@@ -99,12 +102,21 @@ const char* ORVO_C_CALL orvo_last_error(void) {
 }
 
 const char* ORVO_C_CALL orvo_result_name(int result) {
-  static const char* const names[] = {
-      "ORVO_OK",           "ORVO_ERROR_ARGUMENT",      "ORVO_ERROR_SETTINGS",
-      "ORVO_ERROR_NO_TRANSPORT", "ORVO_ERROR_COMMUNICATION", "ORVO_ERROR_AUTHENTICATION",
-      "ORVO_ERROR_TIMEOUT", "ORVO_ERROR_NOT_LOGGED_ON", "ORVO_ERROR_INVALID_MESSAGE",
-      "ORVO_ERROR_REFUSED", "ORVO_ERROR_NOT_FOUND",     "ORVO_ERROR_CLOSED",
-      "ORVO_ERROR_CALLBACK", "ORVO_ERROR_NO_MEMORY",    "ORVO_ERROR_INTERNAL"};
+  static const char* const names[] = {"ORVO_OK",
+                                      "ORVO_ERROR_ARGUMENT",
+                                      "ORVO_ERROR_SETTINGS",
+                                      "ORVO_ERROR_NO_TRANSPORT",
+                                      "ORVO_ERROR_COMMUNICATION",
+                                      "ORVO_ERROR_AUTHENTICATION",
+                                      "ORVO_ERROR_TIMEOUT",
+                                      "ORVO_ERROR_NOT_LOGGED_ON",
+                                      "ORVO_ERROR_INVALID_MESSAGE",
+                                      "ORVO_ERROR_REFUSED",
+                                      "ORVO_ERROR_NOT_FOUND",
+                                      "ORVO_ERROR_CLOSED",
+                                      "ORVO_ERROR_CALLBACK",
+                                      "ORVO_ERROR_NO_MEMORY",
+                                      "ORVO_ERROR_INTERNAL"};
   if (result < 0 || result >= static_cast<int>(sizeof names / sizeof names[0])) {
     return "ORVO_ERROR_UNKNOWN";
   }

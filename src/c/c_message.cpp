@@ -6,9 +6,6 @@
 #include "c/c_handles.h"
 
 using orvo::c::Message;
-using orvo::c::Session;
-using orvo::c::Settings;
-using orvo::c::Status;
 
 namespace orvo::c {
 namespace {
@@ -70,7 +67,7 @@ Message* lend_entry(const Message& outer, const IFieldGroup& entry) {
 const IFieldGroupList* group_list(const Message& message, const std::string& tag) {
   const IField* field = message.fields->getField(tag.c_str());
   return field != nullptr && field->getDataType() == IField::TYPE_LIST ? field->getValueList()
-                                                                         : nullptr;
+                                                                       : nullptr;
 }
 
 void append_text(const IFieldGroup& group, std::string& out) {
@@ -184,9 +181,9 @@ int ORVO_C_CALL orvo_message_set(orvo_message* c_message, const char* field, con
     int result = ORVO_OK;
     if (!orvo::c::tag_text(*message, field, tag, result)) return result;
     if (orvo::c::group_list(*message, tag) != nullptr) {
-      return fail(ORVO_ERROR_ARGUMENT,
-                  "field " + tag + " counts a repeating group: add entries with "
-                                   "orvo_message_group_add");
+      return fail(ORVO_ERROR_ARGUMENT, "field " + tag +
+                                           " counts a repeating group: add entries with "
+                                           "orvo_message_group_add");
     }
     orvo::c::writable(*message).setValue(tag.c_str(), value);
     return static_cast<int>(ORVO_OK);
@@ -242,7 +239,8 @@ size_t ORVO_C_CALL orvo_message_field_count(const orvo_message* c_message) {
   const auto* message = orvo::c::in(c_message);
   size_t count = 0;
   if (message == nullptr) return count;
-  for (const IField* f = message->fields->getFirst(); f != nullptr; f = message->fields->getNext()) {
+  for (const IField* f = message->fields->getFirst(); f != nullptr;
+       f = message->fields->getNext()) {
     count += orvo::c::absent(*f) ? 0 : 1;
   }
   return count;
@@ -298,8 +296,9 @@ int ORVO_C_CALL orvo_message_group_entry(const orvo_message* c_message, const ch
   const auto* message = orvo::c::in(c_message);
   return guarded([&] {
     if (message == nullptr || count_field == nullptr || entry == nullptr) {
-      return fail(ORVO_ERROR_ARGUMENT, "orvo_message_group_entry needs a message, a group and a "
-                                       "place");
+      return fail(ORVO_ERROR_ARGUMENT,
+                  "orvo_message_group_entry needs a message, a group and a "
+                  "place");
     }
     *entry = nullptr;
     std::string tag;
@@ -309,8 +308,8 @@ int ORVO_C_CALL orvo_message_group_entry(const orvo_message* c_message, const ch
     const IFieldGroup* found = list != nullptr ? list->getFirst() : nullptr;
     for (size_t i = 0; found != nullptr && i < index; ++i) found = list->getNext();
     if (found == nullptr) {
-      return fail(ORVO_ERROR_NOT_FOUND, "the group " + std::string(count_field) +
-                                            " has no entry " + std::to_string(index));
+      return fail(ORVO_ERROR_NOT_FOUND, "the group " + std::string(count_field) + " has no entry " +
+                                            std::to_string(index));
     }
     *entry = orvo::c::out(orvo::c::lend_entry(*message, *found));
     return static_cast<int>(ORVO_OK);
@@ -322,8 +321,9 @@ int ORVO_C_CALL orvo_message_group_add(orvo_message* c_message, const char* coun
   auto* message = orvo::c::in(c_message);
   return guarded([&] {
     if (message == nullptr || count_field == nullptr || entry == nullptr) {
-      return fail(ORVO_ERROR_ARGUMENT, "orvo_message_group_add needs a message, a group and a "
-                                       "place");
+      return fail(ORVO_ERROR_ARGUMENT,
+                  "orvo_message_group_add needs a message, a group and a "
+                  "place");
     }
     *entry = nullptr;
     if (!message->writable) {
@@ -351,6 +351,7 @@ int ORVO_C_CALL orvo_message_group_add(orvo_message* c_message, const char* coun
     // Entries never move once put: the last one is the new one.
     const IFieldGroup* last = nullptr;
     for (const IFieldGroup* e = list->getFirst(); e != nullptr; e = list->getNext()) last = e;
+    if (last == nullptr) return fail(ORVO_ERROR_INTERNAL, "the entry could not be added");
     *entry = orvo::c::out(orvo::c::lend_entry(*message, *last));
     return static_cast<int>(ORVO_OK);
   });

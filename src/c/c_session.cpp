@@ -6,8 +6,6 @@
 
 using orvo::c::Message;
 using orvo::c::Session;
-using orvo::c::Settings;
-using orvo::c::Status;
 
 using orvo::c::fail;
 using orvo::c::guarded;
@@ -77,7 +75,7 @@ int ready(Session* session, bool report_callbacks = true) {
 }
 
 Message* owned_message(std::unique_ptr<UniversalMessage> message,
-                            const orvo::fix::Dictionary* dictionary) {
+                       const orvo::fix::Dictionary* dictionary) {
   auto handle = std::make_unique<Message>();
   handle->owned = std::move(message);
   handle->fields = handle->message = handle->owned.get();
@@ -100,11 +98,10 @@ int ORVO_C_CALL orvo_session_new(const orvo_settings* c_settings, orvo_session**
     auto session = std::make_unique<Session>();
     session->client = std::make_unique<orvo::fix::Client>(settings->read());
     const orvo::fix::ClientSettings& s = session->client->settings();
-    session->dictionary =
-        s.begin_string == "FIXT.1.1"
-            ? orvo::fix::Dictionary::builtin_application(
-                  s.default_appl_ver_id.empty() ? "9" : s.default_appl_ver_id)
-            : orvo::fix::Dictionary::builtin(s.begin_string);
+    session->dictionary = s.begin_string == "FIXT.1.1"
+                              ? orvo::fix::Dictionary::builtin_application(
+                                    s.default_appl_ver_id.empty() ? "9" : s.default_appl_ver_id)
+                              : orvo::fix::Dictionary::builtin(s.begin_string);
     Session* self = session.get();
     session->client->on_message([self](const IMessage& m) { self->message_arrived(m); });
     session->client->on_status(
@@ -242,9 +239,9 @@ int ORVO_C_CALL orvo_session_receive(orvo_session* c_session, int timeout_ms, or
     }
     if (!open) return fail(ORVO_ERROR_CLOSED, "the session is closed");
     if (session->ended) {
-      return fail(ORVO_ERROR_NOT_LOGGED_ON,
-                  "the session closed" +
-                      (session->ended_why.empty() ? "" : ": " + session->ended_why));
+      return fail(
+          ORVO_ERROR_NOT_LOGGED_ON,
+          "the session closed" + (session->ended_why.empty() ? "" : ": " + session->ended_why));
     }
     return fail(ORVO_ERROR_TIMEOUT,
                 "no message within " + std::to_string(timeout_ms > 0 ? timeout_ms : 0) + " ms");

@@ -5,10 +5,7 @@
 
 #include "c/c_handles.h"
 
-using orvo::c::Message;
-using orvo::c::Session;
 using orvo::c::Settings;
-using orvo::c::Status;
 
 namespace {
 

@@ -32,7 +32,7 @@ if(WIN32)
     # What builds the C example for Visual C++'s target here (examples/CMakeLists.txt).
     find_program(ORVO_CLANG_CL NAMES clang-cl clang-cl-14)
     find_program(ORVO_LLD_LINK NAMES lld-link lld-link-14)
-    install(FILES ${PROJECT_BINARY_DIR}/orvo_c.lib DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    install(FILES ${PROJECT_BINARY_DIR}/orvo_c.lib ${src}/orvo_c.def DESTINATION ${CMAKE_INSTALL_LIBDIR}
             COMPONENT ${ORVO_COMPONENT_DEVELOPMENT})
   endif()
 else()

@@ -21,7 +21,8 @@ Message make(const char* dialect, const char* type) {
 
 std::string get(const orvo_message* m, const char* field) {
   const char* value = nullptr;
-  return orvo_message_get(m, field, &value) == ORVO_OK ? value : "<" + std::string(orvo_last_error()) + ">";
+  return orvo_message_get(m, field, &value) == ORVO_OK ? value
+                                                       : "<" + std::string(orvo_last_error()) + ">";
 }
 
 std::string text(const orvo_message* m) {

@@ -44,9 +44,12 @@ Session open(const SimulatorProcess& simulator, const char* sender = "CLIENT") {
 Message order(const std::string& id, const char* price = "1.25") {
   orvo_message* m = nullptr;
   EXPECT_EQ(orvo_message_new("FIX.4.4", "NewOrderSingle", &m), ORVO_OK);
-  const char* const fields[][2] = {{"ClOrdID", id.c_str()}, {"Symbol", "EUR/USD"},
-                                   {"Side", "1"},           {"OrdType", "2"},
-                                   {"OrderQty", "1000"},    {"Price", price},
+  const char* const fields[][2] = {{"ClOrdID", id.c_str()},
+                                   {"Symbol", "EUR/USD"},
+                                   {"Side", "1"},
+                                   {"OrdType", "2"},
+                                   {"OrderQty", "1000"},
+                                   {"Price", price},
                                    {"TransactTime", "20260101-00:00:00.000"}};
   for (const auto& f : fields) EXPECT_EQ(orvo_message_set(m, f[0], f[1]), ORVO_OK);
   return Message(m);
@@ -113,15 +116,13 @@ TEST(CSession, ARefusedLogonSaysWhy) {
   const SimulatorProcess simulator({"--user", "alice"});
   const Session session = open(simulator);
   EXPECT_EQ(orvo_session_logon(session.get()), ORVO_ERROR_AUTHENTICATION) << orvo_last_error();
-  EXPECT_NE(std::string(orvo_last_error()).find("logon"), std::string::npos)
-      << orvo_last_error();
+  EXPECT_NE(std::string(orvo_last_error()).find("logon"), std::string::npos) << orvo_last_error();
   EXPECT_EQ(orvo_session_logged_on(session.get()), 0);
 
   const SimulatorProcess nobody_there({});
   Session unreachable = open(nobody_there);
   const_cast<SimulatorProcess&>(nobody_there).stop();
-  EXPECT_EQ(orvo_session_logon(unreachable.get()), ORVO_ERROR_COMMUNICATION)
-      << orvo_last_error();
+  EXPECT_EQ(orvo_session_logon(unreachable.get()), ORVO_ERROR_COMMUNICATION) << orvo_last_error();
   EXPECT_NE(std::string(orvo_last_error()).find("cannot connect"), std::string::npos)
       << orvo_last_error();
 }
@@ -138,8 +139,7 @@ struct Seen {
 int ORVO_C_CALL on_message(void* user, const orvo_message* message) {
   Seen& seen = *static_cast<Seen*>(user);
   const char* id = nullptr;
-  if (field_is(message, "OrdStatus", "2") &&
-      orvo_message_get(message, "ClOrdID", &id) == ORVO_OK) {
+  if (field_is(message, "OrdStatus", "2") && orvo_message_get(message, "ClOrdID", &id) == ORVO_OK) {
     const std::lock_guard<std::mutex> lock(seen.mutex);
     seen.filled.insert(id);
     seen.changed.notify_all();
@@ -171,8 +171,7 @@ TEST(CSession, CallbacksRunOnTheSessionThreadAndTheirErrorsReachTheNextCall) {
   // Two threads send at once while the session's thread calls back.
   const auto send_some = [&](const char* prefix) {
     for (int i = 0; i < 10; ++i) {
-      EXPECT_EQ(orvo_session_send(session.get(), order(prefix + std::to_string(i)).get()),
-                ORVO_OK)
+      EXPECT_EQ(orvo_session_send(session.get(), order(prefix + std::to_string(i)).get()), ORVO_OK)
           << orvo_last_error();
     }
   };
@@ -181,9 +180,9 @@ TEST(CSession, CallbacksRunOnTheSessionThreadAndTheirErrorsReachTheNextCall) {
   other.join();
   {
     std::unique_lock<std::mutex> lock(seen.mutex);
-    EXPECT_TRUE(seen.changed.wait_for(lock, std::chrono::seconds(10),
-                                      [&] { return seen.filled.size() == 20; }))
-        << seen.filled.size();
+    EXPECT_TRUE(seen.changed.wait_for(lock, std::chrono::seconds(10), [&] {
+      return seen.filled.size() == 20;
+    })) << seen.filled.size();
     EXPECT_EQ(seen.statuses.count("Logged In"), 1u) << ::testing::PrintToString(seen.statuses);
   }
 
