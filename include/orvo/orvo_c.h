@@ -161,7 +161,8 @@ ORVO_C_API int ORVO_C_CALL orvo_message_group_entry(const orvo_message* message,
 /* Appends an empty entry to that group (made if absent) and lends it, to fill in. */
 ORVO_C_API int ORVO_C_CALL orvo_message_group_add(orvo_message* message, const char* count_field,
                                                   orvo_message** entry);
-/* The message in the library's one-line text form, fields by tag; give it back with orvo_free. */
+/* The message as text, tag=value pairs joined by '|' in the order of orvo_message_field_at, each
+ * group's entries after its count ("11=7|35=D|453=1|448=ACC1"); give it back with orvo_free. */
 ORVO_C_API int ORVO_C_CALL orvo_message_text(const orvo_message* message, char** out);
 
 /* ------------------------------------------------------------------ the built-in dictionaries */
@@ -224,8 +225,9 @@ ORVO_C_API int ORVO_C_CALL orvo_session_send(orvo_session* session, const orvo_m
 ORVO_C_API int ORVO_C_CALL orvo_session_request(orvo_session* session, const orvo_message* message,
                                                 orvo_message** out);
 /* The next queued message, waiting at most timeout_ms (0: do not wait); ORVO_ERROR_TIMEOUT when
- * none came. Queued messages stay after the session closes; ORVO_ERROR_CLOSED once they are all
- * taken. Only for a session without a message callback. */
+ * none came, ORVO_ERROR_NOT_LOGGED_ON when the connection closed under the session. Queued
+ * messages stay after orvo_session_close; ORVO_ERROR_CLOSED once they are all taken. Only for a
+ * session without a message callback. */
 ORVO_C_API int ORVO_C_CALL orvo_session_receive(orvo_session* session, int timeout_ms,
                                                 orvo_message** out);
 /* Sends a MarketDataRequest that subscribes; *subscription is its number for unsubscribe. */
