@@ -26,7 +26,8 @@ if(WIN32)
   if(ORVO_LLVM_DLLTOOL)
     # The import library in Visual C++'s own format, from the same .def.
     add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/orvo_c.lib
-      COMMAND ${ORVO_LLVM_DLLTOOL} -m i386 -d ${src}/orvo_c.def -l ${PROJECT_BINARY_DIR}/orvo_c.lib
+      COMMAND ${ORVO_LLVM_DLLTOOL} -m $<IF:$<EQUAL:${CMAKE_SIZEOF_VOID_P},8>,i386:x86-64,i386>
+              -d ${src}/orvo_c.def -l ${PROJECT_BINARY_DIR}/orvo_c.lib
       DEPENDS ${src}/orvo_c.def VERBATIM)
     add_custom_target(orvo_c_msvc_import ALL DEPENDS ${PROJECT_BINARY_DIR}/orvo_c.lib)
     # What builds the C example for Visual C++'s target here (examples/CMakeLists.txt).
