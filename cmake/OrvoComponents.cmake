@@ -42,6 +42,16 @@ orvo_component(FIX_DEVELOPMENT fix_development liborvo-fix-dev libdevel "DEVELOP
   "orvo FIX codec library: development files"
   "The headers of liborvo_fix, its CMake component (find_package(orvo COMPONENTS fix), target
   orvo::fix) and the pkg-config file orvo-fix.pc.")
+orvo_component(C c liborvo-c1 libs "RUNTIME FIX"
+  "orvo C interface: FIX sessions for any language and compiler"
+  "liborvo_c.so.1, a flat C interface over the FIX client of liborvo_fix: settings, sessions,
+  callbacks or a receive queue, messages and repeating groups by tag or by name, with error
+  codes and messages instead of exceptions, for C programs and for other languages through their
+  foreign function interfaces (the Python package orvo among them).")
+orvo_component(C_DEVELOPMENT c_development liborvo-c-dev libdevel "C"
+  "orvo C interface: development files"
+  "The header orvo/orvo_c.h of liborvo_c, its CMake target orvo::c (find_package(orvo), when
+  installed) and the library's development link.")
 orvo_component(TOOLS tools orvo-tools utils "RUNTIME FIX"
   "orvo command-line tools for FIX messages"
   "orvo-fix prints FIX messages as text, encodes text back into wire bytes, checks messages
