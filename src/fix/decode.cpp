@@ -200,8 +200,17 @@ class Seen {
 class Walker {
  public:
   Walker(const Tokens& tokens, std::size_t first, const Result& scanned, const char* text,
-         const detail::DictionaryData& d, Plan& plan)
-      : tokens_(tokens), next_(first), scanned_(scanned), text_(text), d_(d), plan_(plan) {}
+         const detail::DictionaryData& d, const DecodeOptions& options, Plan& plan)
+      : tokens_(tokens),
+        next_(first),
+        scanned_(scanned),
+        text_(text),
+        d_(d),
+        options_(options),
+        refusing_(options.unknown_fields == Unknown::refuse ||
+                  options.user_defined_fields == Unknown::refuse),
+        staying_(options.unknown_in_group == UnknownInGroup::stay_in_entry),
+        plan_(plan) {}
 
   const Result& error() const noexcept { return error_; }
   bool failed() const noexcept { return !error_; }
@@ -223,6 +232,7 @@ class Walker {
 
   // Puts the current field into the group that seen stands for. False for a repeat.
   bool store(Seen& seen) {
+    if (refusing_ && refuses(tag())) return fail(Error::unknown_field);
     if (!seen.add(tag(), plan_)) return fail(Error::repeated_tag);
     plan_.push_back(step(tag(), token().binary ? kBinary : kText, next_));
     ++next_;
@@ -253,7 +263,9 @@ class Walker {
         // One lookup for both questions: whether the field belongs here, and whether it opens
         // a group (a member data field's length field belongs too).
         const Member* m = detail::DictionaryData::member(g, tag());
-        if (m == nullptr && !d_.accepts(g, tag())) break;
+        if (m == nullptr && !d_.accepts(g, tag()) && !(staying_ && d_.field(tag()) == nullptr)) {
+          break;
+        }
         if (!(m != nullptr && m->group != nullptr ? read_group(fields, *m->group)
                                                   : store(fields))) {
           return false;
@@ -271,11 +283,20 @@ class Walker {
   }
 
  private:
+  bool refuses(int tag) const noexcept {
+    if (d_.field(tag) != nullptr) return false;
+    return (is_user_defined_tag(tag) ? options_.user_defined_fields : options_.unknown_fields) ==
+           Unknown::refuse;
+  }
+
   const Tokens& tokens_;
   std::size_t next_;
   const Result& scanned_;
   const char* text_;
   const detail::DictionaryData& d_;
+  const DecodeOptions& options_;
+  const bool refusing_;  // some unknown fields are refused
+  const bool staying_;   // unknown fields stay in a group's entry
   Plan& plan_;
   Result error_;
 };
@@ -479,9 +500,23 @@ std::string_view value_at(std::string_view wire, std::size_t pos) {
   return wire.substr(eq + 1, soh - eq - 1);
 }
 
+// The options in four bits, for telling kept shapes apart: a shape read with some choices is
+// not one read with others.
+std::uint64_t bits_of(const DecodeOptions& o) noexcept {
+  return (o.unknown_fields == Unknown::refuse ? 1u : 0u) |
+         (o.user_defined_fields == Unknown::refuse ? 2u : 0u) |
+         (o.unknown_messages == Unknown::refuse ? 4u : 0u) |
+         (o.unknown_in_group == UnknownInGroup::stay_in_entry ? 8u : 0u);
+}
+
 }  // namespace
 
 Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMessage& out) {
+  return decode(wire, dictionary, DecodeOptions{}, out);
+}
+
+Result decode(std::string_view wire, const Dictionary& dictionary, const DecodeOptions& options,
+              UniversalMessage& out) {
   // out keeps what it holds until the message is known: a message of a kept shape goes into
   // out's own fields, which costs no allocation when out holds one of that shape already.
   const auto failed = [&out](Result r) {
@@ -533,8 +568,9 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
                          static_cast<std::uint32_t>(type.size()), false});
   const Result scanned = tokenize(text, pos, body_end, d, tokens);
   const bool small = body_end <= Shapes::kMaxBytes;
-  const std::uint64_t hash = small ? Shapes::hash_of(d.id, tokens) : 0;
-  if (scanned && small && thread_shapes().make_kept(d.id, hash, tokens, text, out)) {
+  const std::uint64_t tables = d.id << 4 | bits_of(options);
+  const std::uint64_t hash = small ? Shapes::hash_of(tables, tokens) : 0;
+  if (scanned && small && thread_shapes().make_kept(tables, hash, tokens, text, out)) {
     return Result{};
   }
   out = UniversalMessage();
@@ -542,12 +578,16 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
   Plan plan;
   plan.push_back(step(8, kText, 0));
   plan.push_back(step(35, kText, 1));
-  Walker in(tokens, 2, scanned, text, d, plan);
+  Walker in(tokens, 2, scanned, text, d, options, plan);
   Seen top(0);
   top.add(8, plan);
   top.add(35, plan);
 
   const Layout* layout = dictionary.message(type);
+  if (layout == nullptr && options.unknown_messages == Unknown::refuse) {
+    carry_out(plan, 0, tokens, text, out);
+    return Result{Error::unknown_msg_type, body_start, 35};
+  }
   const Layout& header = dictionary.header();
   const Layout& trailer = dictionary.trailer();
   std::vector<const Layout*> loose_groups;  // groups found by count tag alone
@@ -582,7 +622,7 @@ Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMess
     return in.error();
   }
   if (layout != nullptr && !layout->admin() && plan.size() <= Shapes::kMaxSteps && small) {
-    thread_shapes().make(d.id, hash, plan, tokens, text, out);
+    thread_shapes().make(tables, hash, plan, tokens, text, out);
     return Result{};
   }
   carry_out(plan, 0, tokens, text, out);

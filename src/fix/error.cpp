@@ -66,6 +66,10 @@ const char* error_text(Error error) noexcept {
       return "message not begun";
     case Error::text_contains_nul:
       return "text value holds a NUL byte";
+    case Error::unknown_field:
+      return "field the dictionary does not know";
+    case Error::unknown_msg_type:
+      return "message type the dictionary does not know";
   }
   return "unknown error";
 }

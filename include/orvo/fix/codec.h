@@ -18,7 +18,8 @@
 /// each group has as many entries as its count says. A tag repeated outside a group, or a group's
 /// field outside its group, is an error. Values are stored as text, exactly as on the wire (the
 /// message model converts a text on read); data fields as binary. 8 and 35 are stored, 9 and 10
-/// are not. Unknown tags are kept as text fields.
+/// are not. Unknown tags are kept as text fields, and an unknown field inside a group's entry
+/// ends the group, unless DecodeOptions say otherwise.
 ///
 /// Neither throws for bad input or an unencodable message; both throw std::bad_alloc when memory
 /// runs out.
@@ -44,6 +45,7 @@
 #include <string>
 #include <string_view>
 
+#include "orvo/fix/decode_options.h"
 #include "orvo/fix/dictionary.h"
 #include "orvo/fix/error.h"
 #include "orvo/fix/export.h"
@@ -61,6 +63,9 @@ ORVO_FIX_API Result encode(const IFieldGroup& message, const Dictionary& diction
 /// list's on its first entry, as in a copy. On failure out holds what was read before the fault.
 ORVO_FIX_API Result decode(std::string_view wire, const Dictionary& dictionary,
                            UniversalMessage& out);
+/// The same with the choices of options (see DecodeOptions); the one above takes the defaults.
+ORVO_FIX_API Result decode(std::string_view wire, const Dictionary& dictionary,
+                           const DecodeOptions& options, UniversalMessage& out);
 /// The same with the built-in dictionary of the message's BeginString (FIX.4.2, FIX.4.4,
 /// FIXT.1.1); any other BeginString is Error::bad_begin_string.
 ORVO_FIX_API Result decode(std::string_view wire, UniversalMessage& out);

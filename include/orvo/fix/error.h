@@ -57,6 +57,8 @@ enum class Error {
   writer_not_started,  ///< WireWriter: a field added or a message finished before begin
   /// Decoding, again (later additions go last, keeping the numbers of the earlier ones).
   text_contains_nul,  ///< a value other than a data field's holds a NUL byte
+  unknown_field,      ///< a field the dictionary does not know, refused (DecodeOptions)
+  unknown_msg_type,   ///< a message type the dictionary does not know, refused (DecodeOptions)
 };
 
 /// A short English text for error, never null ("bad checksum"). Never throws.

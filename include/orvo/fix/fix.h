@@ -13,6 +13,7 @@
 #pragma once
 
 #include "orvo/fix/codec.h"
+#include "orvo/fix/decode_options.h"
 #include "orvo/fix/dictionary.h"
 #include "orvo/fix/error.h"
 #include "orvo/fix/field_reader.h"
