@@ -31,6 +31,17 @@ inline constexpr const char kDefaultApplVerId[] = "FIX_DEFAULT_APPL_VER_ID";
 inline constexpr const char kDictionary[] = "FIX_DICTIONARY";
 /// FIXT.1.1 only: the transport dictionary file (FIXT11.xml) beside kDictionary.
 inline constexpr const char kTransportDictionary[] = "FIX_TRANSPORT_DICTIONARY";
+/// Y: a received field that the session's dictionary does not know, user-defined ones (5000-9999,
+/// 20000-39999) aside, makes the message rejected; N (the default) keeps it as a text field.
+inline constexpr const char kRefuseUnknownFields[] = "FIX_REFUSE_UNKNOWN_FIELDS";
+/// Y: the same for user-defined fields the dictionary does not know.
+inline constexpr const char kRefuseUserDefinedFields[] = "FIX_REFUSE_USER_DEFINED_FIELDS";
+/// Y: a received message of a type the dictionary does not know is rejected; N (the default)
+/// decodes it, its repeating groups as any message's of the same count field.
+inline constexpr const char kRefuseUnknownMessages[] = "FIX_REFUSE_UNKNOWN_MESSAGES";
+/// Y: an unknown field inside a repeating group's entry stays in the entry; N (the default)
+/// ends the group there.
+inline constexpr const char kUnknownFieldsStayInGroups[] = "FIX_UNKNOWN_FIELDS_STAY_IN_GROUPS";
 /// HeartBtInt 108 in seconds, 0 to kMaxHeartbeatSeconds; 0 turns heartbeats off.
 inline constexpr const char kHeartbeatInterval[] = "FIX_HEARTBEAT_INTERVAL";
 /// Y: ResetSeqNumFlag 141 on the Logon.

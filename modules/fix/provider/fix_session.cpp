@@ -24,7 +24,7 @@ FixSession::FixSession(std::shared_ptr<Registry> registry, std::shared_ptr<IoPoo
       io_(pool_->assign()),
       heartbeatSeconds_(settings_.heartbeatSeconds),
       timeout_(timeoutMilliseconds),
-      codec_(settings_.beginString, settings_.application, settings_.session),
+      codec_(settings_.beginString, settings_.application, settings_.session, settings_.decoding),
       timer_(io_),
       reconnectTimer_(io_) {
   status_.setStatusCode(-1);

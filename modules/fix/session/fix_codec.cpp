@@ -21,7 +21,8 @@ FixCodec::FixCodec(const std::string& beginString)
     : FixCodec(beginString, Dictionary(), Dictionary()) {}
 
 FixCodec::FixCodec(const std::string& beginString, const Dictionary& application,
-                   const Dictionary& session) {
+                   const Dictionary& session, const DecodeOptions& options)
+    : options_(options) {
   const Dictionary* builtin = Dictionary::builtin(beginString);
   if (builtin == nullptr) {
     throw new IllegalRequestException(
@@ -46,7 +47,7 @@ Result FixCodec::encode(const UniversalMessage& message, std::string& out) {
 
 Result FixCodec::decode(std::string_view wire, UniversalMessage& out) {
   // A FIXT.1.1 message's type picks its dictionary; the others' is the one of their version.
-  return orvo::fix::decode(wire, dictionaryOf(wire), out);
+  return orvo::fix::decode(wire, dictionaryOf(wire), options_, out);
 }
 
 const Dictionary& FixCodec::dictionaryOf(std::string_view wire) const {

@@ -18,9 +18,9 @@ class FixCodec final : public WireCodec {
   explicit FixCodec(const std::string& beginString);
   // With a venue's dictionaries, where given: application for the application messages (and
   // for every message but over FIXT.1.1), session for FIXT.1.1's session messages; an empty
-  // dictionary stands for the built-in.
+  // dictionary stands for the built-in. Received messages are read with options.
   FixCodec(const std::string& beginString, const Dictionary& application,
-           const Dictionary& session);
+           const Dictionary& session, const DecodeOptions& options = DecodeOptions());
 
   Result encode(const UniversalMessage& message, std::string& out) override;
   Result decode(std::string_view wire, UniversalMessage& out) override;
@@ -33,6 +33,7 @@ class FixCodec final : public WireCodec {
 
   Dictionary dictionary_;  // the session messages'
   Dictionary application_;
+  DecodeOptions options_;
   bool fixt_ = false;
 };
 

@@ -173,6 +173,15 @@ Settings readSettings(const ConParams& params) {
     settings.defaultApplVerId = optional.textOr(kDefaultApplVerId, "9");
   }
   readDictionaries(optional, settings);
+  const auto refused = [&optional](const char* name) {
+    return optional.flag(name, false) ? orvo::fix::Unknown::refuse : orvo::fix::Unknown::keep;
+  };
+  settings.decoding.unknown_fields = refused(kRefuseUnknownFields);
+  settings.decoding.user_defined_fields = refused(kRefuseUserDefinedFields);
+  settings.decoding.unknown_messages = refused(kRefuseUnknownMessages);
+  if (optional.flag(kUnknownFieldsStayInGroups, false)) {
+    settings.decoding.unknown_in_group = orvo::fix::UnknownInGroup::stay_in_entry;
+  }
   settings.heartbeatSeconds =
       static_cast<int>(optional.number(kHeartbeatInterval, 30, 0, kMaxHeartbeatSeconds));
   settings.resetOnLogon = optional.flag(kResetOnLogon, false);

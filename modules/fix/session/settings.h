@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include <orvo/fix/decode_options.h>
 #include <orvo/fix/dictionary.h>
 #include <orvo/fix/transport_settings.h>
 
@@ -35,6 +36,8 @@ struct Settings {
   // empty ones (no BeginString) stand for the built-ins.
   orvo::fix::Dictionary application;
   orvo::fix::Dictionary session;
+  // What decoding does with what the dictionaries do not know (FIX_REFUSE_UNKNOWN_FIELDS, ...).
+  orvo::fix::DecodeOptions decoding;
   std::string senderCompId;
   std::string targetCompId;
   std::string username;  // Username 553, empty for none

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include <orvo/fix/codec.h>
 #include <orvo/orvo.h>
 
 #include "session/fix_codec.h"
@@ -78,6 +79,7 @@ TEST(FixSettings, BadSettingsAreRefusedByName) {
       {kHeartbeatInterval, "-1", kHeartbeatInterval},
       {kHeartbeatInterval, "30s", kHeartbeatInterval},
       {kResetOnLogon, "yes", kResetOnLogon},
+      {kRefuseUnknownFields, "refuse", kRefuseUnknownFields},
       {kReconnectMinDelay, "0", kReconnectMinDelay},
       {kResendRetry, "0", kResendRetry},
       {kGapTimeout, "never", kGapTimeout},
@@ -115,6 +117,51 @@ TEST(FixSettings, BadSettingsAreRefusedByName) {
       EXPECT_EQ(std::string(e->getMessage()).find("hunter2"), std::string::npos);
       delete e;
     }
+  }
+}
+
+TEST(FixSettings, DecodingChoicesReachTheCodec) {
+  // A NewOrderSingle with an unknown 3000, one with a user-defined 5001, and a type FIX 4.4
+  // does not have.
+  const auto wire = [](const char* type, const char* tag) {
+    UniversalMessage m(nullptr, type);
+    m.setValue("35", type);
+    m.setValue("11", "ORD-1");
+    if (tag != nullptr) m.setValue(tag, "X");
+    std::string out;
+    EXPECT_TRUE(orvo::fix::encode(m, orvo::fix::Dictionary::fix44(), out));
+    return out;
+  };
+  const std::string unknown = wire("D", "3000");
+  const std::string user = wire("D", "5001");
+  const std::string type = wire("U9", nullptr);
+  struct Case {
+    const char* setting;  // set to Y; null for none
+    const std::string& wire;
+    orvo::fix::Error error;
+  };
+  const Case cases[] = {
+      {nullptr, unknown, orvo::fix::Error::none},
+      {nullptr, user, orvo::fix::Error::none},
+      {nullptr, type, orvo::fix::Error::none},
+      {kRefuseUnknownFields, unknown, orvo::fix::Error::unknown_field},
+      {kRefuseUnknownFields, user, orvo::fix::Error::none},
+      {kRefuseUserDefinedFields, user, orvo::fix::Error::unknown_field},
+      {kRefuseUserDefinedFields, unknown, orvo::fix::Error::none},
+      {kRefuseUnknownMessages, type, orvo::fix::Error::unknown_msg_type},
+      {kUnknownFieldsStayInGroups, unknown, orvo::fix::Error::none},
+  };
+  for (const Case& c : cases) {
+    ConParams params = goodParams();
+    if (c.setting != nullptr) params.setOptionalParameter(c.setting, "Y");
+    const Settings settings = readSettings(params);
+    EXPECT_EQ(settings.decoding.unknown_in_group == orvo::fix::UnknownInGroup::stay_in_entry,
+              c.setting == kUnknownFieldsStayInGroups);
+    FixCodec codec(settings.beginString, settings.application, settings.session,
+                   settings.decoding);
+    UniversalMessage out;
+    EXPECT_EQ(codec.decode(c.wire, out).error, c.error)
+        << (c.setting != nullptr ? c.setting : "defaults") << ": " << c.wire;
   }
 }
 
