@@ -263,8 +263,10 @@ class Walker {
         // One lookup for both questions: whether the field belongs here, and whether it opens
         // a group (a member data field's length field belongs too).
         const Member* m = detail::DictionaryData::member(g, tag());
-        if (m == nullptr && !d_.accepts(g, tag()) && !(staying_ && d_.field(tag()) == nullptr)) {
-          break;
+        if (m == nullptr && !d_.accepts(g, tag())) {
+          // A refused field is the fault, not the group it would have cut short.
+          if (refusing_ && refuses(tag())) return fail(Error::unknown_field);
+          if (!staying_ || d_.field(tag()) != nullptr) break;
         }
         if (!(m != nullptr && m->group != nullptr ? read_group(fields, *m->group)
                                                   : store(fields))) {
@@ -672,6 +674,10 @@ const Dictionary& fixt_dictionary(std::string_view wire) {
 }  // namespace
 
 Result decode(std::string_view wire, UniversalMessage& out) {
+  return decode(wire, DecodeOptions{}, out);
+}
+
+Result decode(std::string_view wire, const DecodeOptions& options, UniversalMessage& out) {
   const std::size_t soh = wire.find(detail::kSoh);
   const Dictionary* d =
       wire.size() > 2 && wire.compare(0, 2, "8=") == 0 && soh != std::string_view::npos
@@ -684,7 +690,7 @@ Result decode(std::string_view wire, UniversalMessage& out) {
     const Result framing = check_frame(wire, size);
     return framing ? Result{Error::bad_begin_string, 0, 8} : framing;
   }
-  return decode(wire, *d, out);
+  return decode(wire, *d, options, out);
 }
 
 }  // namespace orvo::fix

@@ -98,6 +98,8 @@ TEST(DecodeOptions, EachChoiceOnQuickFixEncodedMessages) {
       {"stay: it is the last entry's", last_custom, stay, Error::none, 0, "entry 2"},
       {"user-defined refused inside an entry", one_custom, no_user, Error::unknown_field, 5001,
        ""},
+      {"user-defined refused: the fault, not the count it cuts short", first_custom, no_user,
+       Error::unknown_field, 5001, ""},
       {"user-defined refused, staying in the entry too", first_custom, stay_no_user,
        Error::unknown_field, 5001, ""},
       {"unknown refused, user-defined still kept", one_custom, no_unknown, Error::none, 0,

@@ -379,6 +379,44 @@ TEST(OrvoFixTool, CheckCountsAndReportsEachInvalidMessage) {
   EXPECT_EQ(clean.out, "2 passed, 0 failed\n");
 }
 
+TEST(OrvoFixTool, CheckTakesTheDecodingChoices) {
+  // An order with a user-defined field in its first of two party entries, one with an unknown
+  // 3000, and a type FIX 4.4 does not have.
+  const std::string head = "8=FIX.4.4|35=D|49=A|56=B|34=3|52=20240301-09:30:00|11=X|";
+  const std::string in_entry =
+      wire_of(head + "453=2|448=P1|447=D|452=1|5001=DESK|448=P2|447=D|452=3\n");
+  const std::string unknown = wire_of(head + "3000=Y\n");
+  const std::string type = wire_of("8=FIX.4.4|35=U9|49=A|56=B|34=3|52=20240301-09:30:00\n");
+  struct Case {
+    const char* option;  // null for none
+    const std::string& wire;
+    const char* out;  // after the byte offset, for a failure
+  };
+  const Case cases[] = {
+      {nullptr, in_entry, ": repeating group entries do not match the count (tag 453)"},
+      {"--unknown-fields-stay-in-groups", in_entry, nullptr},
+      {"--refuse-user-defined-fields", in_entry, ": field the dictionary does not know (tag 5001)"},
+      {nullptr, unknown, nullptr},
+      {"--refuse-unknown-fields", unknown, ": field the dictionary does not know (tag 3000)"},
+      {"--refuse-user-defined-fields", unknown, nullptr},
+      {nullptr, type, nullptr},
+      {"--refuse-unknown-messages", type, ": message type the dictionary does not know (tag 35)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"check"};
+    if (c.option != nullptr) args.emplace_back(c.option);
+    const Outcome r = run_tool(args, c.wire);
+    const std::string name = std::string(c.option != nullptr ? c.option : "defaults") + ": " +
+                             c.wire;
+    EXPECT_EQ(r.status, c.out == nullptr ? kAllValid : kSomeInvalid) << name;
+    if (c.out != nullptr) {
+      EXPECT_NE(r.out.find(c.out), std::string::npos) << name << r.out;
+    }
+  }
+  EXPECT_EQ(first_line(run_tool({"encode", "--refuse-unknown-fields"}).err),
+            "orvo-fix: unknown option '--refuse-unknown-fields' for encode");
+}
+
 TEST(OrvoFixTool, PrintWritesTheLibrarysRendering) {
   const std::string wire = wire_of(std::string(kOrder) + "\n");
   UniversalMessage decoded;

@@ -39,7 +39,9 @@ constexpr const char* kUsage =
     "them. --dict reads a QuickFIX-format dictionary (without it, the built-in one of each\n"
     "message's version), and --transport-dict FIXT.1.1's transport file beside an application\n"
     "--dict. store checks the FIX transport's session stores under DIR, or repairs a damaged one\n"
-    "from what is whole.\n"
+    "from what is whole. print and check keep fields and message types the dictionary does not\n"
+    "know, and an unknown field in a group's entry ends the group, unless told otherwise (see\n"
+    "their --help).\n"
     "Exit status: 0 all messages valid, 1 some not, 2 usage error.\n";
 
 constexpr const char* kPrintHelp =
@@ -56,6 +58,14 @@ constexpr const char* kPrintHelp =
     "                    values holding \"|\" or line breaks as hex:...; encode reads it back\n"
     "  --names           one field a line with the dictionary's names for it and its value,\n"
     "                    groups indented by nesting\n"
+    "  --refuse-unknown-fields  a field the dictionary does not know (user-defined ones aside)\n"
+    "                    makes the message invalid (default: kept as a text field)\n"
+    "  --refuse-user-defined-fields  the same for user-defined fields, tags 5000-9999 and\n"
+    "                    20000-39999\n"
+    "  --refuse-unknown-messages  a message type the dictionary does not know is invalid\n"
+    "                    (default: read, its groups as any message's of the same count field)\n"
+    "  --unknown-fields-stay-in-groups  an unknown field in a group's entry stays in the entry\n"
+    "                    (default: it ends the group)\n"
     "Faults are written to standard error as FILE:OFFSET: reason. Exit status: 0 all messages\n"
     "valid, 1 some not, 2 usage error.\n";
 
@@ -75,6 +85,14 @@ constexpr const char* kCheckHelp =
     "  --transport-dict FILE  FIXT.1.1's transport dictionary beside an application --dict\n"
     "  --strict          also its required fields (the header's too, in each group entry) and\n"
     "                    the values of its enumerated fields, against the dictionary\n"
+    "  --refuse-unknown-fields  a field the dictionary does not know (user-defined ones aside)\n"
+    "                    makes the message invalid (default: kept as a text field)\n"
+    "  --refuse-user-defined-fields  the same for user-defined fields, tags 5000-9999 and\n"
+    "                    20000-39999\n"
+    "  --refuse-unknown-messages  a message type the dictionary does not know is invalid\n"
+    "                    (default: read, its groups as any message's of the same count field)\n"
+    "  --unknown-fields-stay-in-groups  an unknown field in a group's entry stays in the entry\n"
+    "                    (default: it ends the group)\n"
     "Exit status: 0 all messages valid, 1 some not, 2 usage error.\n";
 
 struct Options {
@@ -84,6 +102,7 @@ struct Options {
   bool oneline = false;
   bool names = false;
   bool strict = false;
+  orvo::fix::DecodeOptions decoding;
   std::vector<std::string> files;
 };
 
@@ -245,8 +264,8 @@ class Tool {
       if (r) out_ << text_ << std::flush;
     } else if (r) {
       UniversalMessage decoded;
-      r = dictionary_ ? orvo::fix::decode(message.wire, *dictionary_, decoded)
-                      : orvo::fix::decode(message.wire, decoded);
+      r = dictionary_ ? orvo::fix::decode(message.wire, *dictionary_, options_.decoding, decoded)
+                      : orvo::fix::decode(message.wire, options_.decoding, decoded);
       if (r && options_.command == "print" && options_.names) {
         text_.clear();
         r = orvo::fix::write_named(message.wire, application_of(message.wire), text_);
@@ -362,6 +381,14 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
               : options.command == "encode" ? kEncodeHelp
                                             : kCheckHelp);
       return kAllValid;
+    } else if (a == "--refuse-unknown-fields" && options.command != "encode") {
+      options.decoding.unknown_fields = orvo::fix::Unknown::refuse;
+    } else if (a == "--refuse-user-defined-fields" && options.command != "encode") {
+      options.decoding.user_defined_fields = orvo::fix::Unknown::refuse;
+    } else if (a == "--refuse-unknown-messages" && options.command != "encode") {
+      options.decoding.unknown_messages = orvo::fix::Unknown::refuse;
+    } else if (a == "--unknown-fields-stay-in-groups" && options.command != "encode") {
+      options.decoding.unknown_in_group = orvo::fix::UnknownInGroup::stay_in_entry;
     } else {
       return usage_error(err, "unknown option '" + a + "' for " + options.command);
     }

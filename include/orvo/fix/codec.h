@@ -69,5 +69,8 @@ ORVO_FIX_API Result decode(std::string_view wire, const Dictionary& dictionary,
 /// The same with the built-in dictionary of the message's BeginString (FIX.4.2, FIX.4.4,
 /// FIXT.1.1); any other BeginString is Error::bad_begin_string.
 ORVO_FIX_API Result decode(std::string_view wire, UniversalMessage& out);
+/// The same with the choices of options.
+ORVO_FIX_API Result decode(std::string_view wire, const DecodeOptions& options,
+                           UniversalMessage& out);
 
 }  // namespace orvo::fix
