@@ -34,10 +34,15 @@ PeerFields party(const std::string& id, bool custom) {
 std::string order(const QuickFixPeer& peer, std::vector<PeerFields> parties, bool with_3000,
                   const char* type = "D") {
   PeerMessage m;
-  m.header = {{8, "FIX.4.4", {}},   {35, type, {}},     {49, "VENUE", {}},
-              {56, "CLIENT", {}},   {34, "2", {}},      {52, "20270104-19:30:00.000", {}}};
-  m.body = {{11, "ORD-1", {}}, {21, "1", {}},  {38, "100", {}}, {40, "1", {}},
-            {54, "1", {}},     {55, "ABC", {}}, {60, "20270104-19:30:00.000", {}}};
+  m.header = {{8, "FIX.4.4", {}}, {35, type, {}}, {49, "VENUE", {}},
+              {56, "CLIENT", {}}, {34, "2", {}},  {52, "20270104-19:30:00.000", {}}};
+  m.body = {{11, "ORD-1", {}},
+            {21, "1", {}},
+            {38, "100", {}},
+            {40, "1", {}},
+            {54, "1", {}},
+            {55, "ABC", {}},
+            {60, "20270104-19:30:00.000", {}}};
   if (!parties.empty()) {
     m.body.push_back({453, std::to_string(parties.size()), std::move(parties)});
   }
@@ -90,14 +95,21 @@ TEST(DecodeOptions, EachChoiceOnQuickFixEncodedMessages) {
     const char* at_5001;  // where 5001 lands when decoded
   };
   const Case cases[] = {
-      {"defaults: the last entry's custom field ends the group", one_custom, {}, Error::none, 0,
+      {"defaults: the last entry's custom field ends the group",
+       one_custom,
+       {},
+       Error::none,
+       0,
        "message"},
-      {"defaults: an inner entry's custom field cuts the count short", first_custom, {},
-       Error::group_count_mismatch, 453, ""},
+      {"defaults: an inner entry's custom field cuts the count short",
+       first_custom,
+       {},
+       Error::group_count_mismatch,
+       453,
+       ""},
       {"stay: it is the first entry's", first_custom, stay, Error::none, 0, "entry 1"},
       {"stay: it is the last entry's", last_custom, stay, Error::none, 0, "entry 2"},
-      {"user-defined refused inside an entry", one_custom, no_user, Error::unknown_field, 5001,
-       ""},
+      {"user-defined refused inside an entry", one_custom, no_user, Error::unknown_field, 5001, ""},
       {"user-defined refused: the fault, not the count it cuts short", first_custom, no_user,
        Error::unknown_field, 5001, ""},
       {"user-defined refused, staying in the entry too", first_custom, stay_no_user,
@@ -122,9 +134,9 @@ TEST(DecodeOptions, EachChoiceOnQuickFixEncodedMessages) {
       EXPECT_EQ(r.error, c.error) << c.name << ": " << r.reason() << " (tag " << r.tag << ")";
       EXPECT_EQ(r.tag, c.tag) << c.name;
       if (r.error == Error::unknown_field || r.error == Error::unknown_msg_type) {
-        EXPECT_EQ(c.wire.compare(r.offset, std::to_string(c.tag).size() + 1,
-                                 std::to_string(c.tag) + "="),
-                  0)
+        EXPECT_EQ(
+            c.wire.compare(r.offset, std::to_string(c.tag).size() + 1, std::to_string(c.tag) + "="),
+            0)
             << c.name << ": byte " << r.offset;
       }
       if (r) {

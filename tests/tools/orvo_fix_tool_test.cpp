@@ -406,8 +406,8 @@ TEST(OrvoFixTool, CheckTakesTheDecodingChoices) {
     std::vector<std::string> args{"check"};
     if (c.option != nullptr) args.emplace_back(c.option);
     const Outcome r = run_tool(args, c.wire);
-    const std::string name = std::string(c.option != nullptr ? c.option : "defaults") + ": " +
-                             c.wire;
+    const std::string name =
+        std::string(c.option != nullptr ? c.option : "defaults") + ": " + c.wire;
     EXPECT_EQ(r.status, c.out == nullptr ? kAllValid : kSomeInvalid) << name;
     if (c.out != nullptr) {
       EXPECT_NE(r.out.find(c.out), std::string::npos) << name << r.out;

@@ -19,8 +19,8 @@ class FixCodec final : public WireCodec {
   // With a venue's dictionaries, where given: application for the application messages (and
   // for every message but over FIXT.1.1), session for FIXT.1.1's session messages; an empty
   // dictionary stands for the built-in. Received messages are read with options.
-  FixCodec(const std::string& beginString, const Dictionary& application,
-           const Dictionary& session, const DecodeOptions& options = DecodeOptions());
+  FixCodec(const std::string& beginString, const Dictionary& application, const Dictionary& session,
+           const DecodeOptions& options = DecodeOptions());
 
   Result encode(const UniversalMessage& message, std::string& out) override;
   Result decode(std::string_view wire, UniversalMessage& out) override;

@@ -157,8 +157,7 @@ TEST(FixSettings, DecodingChoicesReachTheCodec) {
     const Settings settings = readSettings(params);
     EXPECT_EQ(settings.decoding.unknown_in_group == orvo::fix::UnknownInGroup::stay_in_entry,
               c.setting == kUnknownFieldsStayInGroups);
-    FixCodec codec(settings.beginString, settings.application, settings.session,
-                   settings.decoding);
+    FixCodec codec(settings.beginString, settings.application, settings.session, settings.decoding);
     UniversalMessage out;
     EXPECT_EQ(codec.decode(c.wire, out).error, c.error)
         << (c.setting != nullptr ? c.setting : "defaults") << ": " << c.wire;
