@@ -2,6 +2,8 @@
 // and FIX 5.0 SP2), with the built-in its BeginString picks, and with a small one of nested groups
 // and data fields. Whatever decodes must encode, and decoding that again
 // must give the same message: decode(encode(decode(x))) == decode(x), and encoding is stable.
+// Refusing only refuses: what decodes with every refusal decodes the same with the defaults; and
+// unknown fields staying in group entries decode without fault of their own.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,8 +22,22 @@ void check(std::string_view wire, const orvo::fix::Dictionary& dictionary) {
   for (FieldView f; reader.next(f);) {
     if (f.value.empty() || f.offset >= wire.size()) __builtin_trap();
   }
+  DecodeOptions strict;
+  strict.unknown_fields = strict.user_defined_fields = strict.unknown_messages = Unknown::refuse;
+  UniversalMessage refused;
+  const bool strictly = static_cast<bool>(decode(wire, dictionary, strict, refused));
+  DecodeOptions staying;
+  staying.unknown_in_group = UnknownInGroup::stay_in_entry;
+  UniversalMessage stayed;
+  (void)decode(wire, dictionary, staying, stayed);
   UniversalMessage first;
-  if (!decode(wire, dictionary, first)) return;
+  if (!decode(wire, dictionary, first)) {
+    if (strictly) __builtin_trap();
+    return;
+  }
+  if (strictly && orvo::fix::testing::dump(refused) != orvo::fix::testing::dump(first)) {
+    __builtin_trap();
+  }
   std::size_t size = 0;
   if (!check_frame(wire, size) || size != wire.size()) __builtin_trap();
   std::string encoded;
