@@ -57,7 +57,10 @@ constexpr const char* kPrintHelp =
     "  --oneline         every field in wire order as tag=value separated by \"|\", data and\n"
     "                    values holding \"|\" or line breaks as hex:...; encode reads it back\n"
     "  --names           one field a line with the dictionary's names for it and its value,\n"
-    "                    groups indented by nesting\n"
+    "                    groups indented by nesting\n";
+
+// What print and check take alike: how the decoder meets what the dictionary does not know.
+constexpr const char* kDecodeOptionsHelp =
     "  --refuse-unknown-fields  a field the dictionary does not know (user-defined ones aside)\n"
     "                    makes the message invalid (default: kept as a text field)\n"
     "  --refuse-user-defined-fields  the same for user-defined fields, tags 5000-9999 and\n"
@@ -65,7 +68,9 @@ constexpr const char* kPrintHelp =
     "  --refuse-unknown-messages  a message type the dictionary does not know is invalid\n"
     "                    (default: read, its groups as any message's of the same count field)\n"
     "  --unknown-fields-stay-in-groups  an unknown field in a group's entry stays in the entry\n"
-    "                    (default: it ends the group)\n"
+    "                    (default: it ends the group)\n";
+
+constexpr const char* kPrintHelpEnd =
     "Faults are written to standard error as FILE:OFFSET: reason. Exit status: 0 all messages\n"
     "valid, 1 some not, 2 usage error.\n";
 
@@ -84,15 +89,9 @@ constexpr const char* kCheckHelp =
     "  --dict FILE       a QuickFIX-format XML data dictionary (default: the built-in ones)\n"
     "  --transport-dict FILE  FIXT.1.1's transport dictionary beside an application --dict\n"
     "  --strict          also its required fields (the header's too, in each group entry) and\n"
-    "                    the values of its enumerated fields, against the dictionary\n"
-    "  --refuse-unknown-fields  a field the dictionary does not know (user-defined ones aside)\n"
-    "                    makes the message invalid (default: kept as a text field)\n"
-    "  --refuse-user-defined-fields  the same for user-defined fields, tags 5000-9999 and\n"
-    "                    20000-39999\n"
-    "  --refuse-unknown-messages  a message type the dictionary does not know is invalid\n"
-    "                    (default: read, its groups as any message's of the same count field)\n"
-    "  --unknown-fields-stay-in-groups  an unknown field in a group's entry stays in the entry\n"
-    "                    (default: it ends the group)\n"
+    "                    the values of its enumerated fields, against the dictionary\n";
+
+constexpr const char* kCheckHelpEnd =
     "Exit status: 0 all messages valid, 1 some not, 2 usage error.\n";
 
 struct Options {
@@ -377,9 +376,13 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     } else if (a == "--strict" && options.command == "check") {
       options.strict = true;
     } else if (a == "--help" || a == "-h") {
-      out << (options.command == "print"    ? kPrintHelp
-              : options.command == "encode" ? kEncodeHelp
-                                            : kCheckHelp);
+      if (options.command == "encode") {
+        out << kEncodeHelp;
+      } else {
+        const bool print = options.command == "print";
+        out << (print ? kPrintHelp : kCheckHelp) << kDecodeOptionsHelp
+            << (print ? kPrintHelpEnd : kCheckHelpEnd);
+      }
       return kAllValid;
     } else if (a == "--refuse-unknown-fields" && options.command != "encode") {
       options.decoding.unknown_fields = orvo::fix::Unknown::refuse;
