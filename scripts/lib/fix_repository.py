@@ -82,8 +82,8 @@ def find_source(path=None, fetch=False):
     if npm is None:
         return None
     os.makedirs(CACHE, exist_ok=True)
-    spec = f"{PACKAGE}@{PACKAGE_VERSION}"
-    done = subprocess.run([npm, "pack", spec, "--silent", "--pack-destination", CACHE],
+    pinned = f"{PACKAGE}@{PACKAGE_VERSION}"
+    done = subprocess.run([npm, "pack", pinned, "--silent", "--pack-destination", CACHE],
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     tgz = os.path.join(CACHE, f"{PACKAGE}-{PACKAGE_VERSION}.tgz")
     if done.returncode != 0 or not os.path.isfile(tgz):
