@@ -26,18 +26,14 @@ MessageLog::MessageLog(const std::string& directory, const std::string& stem, co
   std::error_code error;
   std::filesystem::create_directories(directory, error);
   const std::string path = (std::filesystem::path(directory) / (stem + ".messages.log")).string();
-  file_ = error ? nullptr : std::fopen(path.c_str(), "ab");
-  if (file_ == nullptr) {
+  if (!error) file_.reset(std::fopen(path.c_str(), "ab"));
+  if (!file_) {
     throw new CommunicationException(("cannot open the message log " + path).c_str(), -1);
   }
 }
 
-MessageLog::~MessageLog() {
-  std::fclose(file_);
-}
-
 void MessageLog::flush() {
-  std::fflush(file_);
+  std::fflush(file_.get());
 }
 
 std::string MessageLog::render(std::string_view wire) {
@@ -90,7 +86,7 @@ void MessageLog::write(char direction, std::string_view wire) {
       at = end + 1;
     }
   }
-  std::fwrite(line_.data(), 1, line_.size(), file_);
+  std::fwrite(line_.data(), 1, line_.size(), file_.get());
 }
 
 }  // namespace orvo::fix::transport

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,7 @@ class MessageLog {
              const FixCodec* names = nullptr);
   MessageLog(const MessageLog&) = delete;
   MessageLog& operator=(const MessageLog&) = delete;
-  ~MessageLog();
+  ~MessageLog() = default;
 
   void sent(std::string_view wire) { write('>', wire); }
   void received(std::string_view wire) { write('<', wire); }
@@ -39,7 +40,10 @@ class MessageLog {
  private:
   void write(char direction, std::string_view wire);
 
-  std::FILE* file_ = nullptr;
+  struct Closer {
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
   const FixCodec* names_ = nullptr;
   std::string line_;
   std::string named_;

@@ -74,40 +74,21 @@ void FileStore::open(const std::string& directory, const std::string& stem, bool
     return;
   }
   const bool created = !found.numbersFound;
-  numbersFile_ = store_file::openFile(numbersPath_, created);
-  if (numbersFile_ < 0) fail("cannot open the store file", numbersPath_);
-  bodyFile_ = store_file::openFile(bodyPath_, created);
-  if (bodyFile_ < 0) {
-    closeFiles();
-    fail("cannot open the store file", bodyPath_);
+  numbersFile_ = store_file::OwnedFile(numbersPath_, created);
+  if (!numbersFile_) fail("cannot open the store file", numbersPath_);
+  bodyFile_ = store_file::OwnedFile(bodyPath_, created);
+  if (!bodyFile_) fail("cannot open the store file", bodyPath_);
+  if (created) {
+    const std::string_view magic = store_file::kBodyMagic;
+    if (!store_file::writeAt(bodyFile_.get(), magic.data(), magic.size(), 0))
+      fail("cannot write the store file", bodyPath_);
+    bodySize_ = magic.size();
+    writeNumbers();
+  } else {
+    bodySize_ = found.bodySize;
+    nextSender_ = found.numbers->nextOut;
+    nextTarget_ = found.numbers->nextIn;
   }
-  try {
-    if (created) {
-      const std::string_view magic = store_file::kBodyMagic;
-      if (!store_file::writeAt(bodyFile_, magic.data(), magic.size(), 0))
-        fail("cannot write the store file", bodyPath_);
-      bodySize_ = magic.size();
-      writeNumbers();
-    } else {
-      bodySize_ = found.bodySize;
-      nextSender_ = found.numbers->nextOut;
-      nextTarget_ = found.numbers->nextIn;
-    }
-  } catch (...) {
-    closeFiles();
-    throw;
-  }
-}
-
-FileStore::~FileStore() {
-  closeFiles();
-}
-
-void FileStore::closeFiles() noexcept {
-  if (numbersFile_ >= 0) store_file::closeFile(numbersFile_);
-  if (bodyFile_ >= 0) store_file::closeFile(bodyFile_);
-  numbersFile_ = -1;
-  bodyFile_ = -1;
 }
 
 void FileStore::mark(std::uint64_t seq, std::uint64_t offset) {
@@ -119,7 +100,7 @@ void FileStore::mark(std::uint64_t seq, std::uint64_t offset) {
 
 void FileStore::writeNumbers() {
   const std::string text = store_file::numbersText(nextSender_, nextTarget_);
-  if (!store_file::writeAt(numbersFile_, text.data(), text.size(), 0)) {
+  if (!store_file::writeAt(numbersFile_.get(), text.data(), text.size(), 0)) {
     fail("cannot write the store file", numbersPath_);
   }
 }
@@ -143,7 +124,7 @@ void FileStore::setNextTargetSeq(std::uint64_t seq) {
 void FileStore::save(std::uint64_t seq, std::string_view wire) {
   std::string record;
   store_file::appendRecord(seq, wire, record);
-  if (!store_file::writeAt(bodyFile_, record.data(), record.size(), bodySize_)) {
+  if (!store_file::writeAt(bodyFile_.get(), record.data(), record.size(), bodySize_)) {
     fail("cannot write the store file", bodyPath_);
   }
   mark(seq, bodySize_);
@@ -162,7 +143,7 @@ std::vector<MessageStore::Stored> FileStore::load(std::uint64_t first, std::uint
                          [](const Mark& m, std::uint64_t seq) { return m.seq < seq; });
     if (after != marks_.begin()) from = std::prev(after)->offset;
   }
-  RecordReader reader(bodyFile_, bodySize_, from, false);
+  RecordReader reader(bodyFile_.get(), bodySize_, from, false);
   RecordReader::Record record;
   RecordReader::Damage damage;
   for (;;) {
@@ -190,7 +171,7 @@ std::vector<MessageStore::Stored> FileStore::load(std::uint64_t first, std::uint
 }
 
 void FileStore::reset() {
-  if (!store_file::truncateFile(bodyFile_, store_file::kBodyMagic.size()))
+  if (!store_file::truncateFile(bodyFile_.get(), store_file::kBodyMagic.size()))
     fail("cannot reset the store file", bodyPath_);
   bodySize_ = store_file::kBodyMagic.size();
   marks_.clear();
@@ -203,8 +184,9 @@ void FileStore::reset() {
 }
 
 void FileStore::sync() {
-  if (!store_file::syncFile(bodyFile_)) fail("cannot flush the store file to disk", bodyPath_);
-  if (!store_file::syncFile(numbersFile_))
+  if (!store_file::syncFile(bodyFile_.get()))
+    fail("cannot flush the store file to disk", bodyPath_);
+  if (!store_file::syncFile(numbersFile_.get()))
     fail("cannot flush the store file to disk", numbersPath_);
 }
 

@@ -34,6 +34,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store_file_format.h"
+
 namespace orvo::fix::transport {
 
 class MessageStore {
@@ -96,7 +98,6 @@ class FileStore : public MessageStore {
   // directory). Throws CommunicationException* naming the file that cannot be opened or read,
   // or that is damaged, with the byte where the damage starts.
   FileStore(const std::string& directory, const std::string& stem);
-  ~FileStore() override;
 
   std::uint64_t nextSenderSeq() const override { return nextSender_; }
   std::uint64_t nextTargetSeq() const override { return nextTarget_; }
@@ -118,15 +119,14 @@ class FileStore : public MessageStore {
   static constexpr std::uint64_t kMarkEvery = 64;
 
   void open(const std::string& directory, const std::string& stem, bool converted);
-  void closeFiles() noexcept;
   void mark(std::uint64_t seq, std::uint64_t offset);
   void writeNumbers();
   [[noreturn]] void fail(const std::string& what, const std::string& path) const;
 
   std::string numbersPath_;
   std::string bodyPath_;
-  int numbersFile_ = -1;
-  int bodyFile_ = -1;
+  store_file::OwnedFile numbersFile_;
+  store_file::OwnedFile bodyFile_;
   std::uint64_t bodySize_ = 0;
   std::uint64_t nextSender_ = 1;
   std::uint64_t nextTarget_ = 1;

@@ -13,6 +13,7 @@ namespace orvo::fix::transport {
 namespace {
 
 using store_file::Numbers;
+using store_file::OwnedFile;
 using store_file::RecordReader;
 
 constexpr std::size_t kMaxNumbersFile = 256;
@@ -35,25 +36,10 @@ std::string readSmall(int file, const std::string& path) {
   return std::string(text, static_cast<std::size_t>(got));
 }
 
-class OpenFile {
- public:
-  OpenFile(const std::string& path, bool create) : file_(store_file::openFile(path, create)) {}
-  ~OpenFile() {
-    if (file_ >= 0) store_file::closeFile(file_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int get() const { return file_; }
-  explicit operator bool() const { return file_ >= 0; }
-
- private:
-  int file_;
-};
-
 void writeWhole(const std::string& path, const std::string& bytes) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
-  const OpenFile file(path, true);
+  const OwnedFile file(path, true);
   if (!file || !store_file::writeAt(file.get(), bytes.data(), bytes.size(), 0) ||
       !store_file::syncFile(file.get()))
     failOn("cannot write the store file", path);
@@ -98,11 +84,11 @@ StoreInspection inspectStore(const StorePaths& paths, bool firstFaultOnly,
   }
   std::string numbersText;
   if (found.numbersFound) {
-    const OpenFile numbersFile(paths.numbers, false);
+    const OwnedFile numbersFile(paths.numbers, false);
     if (!numbersFile) failOn("cannot open the store file", paths.numbers);
     numbersText = readSmall(numbersFile.get(), paths.numbers);
   }
-  const OpenFile bodyFile(found.bodyFound ? paths.body : std::string(), false);
+  const OwnedFile bodyFile(found.bodyFound ? paths.body : std::string(), false);
   if (found.bodyFound && !bodyFile) failOn("cannot open the store file", paths.body);
   std::string_view start;
   char head[store_file::kBodyMagic.size()];
@@ -219,7 +205,7 @@ std::vector<std::string> repairStore(const StorePaths& paths, const StoreRepair&
   {
     std::error_code ignored;
     std::filesystem::remove(newBody, ignored);
-    const OpenFile out(newBody, true);
+    const OwnedFile out(newBody, true);
     if (!out) failOn("cannot write the store file", newBody);
     std::string bytes(store_file::kBodyMagic);
     std::uint64_t at = 0;
@@ -230,7 +216,7 @@ std::vector<std::string> repairStore(const StorePaths& paths, const StoreRepair&
       bytes.clear();
     };
     if (found.bodyFound && found.bodySize > 0) {
-      const OpenFile in(paths.body, false);
+      const OwnedFile in(paths.body, false);
       if (!in) failOn("cannot open the store file", paths.body);
       RecordReader reader(in.get(), found.bodySize,
                           found.legacy ? 0 : store_file::kBodyMagic.size(), found.legacy);

@@ -51,6 +51,36 @@ bool syncFile(int file);
 void closeFile(int file);
 long long fileSize(int file);
 
+// An open descriptor of a store file, closed when the owner goes (also on a path that throws).
+// Empty (false) when the file could not be opened; errno then tells why.
+class OwnedFile {
+ public:
+  OwnedFile() = default;
+  OwnedFile(const std::string& path, bool create) : file_(openFile(path, create)) {}
+  OwnedFile(OwnedFile&& other) noexcept : file_(other.file_) { other.file_ = -1; }
+  OwnedFile& operator=(OwnedFile&& other) noexcept {
+    if (this != &other) {
+      reset();
+      file_ = other.file_;
+      other.file_ = -1;
+    }
+    return *this;
+  }
+  OwnedFile(const OwnedFile&) = delete;
+  OwnedFile& operator=(const OwnedFile&) = delete;
+  ~OwnedFile() { reset(); }
+
+  int get() const noexcept { return file_; }
+  explicit operator bool() const noexcept { return file_ >= 0; }
+  void reset() noexcept {
+    if (file_ >= 0) closeFile(file_);
+    file_ = -1;
+  }
+
+ private:
+  int file_ = -1;
+};
+
 // Walks the records of a body file from an offset, reading it in pieces (memory stays bounded
 // by the largest record). After a damaged record it goes on with the next record that proves
 // whole, so that a check can list every damaged stretch.
