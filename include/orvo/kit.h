@@ -8,6 +8,7 @@
 /// shows a minimal provider built on it.
 #pragma once
 
+#include "orvo/kit/delivery_executor.h"
 #include "orvo/kit/delivery_thread.h"
 #include "orvo/kit/listener_list.h"
 #include "orvo/kit/mutex.h"

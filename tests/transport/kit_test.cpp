@@ -1,10 +1,14 @@
 // The provider kit's paths that the loopback never takes: failing hooks, a connection lost by
-// the transport, posted work, and the common parameter checks.
+// the transport, posted work, deliveries on an executor of the transport's, and the common
+// parameter checks.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,15 +54,61 @@ class FakeSession final : public orvo::kit::SessionBase {
   void disconnect() noexcept override { ++disconnects; }
 };
 
+// One thread running what is posted to it, in order: a transport's event loop.
+class ThreadExecutor final : public orvo::kit::DeliveryExecutor {
+ public:
+  ThreadExecutor() : thread_([this] { run(); }) {}
+  ~ThreadExecutor() override {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void post(std::function<void()> task) override {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    wake_.notify_all();
+  }
+  bool isCurrentThread() const override { return std::this_thread::get_id() == thread_.get_id(); }
+  std::thread::id id() const { return thread_.get_id(); }
+
+ private:
+  void run() {
+    const orvo::kit::DeliveryThreadScope delivering;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      if (tasks_.empty()) return;
+      std::function<void()> task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  bool stopping_ = false;
+  std::thread thread_;  // last: starts once the rest exists
+};
+
 class FakeProvider final : public orvo::kit::ProviderBase {
  public:
   explicit FakeProvider(long capabilities = 0)
       : ProviderBase("fake", "A test transport", 10203, capabilities) {}
+  ~FakeProvider() override { shutdown(); }  // before the executor goes
   FakeSession* last = nullptr;
+  std::shared_ptr<orvo::kit::DeliveryExecutor> executor;  // null: each session's own worker
 
  protected:
   orvo::kit::SessionBase* makeSession(const ConParams& params, long number) override {
-    last = new FakeSession(registry(), params, "FAKE-" + std::to_string(number));
+    last = new FakeSession(registry(), params, "FAKE-" + std::to_string(number), executor);
     return last;
   }
 };
@@ -196,6 +246,102 @@ TEST_F(Kit, PostedWorkRunsInOrderWithDeliveries) {
   session->send(UniversalMessage(nullptr, "8"));
   ASSERT_TRUE(session->flush(0));
   EXPECT_THAT(log_.take(), ElementsAre("task 1", "message D", "task 2", "message 8"));
+}
+
+// With an executor, the same deliveries run on its thread in the same order, for every session
+// given it; the session's counters and waits work as with its own worker.
+TEST_F(Kit, AnExecutorRunsTheDeliveriesInOrderOnItsThread) {
+  const auto executor = std::make_shared<ThreadExecutor>();
+  provider_.executor = executor;
+  class Threads : public IMessageListener, public ISessionStatusListener {
+   public:
+    void onMessage(ITransportSession* /*session*/, const IMessage& /*message*/) override { note(); }
+    void onSessionStatus(ITransportSession* /*session*/,
+                         const ISessionStatus& /*status*/) override {
+      note();
+    }
+    void note() {
+      const std::lock_guard<std::mutex> lock(mutex);
+      seen.push_back(std::this_thread::get_id());
+    }
+    std::mutex mutex;
+    std::vector<std::thread::id> seen;
+  } threads;
+  const orvo::Ref<ITransportSession> first = create();
+  const orvo::Ref<ITransportSession> second = create();
+  for (ITransportSession* session : {first.get(), second.get()}) {
+    session->addMessageListener(&threads);
+    session->addStatusListener(&threads);
+  }
+  first->open();
+  second->open();
+  first->logon(nullptr);
+  log_.take();
+  auto* fake = dynamic_cast<FakeSession*>(first.get());
+  fake->postTask([&] { log_.add("task 1"); });
+  first->send(UniversalMessage(nullptr, "D"));
+  fake->postTask([&] { log_.add("task 2"); });
+  first->send(UniversalMessage(nullptr, "8"));
+  ASSERT_TRUE(first->flush(0));
+  EXPECT_THAT(log_.take(), ElementsAre("task 1", "message D", "task 2", "message 8"));
+  first->close();
+  second->close();
+  EXPECT_THAT(log_.take(), ElementsAre(status(5, ISessionStatus::MSGCODE_DISCONNECTING),
+                                       status(0, ISessionStatus::MSGCODE_NONE),
+                                       status(-1, ISessionStatus::MSGCODE_SESSNCLOSED),
+                                       status(-1, ISessionStatus::MSGCODE_SESSNCLOSED)));
+  const std::lock_guard<std::mutex> lock(threads.mutex);
+  EXPECT_EQ(threads.seen.size(), 12U);
+  for (const std::thread::id id : threads.seen) EXPECT_EQ(id, executor->id());
+}
+
+// On the executor's thread, a callback of any session it runs cannot wait for a session that
+// runs there (it would wait for itself), and a last release there ends the session once the
+// callback and the closing statuses are done.
+TEST_F(Kit, OnTheExecutorsThreadWaitsAreRefusedAndALastReleaseEndsTheSessionAfterIt) {
+  const auto executor = std::make_shared<ThreadExecutor>();
+  provider_.executor = executor;
+  ITransportSession* first = provider_.createSession(params_);  // its one reference: the callback's
+  const orvo::Ref<ITransportSession> second = create();
+  class Caller : public IMessageListener {
+   public:
+    void onMessage(ITransportSession* session, const IMessage& /*message*/) override {
+      for (ITransportSession* waited : {session, other}) {
+        for (const auto& call : std::vector<std::function<void()>>{[&] { waited->flush(0); },
+                                                                   [&] { waited->logon(nullptr); },
+                                                                   [&] { waited->open(); }}) {
+          const std::unique_ptr<GenericException> e = orvo::catchException(call);
+          refusals += e != nullptr && dynamic_cast<IllegalRequestException*>(e.get()) != nullptr;
+        }
+      }
+      log->add(std::string("released, ") + std::to_string(session->release()) + " left");
+    }
+    ITransportSession* other = nullptr;
+    Log* log = nullptr;
+    int refusals = 0;
+  } caller;
+  caller.other = second.get();
+  caller.log = &log_;
+  first->addMessageListener(&caller);
+  first->addStatusListener(&log_);
+  first->open();
+  first->logon(nullptr);
+  second->open();
+  log_.take();
+  first->send(UniversalMessage(nullptr, "D"));
+  bool ended = false;
+  for (int i = 0; i < 2000 && !ended; ++i) {
+    ended = provider_.getSessionCount() == 1;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(caller.refusals, 6);
+  EXPECT_THAT(log_.take(),
+              ElementsAre("released, 0 left", status(5, ISessionStatus::MSGCODE_DISCONNECTING),
+                          status(0, ISessionStatus::MSGCODE_NONE),
+                          status(-1, ISessionStatus::MSGCODE_SESSNCLOSED)));
+  EXPECT_TRUE(second->isOpen());
+  EXPECT_TRUE(second->flush(0));  // the executor still serves the other session
 }
 
 // A listener may let go of an open token from its callback, which the open in progress waits

@@ -7,7 +7,10 @@
 /// (orvo/kit/status_steps.h). The base owns the rest:
 /// - a delivery worker (a CThread) that calls the listeners one at a time, in the order things
 /// @code
-///   were queued with deliver(), report() and post(); flush() waits for what is queued;
+///   were queued with deliver(), report() and post(); flush() waits for what is queued. A
+///   transport with an event loop of its own gives the session a DeliveryExecutor instead
+///   (orvo/kit/delivery_executor.h): the same deliveries then run on the executor's thread, in
+///   the same order, and the session starts no thread ("the worker" below is then that thread);
 /// @endcode
 /// - the listener lists, with the removal rule of orvo/kit/listener_list.h;
 /// - the reference count: the last release() closes the session and destroys it, also when it
@@ -38,7 +41,8 @@
 /// Threads: every public operation may be called from any thread. Hooks run on the thread of the
 /// operation that calls them, without the base's locks held; disconnect() and deauthenticate()
 /// may run on the delivery worker (a close from a callback, or the last release there) and must
-/// not wait for it. onIdle() runs on the worker. A derived destructor may run on the worker, after
+/// not wait for it. onIdle() runs on the worker (the kit's own: a transport with an executor keeps
+/// its own timers, and onIdle() is not called). A derived destructor may run on the worker, after
 /// close(); it must not wait for the worker either.
 ///
 /// Example:
@@ -69,6 +73,7 @@
 
 #include "orvo/connection.h"
 #include "orvo/exceptions.h"
+#include "orvo/kit/delivery_executor.h"
 #include "orvo/kit/delivery_thread.h"
 #include "orvo/kit/listener_list.h"
 #include "orvo/kit/mutex.h"
@@ -106,10 +111,16 @@ class SessionBase : public ITransportSession {
   /// shut down). sessionId is what the session stamps into "SID".
   SessionBase(std::shared_ptr<SessionRegistry> registry, const ConParams& params,
               std::string sessionId)
+      : SessionBase(std::move(registry), params, std::move(sessionId), nullptr) {}
+  /// The same, with executor running the deliveries in place of a worker thread of the session's
+  /// own (null: the session's own worker).
+  SessionBase(std::shared_ptr<SessionRegistry> registry, const ConParams& params,
+              std::string sessionId, std::shared_ptr<DeliveryExecutor> executor)
       : registry_(std::move(registry)),
         params_(params),
         sessionId_(std::move(sessionId)),
-        worker_(std::make_unique<Worker>(*this)) {
+        executor_(std::move(executor)),
+        worker_(executor_ == nullptr ? std::make_unique<Worker>(*this) : nullptr) {
     fillStatus(status_, kDisconnected, ISessionStatus::MSGCODE_NONE, params_, 0, nullptr);
     const MutexLock lock(registry_->mutex);
     if (registry_->shutDown) {
@@ -181,7 +192,7 @@ class SessionBase : public ITransportSession {
       sent_ = 0;  // the statistics count from this open
       received_ = 0;
     }
-    if (!worker_->start()) {
+    if (worker_ != nullptr && !worker_->start()) {
       {
         const MutexLock lock(mutex_);
         workerRunning_ = false;
@@ -428,7 +439,7 @@ class SessionBase : public ITransportSession {
     auto done = std::make_shared<bool>(false);  // guarded by mutex_
     MutexLock lock(mutex_);
     if (!workerRunning_) return true;
-    if (worker_->onWorker()) return false;
+    if (onWorker()) return false;
     Delivery marker;
     marker.task = [this, done] {
       {
@@ -466,7 +477,7 @@ class SessionBase : public ITransportSession {
   /// Throws IllegalRequestException* on the session's own worker, where operation would wait
   /// for itself.
   void refuseOnWorker(const char* operation) const {
-    if (!worker_->onWorker()) return;
+    if (!onWorker()) return;
     throw new IllegalRequestException(
         (std::string(operation) +
          " waits for the session's worker thread and cannot be called from a listener")
@@ -501,6 +512,10 @@ class SessionBase : public ITransportSession {
     return milliseconds == 0 ? getTimeout() : milliseconds;
   }
   const std::string& transportName() const { return registry_->name; }
+  /// True on the thread that delivers this session's deliveries (its worker or its executor's).
+  bool onWorker() const {
+    return executor_ != nullptr ? executor_->isCurrentThread() : worker_->onWorker();
+  }
   const std::shared_ptr<SessionRegistry>& registry() const { return registry_; }
 
  private:
@@ -535,18 +550,33 @@ class SessionBase : public ITransportSession {
     if (!workerRunning_) return;
     if (delivery.message) ++pendingMessages_;
     queue_.push_back(std::move(delivery));
-    wake_.notify_all();
+    wakeLocked();
+  }
+  /// Has the worker look at the queue and the stop request.
+  void wakeLocked() ORVO_REQUIRES(mutex_) {
+    if (executor_ == nullptr) {
+      wake_.notify_all();
+      return;
+    }
+    // One drain posted at a time: it takes everything queued until it ends, in order.
+    if (drainPosted_ || !workerRunning_) return;
+    drainPosted_ = true;
+    executor_->post([this] { drain(); });
   }
   void requestStop() {
-    {
-      const MutexLock lock(mutex_);
-      stopRequested_ = true;
-    }
-    wake_.notify_all();
+    const MutexLock lock(mutex_);
+    stopRequested_ = true;
+    wakeLocked();
   }
   /// Off the worker: waits for a worker asked to stop to drain its queue and end.
   void joinWorker() {
-    if (!worker_->onWorker()) worker_->join(0xFFFFFFFFul);
+    if (onWorker()) return;
+    if (worker_ != nullptr) {
+      worker_->join(0xFFFFFFFFul);
+      return;
+    }
+    MutexLock lock(mutex_);
+    lock.wait(delivered_, [this]() ORVO_REQUIRES(mutex_) { return !workerRunning_; });
   }
   void confirm(const char* step) {
     if (!waitForDelivery(getTimeout())) {
@@ -588,7 +618,7 @@ class SessionBase : public ITransportSession {
       if (running && workerRunning_) {
         destroyPending_ = true;
         stopRequested_ = true;
-        wake_.notify_all();  // under the lock: once it is released the worker may end the session
+        wakeLocked();  // under the lock: once it is released the worker may end the session
         return;
       }
     }
@@ -646,6 +676,28 @@ class SessionBase : public ITransportSession {
     return 0;
   }
 
+  /// On the executor's thread: delivers what is queued, then ends like work() when asked to stop.
+  void drain() {
+    const DeliveryThreadScope delivering;
+    MutexLock lock(mutex_);
+    while (!queue_.empty()) {
+      Delivery delivery = std::move(queue_.front());
+      queue_.pop_front();
+      if (delivery.message) --pendingMessages_;
+      lock.unlock();
+      run(delivery);
+      lock.lock();
+    }
+    drainPosted_ = false;
+    if (!stopRequested_ || !workerRunning_) return;
+    workerRunning_ = false;
+    const bool destroyPending = destroyPending_;
+    // Under the lock: once it is released, a joinWorker() may return and destroy the session.
+    delivered_.notify_all();
+    lock.unlock();
+    if (destroyPending) delete this;  // touch nothing afterwards
+  }
+
   void run(Delivery& delivery) {
     if (delivery.message) {
       messages_.forEach(
@@ -689,11 +741,14 @@ class SessionBase : public ITransportSession {
   bool stopRequested_ ORVO_GUARDED_BY(mutex_) = false;
   /// ... and then destroys the session.
   bool destroyPending_ ORVO_GUARDED_BY(mutex_) = false;
+  /// With an executor: a drain() is posted and has not yet ended.
+  bool drainPosted_ ORVO_GUARDED_BY(mutex_) = false;
   long sent_ ORVO_GUARDED_BY(mutex_) = 0;
   long received_ ORVO_GUARDED_BY(mutex_) = 0;
   long heartbeatSeconds_ ORVO_GUARDED_BY(mutex_) = 0;
   unsigned long timeout_ ORVO_GUARDED_BY(mutex_) = 5000;
 
+  const std::shared_ptr<DeliveryExecutor> executor_;  ///< null: the session's own worker_
   std::unique_ptr<Worker> worker_;  ///< last: destroyed first, while the rest still exists
 };
 
