@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "fix/dictionary_data.h"
+#include "orvo/fix/field_reader.h"
 
 namespace orvo::fix {
 
@@ -229,6 +230,11 @@ Dictionary BuilderState::build() const {
     facts.length_tag = f.length_tag;
     facts.data_tag = f.data_tag;
     data->fields.push_back(f);
+    // Before the dictionary is anyone's: a reader with it sends this tag out of line.
+    if ((f.length_tag != 0 || f.data_tag != 0) && static_cast<unsigned>(tag) < kPairedTagLimit) {
+      paired_tags[static_cast<unsigned>(tag) / 32].fetch_or(1U << (static_cast<unsigned>(tag) % 32),
+                                                            std::memory_order_relaxed);
+    }
   }
   for (const auto& [name, tag] : by_name) data->tag_by_name.emplace_back(name, tag);
   // By tag, each field's values in the order given (the built-ins give them so already).

@@ -14,9 +14,8 @@ using Facts = detail::DictionaryData::TagFacts;
 namespace detail {
 
 struct FieldReaderAccess {
-  // Any field, the data fields and every fault included. Out of line, so that the usual field's
-  // path saves no registers for it.
-  [[gnu::noinline]] static bool read(FieldReader& s, FieldView& field) noexcept;
+  // Any field, the data fields and every fault included.
+  static bool read(FieldReader& s, FieldView& field) noexcept;
 };
 
 bool FieldReaderAccess::read(FieldReader& s, FieldView& field) noexcept {
@@ -62,39 +61,19 @@ bool FieldReaderAccess::read(FieldReader& s, FieldView& field) noexcept {
 FieldReader::FieldReader(std::string_view bytes, const Dictionary& dictionary) noexcept
     : bytes_(bytes), dictionary_(&dictionary) {}
 
-bool FieldReader::next(FieldView& field) noexcept {
-  const std::size_t start = position_;
-  const detail::DictionaryData* tables = detail::DictionaryAccess::tables_if_any(*dictionary_);
-  // The usual field here: a tag of up to nine digits in the dense table, room for them, no
-  // data pairing, a value up to an SOH. Anything else takes the general path, which tells the
-  // fault.
-  if (start >= bytes_.size()) return false;
-  if (start + 10 <= bytes_.size() && result_ && tables != nullptr) {
-    const char* p = bytes_.data() + start;
-    unsigned tag = static_cast<unsigned char>(*p) - '1';
-    if (tag <= 8) {
-      ++tag;
-      const char* q = p + 1;
-      for (unsigned d; q != p + 9 && (d = static_cast<unsigned char>(*q) - '0') <= 9; ++q) {
-        tag = tag * 10 + d;
-      }
-      if (*q == '=' && tag < tables->facts.size()) {
-        const Facts& facts = tables->facts[tag];
-        const char* end = bytes_.data() + bytes_.size();
-        const char* soh = detail::find_soh(q + 1, end);
-        if ((facts.length_tag | facts.data_tag) == 0 && soh != end && soh != q + 1) {
-          last_was_length_ = false;
-          last_tag_ = static_cast<int>(tag);
-          position_ = static_cast<std::size_t>(soh + 1 - bytes_.data());
-          field.tag = static_cast<int>(tag);
-          field.value = std::string_view(q + 1, static_cast<std::size_t>(soh - q - 1));
-          field.offset = start;
-          return true;
-        }
-      }
-    }
-  }
+bool FieldReader::next_general(FieldView& field) noexcept {
   return detail::FieldReaderAccess::read(*this, field);
 }
+
+namespace detail {
+
+std::atomic<std::uint32_t> paired_tags[kPairedTagLimit / 32] = {};
+
+namespace {
+// next() is inline, and still exported for the programs that call it out of line.
+[[gnu::used]] bool (FieldReader::*const exported_next)(FieldView&) noexcept = &FieldReader::next;
+}  // namespace
+
+}  // namespace detail
 
 }  // namespace orvo::fix

@@ -14,6 +14,7 @@
 
 #include "fix/text_scan.h"
 #include "orvo/fix/error.h"
+#include "orvo/fix/field_reader.h"
 
 namespace orvo::fix::detail {
 
@@ -39,50 +40,6 @@ inline Error scan_tag(std::string_view bytes, std::size_t& pos, int& tag) noexce
     value = value * 10 + (c - '0');
   }
   return Error::missing_equals;
-}
-
-// The first SOH in [p, end), or end. Sixteen bytes at a time in aligned loads where the build
-// allows (see text_scan.h): a load may take bytes before p or after end, but none of a page that
-// [p, end) does not reach, and what it finds outside them is dropped.
-inline const char* find_soh(const char* p, const char* end) noexcept {
-  if (p >= end) return end;
-#ifdef ORVO_FIX_WIDE_READS
-  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(p);
-  const std::size_t skew = address & 15U;
-  const auto* block =
-      reinterpret_cast<const __m128i*>(address - skew);  // NOLINT(performance-no-int-to-ptr)
-  const __m128i soh = _mm_set1_epi8(kSoh);
-  auto hits_of = [soh](const __m128i* b) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(b), soh)));
-  };
-  unsigned hits = 0;
-  const char* at = p;
-  if ((address & 4095U) <= 4096 - 16) {
-    // Most values end within sixteen bytes: one load from p itself, when it stays on p's page.
-    hits = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), soh)));
-    if (hits == 0) {
-      // Then from the aligned block that holds p + 16; what it holds before that has no SOH.
-      // NOLINTNEXTLINE(performance-no-int-to-ptr)
-      block = reinterpret_cast<const __m128i*>((address + 16) & ~std::uintptr_t{15});
-      at = reinterpret_cast<const char*>(block);
-      if (at >= end) return end;
-      hits = hits_of(block);
-    }
-  } else {
-    hits = hits_of(block) >> skew;
-  }
-  while (hits == 0) {
-    at = reinterpret_cast<const char*>(++block);
-    if (at >= end) return end;
-    hits = hits_of(block);
-  }
-  at += __builtin_ctz(hits);
-  return at < end ? at : end;
-#else
-  while (p != end && *p != kSoh) ++p;
-  return p;
-#endif
 }
 
 // Reads a value up to its SOH from bytes[pos]. On success value is set and pos is past the SOH.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fix/fix_test_util.h"
+#include "orvo/fix/dictionary.h"
 #include "orvo/fix/field_reader.h"
 #include "orvo/fix/wire_writer.h"
 
@@ -14,8 +17,9 @@ using testing::bars;
 using testing::framed;
 using testing::soh;
 
-std::string read_all(std::string_view bytes, Result* result = nullptr) {
-  FieldReader r(bytes);
+std::string read_all(std::string_view bytes, Result* result = nullptr,
+                     const Dictionary& dictionary = Dictionary::fix44()) {
+  FieldReader r(bytes, dictionary);
   std::string seen;
   for (FieldView f; r.next(f);) {
     seen += std::to_string(f.tag) + "@" + std::to_string(f.offset) + "=" + bars(f.value) + ";";
@@ -66,6 +70,69 @@ TEST(FieldReader, StopsAtTheFirstMalformedFieldAndSaysWhere) {
     EXPECT_EQ(reader.result().offset, c.offset) << c.bytes;
     EXPECT_FALSE(reader.next(f)) << c.bytes << ": a stopped reader stays stopped";
   }
+}
+
+// While it lives, every tag counts as paired: each field takes the reader's general path.
+class EveryTagOutOfLine {
+ public:
+  EveryTagOutOfLine() {
+    for (std::size_t i = 0; i < kWords; ++i) saved_[i] = detail::paired_tags[i].exchange(~0U);
+  }
+  ~EveryTagOutOfLine() {
+    for (std::size_t i = 0; i < kWords; ++i) detail::paired_tags[i].store(saved_[i]);
+  }
+  EveryTagOutOfLine(const EveryTagOutOfLine&) = delete;
+  EveryTagOutOfLine& operator=(const EveryTagOutOfLine&) = delete;
+
+ private:
+  static constexpr std::size_t kWords = detail::kPairedTagLimit / 32;
+  std::uint32_t saved_[kWords];
+};
+
+TEST(FieldReader, TheInlinePathReadsWhatTheGeneralPathReads) {
+  // 57/58 become a data pair here, so 58 is paired from now on for every dictionary: fix44's
+  // 58 still reads as text, this dictionary's as data.
+  DictionaryBuilder b("FIX.4.4");
+  b.data_pair(57, 58);
+  const DictionaryResult paired = b.build();
+  ASSERT_TRUE(paired) << paired.error;
+  const Dictionary empty;
+  const char* const cases[] = {
+      "8=FIX.4.4|9=5|35=D|49=A|56=B|34=12|52=20261225-08:15:30.123|10=000|",
+      "95=7|96=a|=|9=1|58=x|",
+      "95=0007|96=a|=|9=1|58=x|",                     // a length with leading zeros
+      "5001=user|9999=x|8191=a|8192=b|123456789=c|",  // unknown, the limit and the largest tags
+      "57=3|58=a|b|",                                 // 58 text for fix44, data for paired
+      "58=a value longer than sixteen bytes, and longer than thirty-two|1=x|",
+      "1=x|2=y|",  // too short for the inline path's room
+      "49=A|049=B|",
+      "49=A|4x=B|",
+      "49=A|1234567890=B|",
+      "49=A|58=|",
+      "49=A|58=x",
+      "49=A|58=x|96=ab|",
+      "49=A|95=x|96=ab|",
+      "49=A|95=3|96=ab|",
+  };
+  for (const Dictionary* d : {&Dictionary::fix44(), &paired.dictionary, &empty}) {
+    for (const char* c : cases) {
+      const std::string bytes = soh(c);
+      Result inline_result;
+      Result general_result;
+      const std::string inline_read = read_all(bytes, &inline_result, *d);
+      std::string general_read;
+      {
+        const EveryTagOutOfLine general;
+        general_read = read_all(bytes, &general_result, *d);
+      }
+      EXPECT_EQ(inline_read, general_read) << c;
+      EXPECT_EQ(inline_result.error, general_result.error) << c;
+      EXPECT_EQ(inline_result.offset, general_result.offset) << c;
+      EXPECT_EQ(inline_result.tag, general_result.tag) << c;
+    }
+  }
+  EXPECT_EQ(read_all(soh("57=3|58=a|b|"), nullptr, paired.dictionary), "57@0=3;58@5=a|b;");
+  EXPECT_EQ(read_all(soh("57=3|58=a|b|")), "57@0=3;58@5=a;");
 }
 
 TEST(WireWriter, ComputesBodyLengthAndChecksumAndKeepsTheOrderGiven) {
