@@ -74,6 +74,13 @@ namespace {
 [[gnu::used]] bool (FieldReader::*const exported_next)(FieldView&) noexcept = &FieldReader::next;
 }  // namespace
 
+#ifdef _WIN32
+// A DLL exports no inline member by itself: its export table names next() as before.
+__asm__(
+    ".section .drectve\n\t.ascii \" "
+    "-export:\\\"_ZN4orvo3fix11FieldReader4nextERNS0_9FieldViewE\\\"\"\n\t.text");
+#endif
+
 }  // namespace detail
 
 }  // namespace orvo::fix
