@@ -155,6 +155,9 @@ class ORVO_API UniversalField : public IField {
   /// A list of another IFieldGroupList implementation is copied group by group through put.
   void setValue(const IFieldGroupList* list) override;
   void setValue(const char* text) override;
+  /// The same for a text of size bytes that need not end with a NUL (and holds none: a NUL
+  /// would cut it short when read), without measuring it. A null text changes nothing.
+  void setValueString(const char* text, std::size_t size);
   /// Null for a null or binary field; a number's text is the whole "%.60f" text for any double.
   const char* getValueString() const override;
   void setValueLong(long long value) override;

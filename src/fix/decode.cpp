@@ -8,6 +8,7 @@
 // field, list, entry and list end. Last the plan is carried out with the message's setters, or,
 // for a message of a shape the thread has kept, the kept message is given the values and copied
 // (see Shapes).
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -69,6 +70,24 @@ bool is_framing_tag(int tag) noexcept {
   return static_cast<unsigned>(tag) < 64 && (kFraming >> tag & 1) != 0;
 }
 
+// The usual tag at text[pos]: up to nine digits without a leading zero, then '=' before end.
+// The kPad bytes after end make room for the look at ten bytes; anything else is left to
+// scan_tag, which tells the fault.
+inline bool scan_usual_tag(const char* text, std::size_t& pos, std::size_t end, int& tag) noexcept {
+  const char* const p = text + pos;
+  unsigned value = static_cast<unsigned char>(*p) - static_cast<unsigned>('1');
+  if (value > 8 || pos + 10 > end + kPad) return false;
+  ++value;
+  const char* q = p + 1;
+  for (unsigned d; q != p + 9 && (d = static_cast<unsigned char>(*q) - '0') <= 9; ++q) {
+    value = value * 10 + d;
+  }
+  if (*q != '=' || q >= text + end) return false;
+  tag = static_cast<int>(value);
+  pos = static_cast<std::size_t>(q + 1 - text);
+  return true;
+}
+
 // Reads the fields of text[pos, end) into tokens. Returns the first malformed field's fault (the
 // fields before it are read), or none.
 Result tokenize(char* text, std::size_t pos, std::size_t end, const detail::DictionaryData& d,
@@ -83,11 +102,32 @@ Result tokenize(char* text, std::size_t pos, std::size_t end, const detail::Dict
     Token*& out;
     ~Done() { tokens.resize_uninitialized(static_cast<std::size_t>(out - tokens.begin())); }
   } done{tokens, out};
+  // Read once: the NULs written into text could be them too, for all the compiler knows.
+  const detail::DictionaryData::TagFacts* const facts = d.facts.data();
+  const std::size_t dense = d.facts.size();
   while (pos < end) {
     const std::size_t start = pos;
     int tag = 0;
-    if (const Error e = detail::scan_tag(bytes, pos, tag); e != Error::none) {
-      return Result{e, start, 0};
+    // The usual field first: a tag of the dense table that pairs with no data field and is no
+    // framing tag, then a value up to an SOH with no NUL in it.
+    if (scan_usual_tag(text, pos, end, tag) && static_cast<std::size_t>(tag) < dense &&
+        facts[tag].length_tag == 0 && !is_framing_tag(tag)) {
+      char* first = text + pos;
+      char* stop = const_cast<char*>(find_soh_or_nul(first));
+      if (*stop == detail::kSoh && stop != first && out != limit) {
+        text[pos - 1] = '\0';
+        *stop = '\0';
+        *out++ = Token{tag, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(pos),
+                       static_cast<std::uint32_t>(stop - first), false};
+        pos = static_cast<std::size_t>(stop + 1 - text);
+        continue;
+      }
+    }
+    pos = start;
+    if (!scan_usual_tag(text, pos, end, tag)) {
+      if (const Error e = detail::scan_tag(bytes, pos, tag); e != Error::none) {
+        return Result{e, start, 0};
+      }
     }
     text[pos - 1] = '\0';  // the name ends here
     Token t{tag, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(pos), 0, false};
@@ -383,6 +423,9 @@ class Shapes {
         continue;
       }
       shape.used = clock_;
+      // Straight into out's own fields where out holds a message of this shape.
+      std::size_t at = 0;
+      if (fill(out.getGroup(), shape.script, at, tokens, text)) return true;
       for (const Slot& slot : shape.slots) {
         const Token& t = tokens[slot.token];
         if (t.binary) {
@@ -438,6 +481,11 @@ class Shapes {
     for (const Step& s : plan) {
       if (kind_of(s) <= kBinary) shape.slots.push_back(Slot{fields[next++], s.token});
     }
+    shape.script.clear();
+    std::vector<Slot> by_field(shape.slots);
+    std::sort(by_field.begin(), by_field.end(),
+              [](const Slot& a, const Slot& b) { return a.field < b.field; });
+    script(shape.message.getGroup(), by_field, shape.script);
     shape.ready = true;
     out = shape.message;
   }
@@ -447,6 +495,90 @@ class Shapes {
     UniversalField* field;  // of the kept message
     std::uint32_t token;    // whose value it takes
   };
+  // The kept message as its groups hold it: each group's field count, then its fields in name
+  // order, a list's entries after it.
+  enum Part : std::uint32_t { kGroupPart, kTextPart, kBinaryPart, kListPart };
+  struct Entry {
+    const char* name;     // the kept message's field's, 8 bytes readable; null for a group
+    std::uint32_t part;   // what the entry is
+    std::uint32_t value;  // a field's token, or a group's fields or a list's entries
+  };
+  static constexpr std::size_t kViews = 16;  // views asked for at once
+
+  static void script(const UniversalFieldGroup& g, const std::vector<Slot>& by_field,
+                     std::vector<Entry>& out) {
+    out.push_back(Entry{nullptr, kGroupPart, g.UniversalFieldGroup::size()});
+    UniversalFieldView views[kViews];
+    for (std::size_t from = 0, n; (n = g.view(from, views, kViews)) != 0; from += n) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const UniversalFieldView& v = views[i];
+        if (v.list != nullptr) {
+          const auto entries = static_cast<std::size_t>(v.list->UniversalFieldGroupList::size());
+          out.push_back(Entry{v.name, kListPart, static_cast<std::uint32_t>(entries)});
+          for (std::size_t k = 0; k < entries; ++k) script(*v.list->groupAt(k), by_field, out);
+          continue;
+        }
+        const auto slot =
+            std::lower_bound(by_field.begin(), by_field.end(), v.field,
+                             [](const Slot& a, const UniversalField* f) { return a.field < f; });
+        out.push_back(
+            Entry{v.name, v.type == IField::TYPE_BINARY ? kBinaryPart : kTextPart, slot->token});
+      }
+    }
+  }
+
+  static bool same_name(const char* a, const char* b) noexcept {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    if (x != y) return false;
+    // Equal up to a NUL among the eight: the same names.
+    if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0) return true;
+    return std::strcmp(a + 8, b + 8) == 0;
+  }
+
+  // Sets the tokens' values on the fields of g, a group of out, from script[at] on, checking
+  // that g holds the fields the script names and its lists as many entries; the cursors then
+  // stand where a copy's do. False where g differs: what it holds then is for the caller to
+  // replace.
+  static bool fill(const UniversalFieldGroup& g, const std::vector<Entry>& script, std::size_t& at,
+                   const Tokens& tokens, const char* text) {
+    const std::size_t count = script[at++].value;
+    if (g.UniversalFieldGroup::size() != count) return false;
+    UniversalFieldView views[kViews];
+    for (std::size_t from = 0; from < count;) {
+      const std::size_t n = g.view(from, views, kViews);
+      if (n == 0) return false;
+      for (std::size_t i = 0; i < n; ++i) {
+        const UniversalFieldView& v = views[i];
+        const Entry& e = script[at++];
+        if (!same_name(v.name, e.name)) return false;
+        auto* field = const_cast<UniversalField*>(v.field);
+        if (e.part == kListPart) {
+          if (v.list == nullptr ||
+              static_cast<std::uint32_t>(v.list->UniversalFieldGroupList::size()) != e.value) {
+            return false;
+          }
+          for (std::size_t k = 0; k < e.value; ++k) {
+            if (!fill(*v.list->groupAt(k), script, at, tokens, text)) return false;
+          }
+          v.list->UniversalFieldGroupList::getFirst();
+          continue;
+        }
+        const Token& t = tokens[e.value];
+        if (e.part == kBinaryPart) {
+          field->UniversalField::setValueBinary(text + t.value, static_cast<int>(t.size));
+        } else {
+          field->UniversalField::setValueString(text + t.value, t.size);
+        }
+      }
+      from += n;
+    }
+    g.UniversalFieldGroup::getFirst();
+    return true;
+  }
+
   struct Shape {
     std::uint64_t dictionary = 0;         // the tables' id
     std::uint64_t hash = 0;               // hash_of the tokens
@@ -455,7 +587,8 @@ class Shapes {
     std::string values;                   // their values, one after the other
     UniversalMessage message;
     std::vector<Slot> slots;  // one a field, in the plan's order
-    std::uint64_t used = 0;   // when last used, for replacing the least used
+    std::vector<Entry> script;
+    std::uint64_t used = 0;  // when last used, for replacing the least used
     bool ready = false;
   };
   static constexpr std::size_t kShapes = 8;

@@ -452,13 +452,16 @@ TEST_F(Codec, MessagesDecodeAlikeWhateverTheThreadDecodedBefore) {
   for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(dump(kept[i]), made[i]);
 
   // One message decoded into again and again (a kept shape goes into its own fields), each
-  // case twice in a row, the user's changes in between: a text of another size, a number, a
-  // field more.
+  // case three times in a row, the user's changes in between: a text of another size, a field
+  // more, cursors at the end, an entry more or a field more in one, a list become a text.
   UniversalMessage reused;
+  std::size_t change = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    for (int twice = 0; twice < 2; ++twice) {
-      EXPECT_EQ(result(cases[i], reused), fresh[i]) << bars(cases[i].wire);
-      switch ((2 * i + static_cast<std::size_t>(twice)) % 4) {
+    for (int times = 0; times < 3; ++times) {
+      EXPECT_EQ(result(cases[i], reused), fresh[i]) << bars(cases[i].wire) << " " << change;
+      auto* parties = const_cast<UniversalFieldGroupList*>(
+          static_cast<const UniversalFieldGroupList*>(reused.getValueList("453")));
+      switch (change++ % 8) {
         case 0:
           reused.setValue("11", long_text.c_str());
           break;
@@ -467,6 +470,25 @@ TEST_F(Codec, MessagesDecodeAlikeWhateverTheThreadDecodedBefore) {
           break;
         case 2:
           reused.setValue("58", "one more");
+          break;
+        case 3:
+          while (reused.getNext() != nullptr) {
+          }
+          if (parties != nullptr) {
+            while (parties->getNext() != nullptr) {
+            }
+          }
+          break;
+        case 4:
+          if (parties != nullptr) parties->put(parties->getFirst());
+          break;
+        case 5:
+          if (parties != nullptr) {
+            const_cast<IFieldGroup*>(parties->getFirst())->setValue("447", "D");
+          }
+          break;
+        case 6:
+          reused.setValue("453", "a text now");
           break;
         default:
           break;

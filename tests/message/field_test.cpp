@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -286,6 +287,55 @@ TEST(UniversalField, SettersAcceptTheFieldsOwnPointers) {
     EXPECT_STREQ(outer.getName(), "448");
     EXPECT_STREQ(outer.getValueString(), text);
   }
+}
+
+// setValueString against setValue over every way a value is copied and every kind it replaces,
+// its source both outside the field and in the field's own buffer or block.
+TEST(UniversalField, TextOfAGivenSizeIsSetValuesText) {
+  UniversalFieldGroup inner;
+  inner.setValue("448", "ACC1");
+  UniversalFieldGroupList list;
+  list.put(&inner);
+  const std::string heap(100, 'H');
+  const std::vector<std::function<void(UniversalField&)>> befores = {
+      [](UniversalField&) {},
+      [](UniversalField& f) { f.setValueInt(7); },
+      [](UniversalField& f) {
+        f.setValueDouble(12345.5);
+        f.getValueString();  // a number text of its own block
+      },
+      [](UniversalField& f) { f.setValue("short"); },
+      [&heap](UniversalField& f) { f.setValue(heap.c_str()); },
+      [](UniversalField& f) { f.setValueBinary("ab\0c", 4); },
+      [&heap](UniversalField& f) { f.setValueBinary(heap.data(), 80); },
+      [&list](UniversalField& f) { f.setValue(&list); },
+  };
+  std::string source;
+  for (std::size_t i = 0; i < 70; ++i) source += static_cast<char>('a' + i % 26);
+  for (std::size_t before = 0; before < befores.size(); ++before) {
+    for (std::size_t size = 0; size < source.size(); ++size) {
+      SCOPED_TRACE(std::to_string(before) + " before, size " + std::to_string(size));
+      UniversalField expected("f");
+      befores[before](expected);
+      expected.setValue(source.substr(0, size).c_str());
+      UniversalField field("f");
+      befores[before](field);
+      field.setValueString(source.data(), size);  // no NUL after the size bytes
+      EXPECT_EQ(field.getDataType(), IField::TYPE_STRING);
+      EXPECT_STREQ(field.getValueString(), expected.getValueString());
+      EXPECT_EQ(field.toString(), expected.toString());
+      const UniversalField copy(field);
+      EXPECT_STREQ(copy.getValueString(), expected.getValueString());
+      // From its own text, shorter by one at each end.
+      if (size >= 2) {
+        field.setValueString(field.getValueString() + 1, size - 2);
+        EXPECT_EQ(field.getValueString(), source.substr(1, size - 2));
+      }
+    }
+  }
+  UniversalField untouched("f", "kept");
+  untouched.setValueString(nullptr, 3);
+  EXPECT_STREQ(untouched.getValueString(), "kept");
 }
 
 // A list of another IFieldGroupList implementation, holding the library's own groups.
