@@ -1,7 +1,8 @@
 // The FIX transport's store files: any bytes as a body file (after the first line, or as the
 // format before) are walked into whole records and damaged stretches that cover the file in
 // order, each record written again gives its very bytes, and a store of them either opens or is
-// refused, never both; a repaired one opens.
+// refused, never both; a repaired one opens. The same bytes as a sequence-number file either are
+// refused or give numbers in range that, written again, are those very bytes (in this format).
 #include <unistd.h>
 
 #include <orvo/orvo.h>
@@ -77,12 +78,28 @@ bool opens() {
   }
 }
 
+void numbers(std::string_view text) {
+  store_file::Numbers read;
+  std::string reason;
+  std::size_t offset = 0;
+  if (!store_file::parseNumbers(text, read, reason, offset)) {
+    if (reason.empty() || offset > text.size()) std::abort();
+    return;
+  }
+  if (read.nextOut == 0 || read.nextOut > store_file::kMaxSeqNum || read.nextIn == 0 ||
+      read.nextIn > store_file::kMaxSeqNum || read.unsentFrom > read.nextOut)
+    std::abort();
+  const std::string again = store_file::numbersText(read.nextOut, read.nextIn, read.unsentFrom);
+  if (text.size() == again.size() && text != again) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::filesystem::remove_all(directory());
   std::filesystem::create_directories(directory());
   const std::string_view input(reinterpret_cast<const char*>(data), size);
+  numbers(input);
   const bool legacy = size > 0 && data[0] >= '0' && data[0] <= '9';
   const std::string body =
       legacy ? std::string(input) : std::string(store_file::kBodyMagic) + std::string(input);

@@ -29,7 +29,7 @@ constexpr const char* kUsage =
     "usage: orvo-fix print [--dict FILE [--transport-dict FILE]] [--oneline|--names] [FILE...]\n"
     "       orvo-fix encode [FILE]\n"
     "       orvo-fix check [--dict FILE [--transport-dict FILE]] [--strict] [FILE...]\n"
-    "       orvo-fix store check|repair [--next-out N] [--next-in N] DIR\n"
+    "       orvo-fix store check|repair [--next-out N] [--next-in N] [--unsent-from N] DIR\n"
     "       orvo-fix --version | COMMAND --help\n"
     "Reads FIX messages (raw, back to back or one a line, or one a line with \"|\" for SOH,\n"
     "wherever they start in a line of a log) from the FILEs or standard input. print writes each\n"

@@ -21,7 +21,7 @@ using orvo::fix::transport::StoreRepair;
 
 constexpr const char* kStoreUsage =
     "usage: orvo-fix store check DIR\n"
-    "       orvo-fix store repair [--next-out N] [--next-in N] DIR\n";
+    "       orvo-fix store repair [--next-out N] [--next-in N] [--unsent-from N] DIR\n";
 
 int store_usage(std::ostream& err, const std::string& message) {
   err << "orvo-fix: " << message << '\n' << kStoreUsage;
@@ -50,6 +50,7 @@ void describe(const std::string& stem, const StoreInspection& found, std::ostrea
   }
   out << stem << ": whole: " << found.messages << (found.messages == 1 ? " message" : " messages")
       << ", next out " << found.numbers->nextOut << ", next in " << found.numbers->nextIn;
+  if (found.numbers->unsentFrom != 0) out << ", unsent from " << found.numbers->unsentFrom;
   if (found.legacy) out << " (the earlier format, converted when a session opens it)";
   out << '\n';
 }
@@ -75,11 +76,13 @@ int run_store(const std::vector<std::string>& args, std::ostream& out, std::ostr
   std::optional<std::string> directory;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (command == "repair" && (a == "--next-out" || a == "--next-in")) {
+    if (command == "repair" && (a == "--next-out" || a == "--next-in" || a == "--unsent-from")) {
       std::uint64_t value = 0;
       if (i + 1 == args.size() || !parse_seq(args[i + 1], value))
         return store_usage(err, a + " needs a sequence number");
-      (a == "--next-out" ? repair.nextOut : repair.nextIn) = value;
+      (a == "--next-out"  ? repair.nextOut
+       : a == "--next-in" ? repair.nextIn
+                          : repair.unsentFrom) = value;
       ++i;
     } else if (!a.empty() && a[0] == '-') {
       return store_usage(err, "unknown option '" + a + "' for store " + command.c_str());

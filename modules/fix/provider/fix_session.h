@@ -107,6 +107,8 @@ class FixSession final : public ITransportSession, private SessionPeer {
 
   // SessionPeer: called by the layer with mutex_ held; they only record.
   void transmit(std::string_view wire) override ORVO_REQUIRES(mutex_);
+  // The bytes wait in outBuffer_; every write tells the layer how many reached the socket.
+  bool queuesWrites() const override { return true; }
   void deliver(std::unique_ptr<UniversalMessage> message) override ORVO_REQUIRES(mutex_);
   void loggedOn() override ORVO_REQUIRES(mutex_);
   void disconnect(Failure failure, const std::string& reason) override ORVO_REQUIRES(mutex_);
@@ -138,7 +140,7 @@ class FixSession final : public ITransportSession, private SessionPeer {
   void startRead();
   void onRead(const std::error_code& error, std::size_t bytes, std::uint64_t generation);
   void writeOut();
-  void onWritten(const std::error_code& error, std::uint64_t generation);
+  void onWritten(const std::error_code& error, std::size_t bytes, std::uint64_t generation);
   void armTimer();
   void onTick();
   // After a call into the layer on the worker: acts on a disconnect it asked for, writes what it
@@ -243,6 +245,8 @@ class FixSession final : public ITransportSession, private SessionPeer {
   bool directWriting_ ORVO_GUARDED_BY(mutex_) = false;
   std::string directBuffer_ ORVO_GUARDED_BY(mutex_);
   bool writePosted_ ORVO_GUARDED_BY(mutex_) = false;
+  // The generation of a write that closeLink() cut short, until its handler says what it wrote.
+  std::uint64_t abandonedWrite_ ORVO_GUARDED_BY(mutex_) = 0;
   // Set by disconnect().
   std::optional<std::pair<Failure, std::string>> dropped_ ORVO_GUARDED_BY(mutex_);
   long sent_ ORVO_GUARDED_BY(mutex_) = 0;

@@ -111,6 +111,7 @@ void FixSession::startLogon() {
     if (wire_ != Wire::kUp || layer_ == nullptr) return;
     reportLocked(kit::kLoggingIn, ISessionStatus::MSGCODE_SENDINGREQUEST);
     layer_->setLogonTimeout(std::chrono::milliseconds(logonWaitLocked()));
+    abandonedWrite_ = 0;  // too late to count for the connection before
     layer_->connected(Clock::now(), pin_);
   }
   afterLayer();
@@ -269,6 +270,8 @@ void FixSession::closeLink() {
   kit::MutexLock lock(mutex_);
   lock.wait(done_, [this]() ORVO_REQUIRES(mutex_) { return !directWriting_; });
   if (!link_) return;
+  // The write in progress ends with operation_aborted and what it wrote, once the link is gone.
+  if (writing_) abandonedWrite_ = generation_;
   link_->close();
   link_.reset();
   ++generation_;

@@ -44,6 +44,7 @@ void FixSession::writeNow() {
   mutex_.lock();
   writing_ = false;
   directWriting_ = false;
+  layer_->written(written);  // the link stayed meanwhile (closeLink() waits for this write)
   if (written == directBuffer_.size()) {
     sent_ += messages;
   } else if (generation != generation_ || wire_ != Wire::kUp) {
@@ -79,8 +80,8 @@ void FixSession::writeOut() {
       const std::uint64_t generation = generation_;
       link_->asyncWrite(
           asio::buffer(writeBuffer_),
-          guarded([this, generation](const std::error_code& error, std::size_t /*bytes*/) {
-            onWritten(error, generation);
+          guarded([this, generation](const std::error_code& error, std::size_t bytes) {
+            onWritten(error, bytes, generation);
           }));
       return;
     }
@@ -89,10 +90,17 @@ void FixSession::writeOut() {
   closeLink();  // nothing is left to write before the link closes
 }
 
-void FixSession::onWritten(const std::error_code& error, std::uint64_t generation) {
+void FixSession::onWritten(const std::error_code& error, std::size_t bytes,
+                           std::uint64_t generation) {
   {
     const kit::MutexLock lock(mutex_);
-    if (generation != generation_ || !link_) return;  // closeLink() settled that write
+    if (generation != generation_ || !link_) {
+      // closeLink() settled that write; what it had written still counts as sent.
+      if (generation == abandonedWrite_) layer_->written(bytes);
+      abandonedWrite_ = 0;
+      return;
+    }
+    layer_->written(bytes);  // after an error, what went before it
     writing_ = false;
     sent_ += writingCount_;
     writingCount_ = 0;

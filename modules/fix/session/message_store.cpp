@@ -36,6 +36,7 @@ std::vector<MessageStore::Stored> MemoryStore::load(std::uint64_t first, std::ui
 void MemoryStore::reset() {
   nextSender_ = 1;
   nextTarget_ = 1;
+  unsentFrom_ = 0;
   messages_.clear();
   bytes_ = 0;
 }
@@ -88,6 +89,7 @@ void FileStore::open(const std::string& directory, const std::string& stem, bool
     bodySize_ = found.bodySize;
     nextSender_ = found.numbers->nextOut;
     nextTarget_ = found.numbers->nextIn;
+    unsentFrom_ = found.numbers->unsentFrom;
   }
 }
 
@@ -99,7 +101,7 @@ void FileStore::mark(std::uint64_t seq, std::uint64_t offset) {
 }
 
 void FileStore::writeNumbers() {
-  const std::string text = store_file::numbersText(nextSender_, nextTarget_);
+  const std::string text = store_file::numbersText(nextSender_, nextTarget_, unsentFrom_);
   if (!store_file::writeAt(numbersFile_.get(), text.data(), text.size(), 0)) {
     fail("cannot write the store file", numbersPath_);
   }
@@ -118,6 +120,12 @@ void FileStore::setNextTargetSeq(std::uint64_t seq) {
     throw new CommunicationException("the next incoming sequence number is out of range", -1);
   }
   nextTarget_ = seq;
+  writeNumbers();
+}
+
+void FileStore::setUnsentFrom(std::uint64_t seq) {
+  if (seq == unsentFrom_) return;
+  unsentFrom_ = seq;
   writeNumbers();
 }
 
@@ -180,6 +188,7 @@ void FileStore::reset() {
   ordered_ = true;
   nextSender_ = 1;
   nextTarget_ = 1;
+  unsentFrom_ = 0;
   writeNumbers();
 }
 

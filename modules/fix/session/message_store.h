@@ -7,11 +7,12 @@
 // longer has so).
 //
 // FileStore keeps them in two files under a directory, named after the session
-// (Settings::fileStem): <stem>.seqnums, the next sequence numbers to send and to receive,
-// rewritten in place, and <stem>.body, every stored message appended as a record that carries
-// its own checksum (store_file_format.h). Every change is written to the file (write(2)) before
-// the call returns, so that a crash of the process loses nothing; sync() flushes the files to the
-// disk (fdatasync), after which a crash of the machine loses nothing either.
+// (Settings::fileStem): <stem>.seqnums, the next sequence numbers to send and to receive and
+// the first message not yet written to a connection, rewritten in place, and <stem>.body, every
+// stored message appended as a record that carries its own checksum (store_file_format.h). Every
+// change is written to the file (write(2)) before the call returns, so that a crash of the process
+// loses nothing; sync() flushes the files to the disk (fdatasync), after which a crash of the
+// machine loses nothing either.
 //
 // Opening checks both files whole: a damaged store (any byte changed, a record cut short, a file
 // missing or empty beside the other, a number out of range or a message stored above the next
@@ -58,7 +59,14 @@ class MessageStore {
   virtual void save(std::uint64_t seq, std::string_view wire) = 0;
   // The stored messages with first <= seq <= last, in order.
   virtual std::vector<Stored> load(std::uint64_t first, std::uint64_t last) const = 0;
-  // Both numbers back to 1, every message dropped.
+  // The first stored message not known to have been written to a connection, 0 when there is
+  // none: what a reset on logon must send again as new. Kept with the numbers.
+  virtual std::uint64_t unsentFrom() const = 0;
+  virtual void setUnsentFrom(std::uint64_t seq) = 0;
+  // Whether the store keeps its last `messages` messages of `bytes` bytes in all, so that none of
+  // them is dropped before it is sent (the file store keeps every one).
+  virtual bool keeps(std::size_t messages, std::size_t bytes) const = 0;
+  // Both numbers back to 1, every message dropped, none unsent.
   virtual void reset() = 0;
   // Makes what was written durable. Throws CommunicationException* when the disk refuses.
   virtual void sync() = 0;
@@ -77,6 +85,11 @@ class MemoryStore : public MessageStore {
   std::uint64_t nextTargetSeq() const override { return nextTarget_; }
   void setNextSenderSeq(std::uint64_t seq) override { nextSender_ = seq; }
   void setNextTargetSeq(std::uint64_t seq) override { nextTarget_ = seq; }
+  std::uint64_t unsentFrom() const override { return unsentFrom_; }
+  void setUnsentFrom(std::uint64_t seq) override { unsentFrom_ = seq; }
+  bool keeps(std::size_t messages, std::size_t bytes) const override {
+    return messages <= windowMessages_ && bytes <= windowBytes_;
+  }
   // Keeps the message, dropping the oldest ones beyond the window.
   void save(std::uint64_t seq, std::string_view wire) override;
   std::vector<Stored> load(std::uint64_t first, std::uint64_t last) const override;
@@ -88,6 +101,7 @@ class MemoryStore : public MessageStore {
   std::size_t windowBytes_;
   std::uint64_t nextSender_ = 1;
   std::uint64_t nextTarget_ = 1;
+  std::uint64_t unsentFrom_ = 0;
   std::map<std::uint64_t, std::string> messages_;
   std::size_t bytes_ = 0;
 };
@@ -104,6 +118,9 @@ class FileStore : public MessageStore {
   // Throws CommunicationException* for a number out of range (0, or above 2^63-1).
   void setNextSenderSeq(std::uint64_t seq) override;
   void setNextTargetSeq(std::uint64_t seq) override;
+  std::uint64_t unsentFrom() const override { return unsentFrom_; }
+  void setUnsentFrom(std::uint64_t seq) override;
+  bool keeps(std::size_t /*messages*/, std::size_t /*bytes*/) const override { return true; }
   void save(std::uint64_t seq, std::string_view wire) override;
   // Throws CommunicationException* when the file cannot be read or was damaged meanwhile.
   std::vector<Stored> load(std::uint64_t first, std::uint64_t last) const override;
@@ -130,6 +147,7 @@ class FileStore : public MessageStore {
   std::uint64_t bodySize_ = 0;
   std::uint64_t nextSender_ = 1;
   std::uint64_t nextTarget_ = 1;
+  std::uint64_t unsentFrom_ = 0;
   std::vector<Mark> marks_;
   std::uint64_t records_ = 0;
   std::uint64_t lastSeq_ = 0;

@@ -66,7 +66,8 @@ SessionLayer::SessionLayer(const Settings& settings, WireCodec& codec, MessageSt
       log_(log),
       utc_(utc),
       heartbeatSeconds_(settings.heartbeatSeconds),
-      logonTimeout_(settings.logonTimeout) {}
+      logonTimeout_(settings.logonTimeout),
+      pendingFrom_(store.unsentFrom()) {}
 
 std::chrono::milliseconds SessionLayer::heartbeat() const {
   return std::chrono::milliseconds(1000L * heartbeatSeconds_);
@@ -82,12 +83,13 @@ void SessionLayer::connected(Clock::time_point now, const std::string& pin) {
   held_.clear();
   heldBytes_ = 0;
   refusal_.clear();
+  settleConnection();
   std::vector<MessageStore::Stored> unsent;
   if (settings_.resetOnLogon) {
-    // Numbers start again at 1, but what send() accepted without a connection was never seen by
-    // the server: it goes out again after the Logon, as new messages.
-    if (unsentFrom_ != 0) unsent = store_.load(unsentFrom_, store_.nextSenderSeq() - 1);
-    unsentFrom_ = 0;
+    // Numbers start again at 1, but what send() accepted and no connection took was never seen
+    // by the server: it goes out again after the Logon, as new messages.
+    if (pendingFrom_ != 0) unsent = store_.load(pendingFrom_, store_.nextSenderSeq() - 1);
+    clearPending();
     store_.reset();
   }
   UniversalMessage logon(nullptr, "A");
@@ -115,6 +117,52 @@ void SessionLayer::renumber(std::vector<MessageStore::Stored>& unsent, Clock::ti
       continue;
     }
     sendApplication(message, now);
+  }
+}
+
+void SessionLayer::settleConnection() {
+  if (!inFlight_.empty()) {
+    const std::uint64_t first = inFlight_.front().seq;
+    if (pendingFrom_ == 0 || first < pendingFrom_) pendingFrom_ = first;
+    pendingMessages_ += inFlight_.size();
+    pendingBytes_ += inFlightBytes_;
+    inFlight_.clear();
+    inFlightBytes_ = 0;
+  }
+  given_ = 0;
+  written_ = 0;
+}
+
+void SessionLayer::clearPending() {
+  pendingFrom_ = 0;
+  pendingMessages_ = 0;
+  pendingBytes_ = 0;
+}
+
+void SessionLayer::updateUnsentMark() {
+  // In flight, once the connection went, can lie below what waits after it.
+  std::uint64_t mark = pendingFrom_;
+  if (!inFlight_.empty() && (mark == 0 || inFlight_.front().seq < mark)) {
+    mark = inFlight_.front().seq;
+  }
+  store_.setUnsentFrom(mark);
+}
+
+void SessionLayer::written(std::size_t bytes) {
+  written_ += bytes;
+  bool moved = false;
+  while (!inFlight_.empty() && inFlight_.front().end <= written_) {
+    inFlightBytes_ -= inFlight_.front().bytes;
+    inFlight_.pop_front();
+    moved = true;
+  }
+  if (!moved) return;
+  try {
+    updateUnsentMark();
+  } catch (GenericException* e) {
+    // The next change writes the mark again; until then a restart sends some again.
+    peer_.problem(std::string("the store's unsent mark cannot be written: ") + e->getMessage());
+    delete e;
   }
 }
 
@@ -155,7 +203,15 @@ bool SessionLayer::encode(const UniversalMessage& message, std::string& wire) {
 void SessionLayer::transmit(std::string_view wire, Clock::time_point now) {
   if (log_ != nullptr) log_->sent(wire);
   lastSent_ = now;
+  if (peer_.queuesWrites()) given_ += wire.size();
   peer_.transmit(wire);
+}
+
+void SessionLayer::transmitNew(std::uint64_t seq, std::string_view wire, Clock::time_point now) {
+  transmit(wire, now);
+  if (!peer_.queuesWrites()) return;
+  inFlight_.push_back(InFlight{given_, seq, wire.size()});
+  inFlightBytes_ += wire.size();
 }
 
 void SessionLayer::sendAdmin(UniversalMessage& message, Clock::time_point now) {
@@ -174,13 +230,28 @@ std::uint64_t SessionLayer::sendApplication(UniversalMessage& message, Clock::ti
   if (!encoded) {
     throw new IllegalRequestException(("the message cannot be sent: " + describe(encoded)).c_str());
   }
-  store_.save(seq, scratch_);
-  store_.setNextSenderSeq(seq + 1);
-  if (state_ == State::kLoggedOn) {
-    transmit(scratch_, now);
-  } else if (unsentFrom_ == 0) {
-    unsentFrom_ = seq;
+  const std::size_t waiting = pendingMessages_ + inFlight_.size();
+  const std::size_t waitingBytes = pendingBytes_ + inFlightBytes_;
+  if (!store_.keeps(waiting + 1, waitingBytes + scratch_.size())) {
+    throw new CommunicationException(
+        ("the message is not sent: " + std::to_string(waiting) + " messages (" +
+         std::to_string(waitingBytes) +
+         " bytes) wait to reach the server, as many as the store in memory keeps; FIX_STORE_DIR "
+         "keeps every one")
+            .c_str(),
+        -1);
   }
+  store_.save(seq, scratch_);
+  if (state_ == State::kLoggedOn) {
+    transmitNew(seq, scratch_, now);
+  } else {
+    if (pendingFrom_ == 0) pendingFrom_ = seq;
+    ++pendingMessages_;
+    pendingBytes_ += scratch_.size();
+  }
+  // Marked before it is counted: a crash in between leaves the mark at the next number.
+  updateUnsentMark();
+  store_.setNextSenderSeq(seq + 1);
   return seq;
 }
 
@@ -511,7 +582,6 @@ void SessionLayer::process(std::unique_ptr<UniversalMessage>& message, std::uint
       lastSent_ = now;
       peer_.loggedOn();
       transmitStoredSince(logonSeq_ + 1, now);
-      unsentFrom_ = 0;
       break;
     default:
       break;
@@ -522,14 +592,22 @@ void SessionLayer::transmitStoredSince(std::uint64_t first, Clock::time_point no
   // What was sent while the Logon was on its way has numbers above it: it goes out as it is.
   if (first >= store_.nextSenderSeq()) return;
   for (const MessageStore::Stored& stored : store_.load(first, store_.nextSenderSeq() - 1)) {
-    transmit(stored.wire, now);
+    transmitNew(stored.seq, stored.wire, now);
   }
+  // Older ones wait for the server's resend request.
+  if (pendingFrom_ >= first) clearPending();
+  updateUnsentMark();
 }
 
 void SessionLayer::serveResend(std::uint64_t first, std::uint64_t last, Clock::time_point now) {
   const std::uint64_t sentLast = store_.nextSenderSeq() - 1;
   if (last == 0 || last > sentLast) last = sentLast;
   if (first > last) return;
+  // What waited for this resend goes out in it, as the server asked.
+  if (pendingFrom_ != 0 && first <= pendingFrom_ && last == sentLast) {
+    clearPending();
+    updateUnsentMark();
+  }
   std::uint64_t cursor = first;
   for (MessageStore::Stored& stored : store_.load(first, last)) {
     UniversalMessage message;

@@ -19,7 +19,11 @@
 // Application messages take their sequence number when sent and are stored before they go out,
 // also while there is no connection: they then reach the counterpart through its resend request
 // after the next logon. With a reset on logon they go out after the Logon instead, renumbered as
-// new messages: a reset never erases what was accepted and not yet sent.
+// new messages: a reset never erases what was accepted and not yet sent. That includes what the
+// peer queued and never wrote before the connection went (a peer that queues says so and
+// reports what it wrote, see written()), and survives a restart: the store keeps the mark of the
+// first message not yet written. A store that keeps only a window (MemoryStore) refuses a send
+// that would push a message not yet written out of it.
 //
 // Ownership: the layer keeps references to its settings, codec, store and peer (which outlive
 // it) and copies of what it holds back.
@@ -28,6 +32,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -80,6 +85,9 @@ class SessionPeer {
 
   // Bytes to write to the connection, in order.
   virtual void transmit(std::string_view wire) = 0;
+  // True when transmit() only queues the bytes, and the peer tells SessionLayer::written() how
+  // many of them reached the connection; false when each transmit() is as good as written.
+  virtual bool queuesWrites() const { return false; }
   // An application message (or the answer to a ping) for the client's listeners; the peer
   // takes it over.
   virtual void deliver(std::unique_ptr<UniversalMessage> message) = 0;
@@ -132,8 +140,14 @@ class SessionLayer {
 
   // Sends (or, without a connection, only stores) an application message; the header fields
   // 34, 49, 52 and 56 are the layer's. Returns its sequence number. Throws
-  // IllegalRequestException* when the codec cannot encode it.
+  // IllegalRequestException* when the codec cannot encode it, and CommunicationException* when
+  // the store cannot keep it, or would have to drop a message not yet written to keep it; the
+  // message is then neither stored nor numbered.
   std::uint64_t sendApplication(UniversalMessage& message, Clock::time_point now);
+  // The next `bytes` of what the peer was given to transmit on this connection reached it, in
+  // order (a peer whose queuesWrites() is true calls this as its writes end). What it never
+  // reports counts as not sent when the connection is gone.
+  void written(std::size_t bytes);
   // Sends a TestRequest with this identifier at once.
   void sendTestRequest(const std::string& id, Clock::time_point now);
   // Starts the Logout handshake (or disconnects at once when not logged on).
@@ -153,6 +167,13 @@ class SessionLayer {
   void stampHeader(UniversalMessage& message, std::uint64_t seq);
   bool encode(const UniversalMessage& message, std::string& wire);
   void transmit(std::string_view wire, Clock::time_point now);
+  // A new application message: transmitted, and kept account of until the peer wrote it.
+  void transmitNew(std::uint64_t seq, std::string_view wire, Clock::time_point now);
+  // What the last connection was given and never wrote waits for the next one.
+  void settleConnection();
+  // Keeps the store's unsent mark at the first message not yet written.
+  void updateUnsentMark();
+  void clearPending();
   void handle(std::unique_ptr<UniversalMessage>& message, std::uint64_t seq, std::size_t bytes,
               Clock::time_point now);
   // Repeats the ResendRequest of an open gap and ends the session when it stays open too long.
@@ -188,8 +209,22 @@ class SessionLayer {
   std::chrono::milliseconds logonTimeout_;
   State state_ = State::kDisconnected;
   std::uint64_t logonSeq_ = 0;
-  // The first application message stored while not logged on, 0 when every one went out.
-  std::uint64_t unsentFrom_ = 0;
+  // Application messages stored and not yet given to a connection (while not logged on, or left
+  // unwritten by the last one): the first, 0 when none, how many and their bytes.
+  std::uint64_t pendingFrom_ = 0;
+  std::size_t pendingMessages_ = 0;
+  std::size_t pendingBytes_ = 0;
+  // New application messages given to the peer on this connection and not yet reported written:
+  // where each ends in the bytes given, its number and size.
+  struct InFlight {
+    std::uint64_t end;
+    std::uint64_t seq;
+    std::size_t bytes;
+  };
+  std::deque<InFlight> inFlight_;
+  std::size_t inFlightBytes_ = 0;
+  std::uint64_t given_ = 0;    // bytes given to a peer that queues, on this connection
+  std::uint64_t written_ = 0;  // of them, those it wrote
   Clock::time_point stateSince_{};
   Clock::time_point lastSent_{};
   Clock::time_point lastReceived_{};

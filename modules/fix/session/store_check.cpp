@@ -234,7 +234,17 @@ std::vector<std::string> repairStore(const StorePaths& paths, const StoreRepair&
     flush();
     if (!store_file::syncFile(out.get())) failOn("cannot flush the store file to disk", newBody);
   }
-  writeWhole(paths.numbers + ".new", store_file::numbersText(numbers.nextOut, numbers.nextIn));
+  if (options.unsentFrom) numbers.unsentFrom = *options.unsentFrom;
+  if (!found.numbers && !options.unsentFrom) {
+    done.push_back("no message is marked unsent (the mark was in " + paths.numbers +
+                   "; --unsent-from N sets it)");
+  }
+  if (numbers.unsentFrom > numbers.nextOut) {
+    throw new CommunicationException("the first unsent number lies above the next outgoing one",
+                                     -1);
+  }
+  writeWhole(paths.numbers + ".new",
+             store_file::numbersText(numbers.nextOut, numbers.nextIn, numbers.unsentFrom));
   if (!found.whole() && found.bodyFound) {
     replace(paths.body, paths.body + ".damaged");
     done.push_back("the damaged body is kept as " + paths.body + ".damaged");
@@ -244,7 +254,9 @@ std::vector<std::string> repairStore(const StorePaths& paths, const StoreRepair&
   done.push_back(std::string(found.legacy ? "converted" : "rewritten") + ": " +
                  std::to_string(kept) + (kept == 1 ? " message" : " messages") +
                  " kept, next out " + std::to_string(numbers.nextOut) + ", next in " +
-                 std::to_string(numbers.nextIn));
+                 std::to_string(numbers.nextIn) +
+                 (numbers.unsentFrom != 0 ? ", unsent from " + std::to_string(numbers.unsentFrom)
+                                          : std::string()));
   return done;
 }
 

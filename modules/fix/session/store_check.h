@@ -62,6 +62,8 @@ struct StoreRepair {
   // readable one against); the next outgoing number defaults to one past the last stored.
   std::optional<std::uint64_t> nextOut;
   std::optional<std::uint64_t> nextIn;
+  // The first message stored and never sent (0: none); kept from the store when readable.
+  std::optional<std::uint64_t> unsentFrom;
 };
 
 // Rewrites the store from its whole records and returns what was done, one line each. Throws

@@ -19,8 +19,10 @@ namespace {
 
 constexpr std::size_t kNumberWidth = 20;
 constexpr std::size_t kCrcWidth = 8;
-// "<20> <20> <8>\n" and the format before: "<20> <20>\n".
-constexpr std::size_t kNumbersSize = 2 * kNumberWidth + kCrcWidth + 3;
+// "<20> <20> <20> <8>\n", and the forms before: "<20> <20> <8>\n" (no unsent mark) and
+// "<20> <20>\n" (no checksum either).
+constexpr std::size_t kNumbersSize = 3 * kNumberWidth + kCrcWidth + 4;
+constexpr std::size_t kMarklessNumbersSize = 2 * kNumberWidth + kCrcWidth + 3;
 constexpr std::size_t kLegacyNumbersSize = 2 * kNumberWidth + 2;
 // "<seq> <size> <crc>\n" at its longest.
 constexpr std::size_t kMaxHeader = 2 * kNumberWidth + kCrcWidth + 3;
@@ -93,8 +95,8 @@ void appendRecord(std::uint64_t seq, std::string_view wire, std::string& out) {
   out.push_back('\n');
 }
 
-std::string numbersText(std::uint64_t nextOut, std::uint64_t nextIn) {
-  std::string text = padded(nextOut) + ' ' + padded(nextIn) + ' ';
+std::string numbersText(std::uint64_t nextOut, std::uint64_t nextIn, std::uint64_t unsentFrom) {
+  std::string text = padded(nextOut) + ' ' + padded(nextIn) + ' ' + padded(unsentFrom) + ' ';
   appendCrc(crc32c(0, text), text);
   text.push_back('\n');
   return text;
@@ -108,17 +110,18 @@ bool parseNumbers(std::string_view text, Numbers& numbers, std::string& reason,
     return false;
   }
   const bool legacy = text.size() == kLegacyNumbersSize;
-  if (!legacy && text.size() != kNumbersSize) {
+  const bool marked = text.size() == kNumbersSize;
+  if (!legacy && !marked && text.size() != kMarklessNumbersSize) {
     reason = "the file is " + std::to_string(text.size()) + " bytes long, not " +
              std::to_string(kNumbersSize);
     return false;
   }
-  const std::size_t in = kNumberWidth + 1;
-  const std::size_t crcAt = 2 * kNumberWidth + 2;
+  const std::size_t count = marked ? 3 : 2;
+  const std::size_t crcAt = count * (kNumberWidth + 1);
+  bool form = text.back() == '\n';
+  for (std::size_t i = 1; i < count; ++i) form = form && text[i * (kNumberWidth + 1) - 1] == ' ';
   std::uint32_t crc = 0;
-  const bool form =
-      text[kNumberWidth] == ' ' && text.back() == '\n' &&
-      (legacy || (text[crcAt - 1] == ' ' && readCrc(text.substr(crcAt, kCrcWidth), crc)));
+  if (!legacy) form = form && text[crcAt - 1] == ' ' && readCrc(text.substr(crcAt, kCrcWidth), crc);
   if (!form) {
     reason = "the file is not in the store's form";
     return false;
@@ -127,19 +130,30 @@ bool parseNumbers(std::string_view text, Numbers& numbers, std::string& reason,
     reason = "the numbers do not match their checksum";
     return false;
   }
-  std::uint64_t out = 0;
-  std::uint64_t next = 0;
-  if (!readNumber(text.substr(0, kNumberWidth), true, out) || out == 0 || out > kMaxSeqNum) {
+  std::uint64_t values[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!readNumber(text.substr(i * (kNumberWidth + 1), kNumberWidth), true, values[i])) {
+      values[i] = UINT64_MAX;  // not a number: out of range below
+    }
+  }
+  if (values[0] == 0 || values[0] > kMaxSeqNum) {
     reason = "the next outgoing number is not one from 1 to 2^63-1";
     return false;
   }
-  if (!readNumber(text.substr(in, kNumberWidth), true, next) || next == 0 || next > kMaxSeqNum) {
-    offset = in;
+  if (values[1] == 0 || values[1] > kMaxSeqNum) {
+    offset = kNumberWidth + 1;
     reason = "the next incoming number is not one from 1 to 2^63-1";
     return false;
   }
-  numbers.nextOut = out;
-  numbers.nextIn = next;
+  // A message is marked unsent once stored and before it is counted: at most the next number.
+  if (values[2] > values[0]) {
+    offset = 2 * (kNumberWidth + 1);
+    reason = "the first unsent number lies above the next outgoing number";
+    return false;
+  }
+  numbers.nextOut = values[0];
+  numbers.nextIn = values[1];
+  numbers.unsentFrom = values[2];
   return true;
 }
 

@@ -3,11 +3,14 @@
 //
 //   <stem>.body     "orvo-fix-store 2\n", then every stored message as a record:
 //                   "<seq> <size> <crc>\n<size wire bytes>\n"
-//   <stem>.seqnums  "<next out> <next in> <crc>\n", both numbers 20 digits wide, rewritten in place
+//   <stem>.seqnums  "<next out> <next in> <unsent> <crc>\n", each number 20 digits wide,
+//                   rewritten in place; <unsent> is the first stored message not known to have
+//                   been written to a connection, 0 when there is none
 //
 // <crc> is eight hex digits of the CRC-32C of "<seq> <size> " and the wire bytes (of
-// "<next out> <next in> " for the numbers), so that any byte changed, lost or added is found.
-// The format before this one (no first line, no <crc>) is still read, to be converted.
+// "<next out> <next in> <unsent> " for the numbers), so that any byte changed, lost or added is
+// found. The numbers written without <unsent> are read as having none. The format before these
+// (no first line, no <crc>) is still read, to be converted.
 //
 // Threads: the functions are pure or work on the descriptor they are given; a RecordReader is
 // used by one thread at a time.
@@ -31,14 +34,16 @@ std::uint32_t crc32c(std::uint32_t crc, std::string_view bytes) noexcept;
 // The record of the message seq, header and bytes, appended to out.
 void appendRecord(std::uint64_t seq, std::string_view wire, std::string& out);
 // The whole text of the sequence-number file.
-std::string numbersText(std::uint64_t nextOut, std::uint64_t nextIn);
+std::string numbersText(std::uint64_t nextOut, std::uint64_t nextIn, std::uint64_t unsentFrom = 0);
 
 struct Numbers {
   std::uint64_t nextOut = 1;
   std::uint64_t nextIn = 1;
+  std::uint64_t unsentFrom = 0;  // 0: every stored message was written
 };
-// Reads the sequence-number file's text (this format or the one before). False with the reason
-// and the offset of the fault when it is damaged or a number is out of range.
+// Reads the sequence-number file's text (this format or those before). False with the reason
+// and the offset of the fault when it is damaged, a number is out of range or the unsent mark
+// lies above the next outgoing number.
 bool parseNumbers(std::string_view text, Numbers& numbers, std::string& reason,
                   std::size_t& offset);
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -65,6 +66,31 @@ TEST_F(FileStoreTest, NumbersAndMessagesSurviveReopening) {
   EXPECT_TRUE(again.load(1, 100).empty());
 }
 
+TEST_F(FileStoreTest, TheUnsentMarkSurvivesReopeningAndTheFormWithoutItHasNone) {
+  {
+    FileStore store(directory.string(), "S");
+    store.save(1, "one");
+    store.setUnsentFrom(1);
+    store.setNextSenderSeq(2);
+  }
+  {
+    FileStore store(directory.string(), "S");
+    EXPECT_EQ(store.unsentFrom(), 1u);
+    store.setUnsentFrom(0);
+  }
+  EXPECT_EQ(FileStore(directory.string(), "S").unsentFrom(), 0u);
+  // Written by the version before: two numbers and their checksum.
+  std::string before = "00000000000000000002 00000000000000000009 ";
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(store_file::crc32c(0, before)));
+  before += std::string(crc) + "\n";
+  std::ofstream(directory / "S.seqnums", std::ios::binary | std::ios::trunc) << before;
+  FileStore store(directory.string(), "S");
+  EXPECT_EQ(store.nextTargetSeq(), 9u);
+  EXPECT_EQ(store.unsentFrom(), 0u);
+  EXPECT_EQ(store.load(1, 1).size(), 1u);
+}
+
 // What opening a store throws, or "" when it opens.
 std::string openError(const std::filesystem::path& directory) {
   try {
@@ -103,6 +129,7 @@ void makeStore(const std::filesystem::path& directory) {
   store.save(2, "second\nwith a newline");
   store.setNextSenderSeq(3);
   store.save(3, "third");
+  store.setUnsentFrom(3);  // never written to a connection
   store.setNextSenderSeq(4);
   store.setNextTargetSeq(7);
 }
@@ -142,6 +169,7 @@ TEST_F(FileStoreTest, EachKindOfDamageIsRefusedAndRepairKeepsWhatIsWhole) {
     std::vector<std::uint64_t> kept;
     std::uint64_t nextOut;  // after the repair (next in stays 7)
     bool needsNextIn;       // the repair must be told the next incoming number
+    std::uint64_t unsent;   // the unsent mark after the repair (lost with the numbers)
   };
   const auto body = [](const std::filesystem::path& d) { return d / "S.body"; };
   const auto numbers = [](const std::filesystem::path& d) { return d / "S.seqnums"; };
@@ -161,21 +189,24 @@ TEST_F(FileStoreTest, EachKindOfDamageIsRefusedAndRepairKeepsWhatIsWhole) {
        "does not match its checksum",
        {1, 3},
        4,
-       false},
+       false,
+       3},
       {"a record's number flipped",
        flipIn("\n2"),
        "S.body",
        "does not match its checksum",
        {1, 3},
        4,
-       false},
+       false,
+       3},
       {"the newline ending a record flipped",
        flipIn("11=first\x01\n"),
        "S.body",
        "not ended where its size says",
        {2, 3},
        4,
-       false},
+       false,
+       3},
       {"the last record cut short (a torn write)",
        [&](const std::filesystem::path& d) {
          std::filesystem::resize_file(body(d), std::filesystem::file_size(body(d)) - 3);
@@ -184,42 +215,48 @@ TEST_F(FileStoreTest, EachKindOfDamageIsRefusedAndRepairKeepsWhatIsWhole) {
        "cut short",
        {1, 2},
        4,
-       false},
+       false,
+       3},
       {"the body deleted",
        [&](const std::filesystem::path& d) { std::filesystem::remove(body(d)); },
        "S.body",
        "missing beside",
        {},
        4,
-       false},
+       false,
+       3},
       {"the body emptied",
        [&](const std::filesystem::path& d) { writeAll(body(d), ""); },
        "S.body",
        "the file is empty",
        {},
        4,
-       false},
+       false,
+       3},
       {"the numbers deleted",
        [&](const std::filesystem::path& d) { std::filesystem::remove(numbers(d)); },
        "S.seqnums",
        "missing beside",
        {1, 2, 3},
        4,
-       true},
+       true,
+       0},
       {"the numbers emptied beside a full body",
        [&](const std::filesystem::path& d) { writeAll(numbers(d), ""); },
        "S.seqnums",
        "the file is empty",
        {1, 2, 3},
        4,
-       true},
+       true,
+       0},
       {"the numbers cut short",
        [&](const std::filesystem::path& d) { std::filesystem::resize_file(numbers(d), 30); },
        "S.seqnums",
        "30 bytes long",
        {1, 2, 3},
        4,
-       true},
+       true,
+       0},
       {"next out 2^64-1",
        [&](const std::filesystem::path& d) {
          writeAll(numbers(d), store_file::numbersText(UINT64_MAX, 7));
@@ -228,21 +265,34 @@ TEST_F(FileStoreTest, EachKindOfDamageIsRefusedAndRepairKeepsWhatIsWhole) {
        "outgoing number is not one from 1 to 2^63-1",
        {1, 2, 3},
        4,
-       true},
+       true,
+       0},
       {"next in 0",
        [&](const std::filesystem::path& d) { writeAll(numbers(d), store_file::numbersText(4, 0)); },
        "S.seqnums",
        "incoming number is not one from 1 to 2^63-1",
        {1, 2, 3},
        4,
-       true},
+       true,
+       0},
+      {"the unsent mark above the next outgoing number",
+       [&](const std::filesystem::path& d) {
+         writeAll(numbers(d), store_file::numbersText(4, 7, 5));
+       },
+       "S.seqnums",
+       "first unsent number lies above the next outgoing number",
+       {1, 2, 3},
+       4,
+       true,
+       0},
       {"next out below a stored message",
        [&](const std::filesystem::path& d) { writeAll(numbers(d), store_file::numbersText(2, 7)); },
        "S.body",
        "stored as 3 lies above the next outgoing number, 2",
        {1, 2, 3},
        4,
-       false},
+       false,
+       0},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(directory);
@@ -278,6 +328,7 @@ TEST_F(FileStoreTest, EachKindOfDamageIsRefusedAndRepairKeepsWhatIsWhole) {
     EXPECT_EQ(seqsOf(store.load(1, 10)), c.kept) << c.what;
     EXPECT_EQ(store.nextSenderSeq(), c.nextOut) << c.what;
     EXPECT_EQ(store.nextTargetSeq(), 7u) << c.what;
+    EXPECT_EQ(store.unsentFrom(), c.unsent) << c.what;
   }
 }
 

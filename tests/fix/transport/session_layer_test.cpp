@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
 #include "flat_codec.h"
 #include "session/session_layer.h"
 
@@ -29,6 +31,8 @@ class Recorder : public SessionPeer {
   explicit Recorder(WireCodec& codec) : codec_(codec) {}
 
   void transmit(std::string_view wire) override {
+    given += wire.size();
+    sizes.push_back(wire.size());
     UniversalMessage message;
     const orvo::fix::Result decoded = codec_.decode(wire, message);
     ASSERT_TRUE(decoded) << SessionLayer::describe(decoded);
@@ -37,6 +41,7 @@ class Recorder : public SessionPeer {
   void deliver(std::unique_ptr<UniversalMessage> message) override {
     delivered.push_back(*message);
   }
+  bool queuesWrites() const override { return queues; }
   void loggedOn() override { ++logons; }
   void disconnect(Failure failure, const std::string& reason) override {
     dropped.emplace(failure, reason);
@@ -56,6 +61,10 @@ class Recorder : public SessionPeer {
     return ids;
   }
 
+  // A peer that queues what it transmits (and reports its writes), and the bytes it was given.
+  bool queues = false;
+  std::size_t given = 0;
+  std::vector<std::size_t> sizes;  // of each transmit
   std::vector<UniversalMessage> sent;
   std::vector<UniversalMessage> delivered;
   int logons = 0;
@@ -435,6 +444,107 @@ TEST_F(SessionLayerTest, AResetOnLogonSendsWhatWasNotSentAsNewMessages) {
   layer().connected(now);
   receive("A", 1, "98=0|108=10|141=Y|");
   EXPECT_EQ(recorder.sentTypes(), "A");
+}
+
+// A peer that queues: what it had not written when the connection went (the cut falling inside
+// an order) goes out again after the reset as new; what it wrote does not.
+TEST_F(SessionLayerTest, AResetOnLogonSendsAgainWhatTheCutLeftUnwritten) {
+  settings.resetOnLogon = true;
+  recorder.queues = true;
+  logOn();
+  layer().written(recorder.given);  // the Logon
+  recorder.sizes.clear();
+  for (const char* id : {"O1", "O2", "O3"}) {
+    UniversalMessage message = order(id);
+    layer().sendApplication(message, now);  // 2, 3, 4
+  }
+  EXPECT_EQ(store.unsentFrom(), 2u);
+  layer().written(recorder.sizes[0] + recorder.sizes[1] / 2);  // O1 and half of O2
+  EXPECT_EQ(store.unsentFrom(), 3u);
+  layer().connectionLost();
+  recorder.sent.clear();
+
+  layer().connected(now);
+  receive("A", 1, "98=0|108=10|141=Y|");
+  ASSERT_EQ(recorder.sentTypes(), "A,D,D");
+  EXPECT_EQ(value(recorder.sent[1], "11"), "O2");
+  EXPECT_EQ(value(recorder.sent[1], "34"), "2");
+  EXPECT_EQ(value(recorder.sent[1], "43"), "");
+  EXPECT_EQ(value(recorder.sent[2], "11"), "O3");
+  layer().written(recorder.given);
+  EXPECT_EQ(store.unsentFrom(), 0u) << "all written";
+}
+
+// A crash of the process: the store's files are all that is left. What was stored and never
+// written, whether the connection was down or the peer had it queued, goes out after the reset.
+TEST_F(SessionLayerTest, AfterACrashAResetSendsWhatTheStoreMarksUnsent) {
+  const std::filesystem::path directory =
+      std::filesystem::temp_directory_path() / ("fix-layer-crash-" + std::to_string(getpid()));
+  std::filesystem::remove_all(directory);
+  settings.resetOnLogon = true;
+  {
+    FileStore files(directory.string(), "S");
+    recorder.queues = true;
+    SessionLayer before(settings, codec, files, recorder, nullptr, &fixedUtc);
+    before.connected(now);
+    before.received(server("A", 1, "98=0|108=10|141=Y|"), now);
+    UniversalMessage first = order("O1");
+    UniversalMessage second = order("O2");
+    before.sendApplication(first, now);
+    before.sendApplication(second, now);
+    before.written(recorder.given - recorder.sizes.back());  // O2 still queued
+    before.connectionLost();
+    UniversalMessage third = order("O3");
+    before.sendApplication(third, now);  // stored only
+  }                                      // no close, no flush: the process is gone
+  FileStore files(directory.string(), "S");
+  EXPECT_EQ(files.unsentFrom(), 3u);
+  Recorder after(codec);
+  SessionLayer restarted(settings, codec, files, after, nullptr, &fixedUtc);
+  restarted.connected(now);
+  restarted.received(server("A", 1, "98=0|108=10|141=Y|"), now);
+  ASSERT_EQ(after.sentTypes(), "A,D,D");
+  EXPECT_EQ(value(after.sent[1], "11"), "O2");
+  EXPECT_EQ(value(after.sent[1], "34"), "2");
+  EXPECT_EQ(value(after.sent[2], "11"), "O3");
+  EXPECT_EQ(value(after.sent[2], "34"), "3");
+  EXPECT_EQ(files.unsentFrom(), 0u);
+  std::filesystem::remove_all(directory);
+}
+
+// The memory store keeps a window: a send that would push a message not yet sent out of it is
+// refused before it is numbered, so that the resend after the outage has every one.
+TEST_F(SessionLayerTest, AnOutagePastTheMemoryWindowRefusesTheSendInsteadOfLosingIt) {
+  MemoryStore small(3, 1u << 20);
+  Recorder peer(codec);
+  SessionLayer layer(settings, codec, small, peer, nullptr, &fixedUtc);
+  layer.connected(now);
+  layer.received(server("A", 1, "98=0|108=10|"), now);
+  layer.connectionLost();
+  for (const char* id : {"O1", "O2", "O3"}) {
+    UniversalMessage message = order(id);
+    layer.sendApplication(message, now);  // 2, 3, 4
+  }
+  UniversalMessage fourth = order("O4");
+  try {
+    layer.sendApplication(fourth, now);
+    ADD_FAILURE() << "a fourth message was taken";
+  } catch (GenericException* e) {
+    EXPECT_NE(dynamic_cast<CommunicationException*>(e), nullptr);
+    EXPECT_NE(std::string(e->getMessage()).find("3 messages"), std::string::npos)
+        << e->getMessage();
+    delete e;
+  }
+  EXPECT_EQ(small.nextSenderSeq(), 5u) << "the refused one took no number";
+
+  peer.sent.clear();
+  layer.connected(now);  // Logon 5
+  layer.received(server("A", 2, "98=0|108=10|"), now);
+  layer.received(server("2", 3, "7=2|16=0|"), now);
+  EXPECT_EQ(peer.sentTypes(), "A,D,D,D,4");
+  EXPECT_EQ(peer.deliveredIds(), "");
+  UniversalMessage again = order("O4");
+  EXPECT_EQ(layer.sendApplication(again, now), 6u) << "taken once the others went out";
 }
 
 TEST_F(SessionLayerTest, SequenceResetMovesTheExpectedNumberForwardOnly) {
