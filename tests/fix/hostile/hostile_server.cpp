@@ -162,6 +162,10 @@ void HostileConnection::pause(std::chrono::milliseconds duration) {
   }
 }
 
+void HostileConnection::shutdownWrite() {
+  if (socket_ >= 0) ::shutdown(socket_, SHUT_WR);
+}
+
 bool HostileConnection::waitForClose(std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   for (;;) {

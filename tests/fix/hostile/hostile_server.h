@@ -76,6 +76,9 @@ class HostileConnection {
   bool sendRaw(std::string_view bytes, std::size_t perWrite = 0);
   // Says nothing for a while, reading (and keeping) what the client sends.
   void pause(std::chrono::milliseconds duration);
+  // Ends the server's side of the stream (the client reads its end) and goes on reading: what
+  // the client wrote before it closes still arrives.
+  void shutdownWrite();
   // Waits for the client to close the connection; false after timeout.
   bool waitForClose(std::chrono::milliseconds timeout = std::chrono::seconds(5));
   void close();

@@ -7,6 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -268,6 +271,82 @@ TEST_F(HostileServerTest, AFloodAboveAGapThatIsNeverFilledEndsTheSessionWithinIt
   EXPECT_EQ(recorder.count("8"), 0u) << "nothing above the gap is delivered";
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(server.connections(), 1) << "a gap the server will not fill is not retried";
+}
+
+// With a reset on logon, a server that stops reading backs the client's orders up into its own
+// queue; it then ends the connection and takes, to the end, what the client had written. The
+// orders the client never wrote go out after the reset, as new: each is taken once.
+TEST_F(HostileServerTest, AResetOnLogonSendsAgainWhatACutLeftInTheClientsQueue) {
+  std::atomic<bool> backedUp{false};
+  std::atomic<int> connection{0};
+  std::mutex mutex;
+  std::map<std::string, int> taken;  // ClOrdID: times taken
+  std::atomic<int> orders{-1};       // all sent, once known
+  const auto take = [&](const HostileConnection& c) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    for (const ClientMessage& m : c.received()) {
+      if (m.type() == "D") ++taken[m.get(11)];
+    }
+  };
+  const auto count = [&] {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<int>(taken.size());
+  };
+  HostileServer server([&](HostileConnection& c) {
+    const int n = ++connection;
+    if (!c.expect("A")) return;
+    c.send("A", "98=0|108=30|141=Y|");
+    if (n == 1) {
+      // Nothing read meanwhile: the socket's buffers fill and the client queues the rest.
+      for (const auto until = Clock::now() + 30s; !backedUp.load() && Clock::now() < until;)
+        std::this_thread::sleep_for(5ms);
+      c.shutdownWrite();
+      c.waitForClose(10s);
+      take(c);
+      return;
+    }
+    int seen = 0;
+    for (const auto until = Clock::now() + 20s; Clock::now() < until;) {
+      const int all = orders.load();
+      if (all >= 0 && count() + seen >= all) break;
+      const std::optional<ClientMessage> m = c.next(200ms);
+      if (m && m->type() == "D") ++seen;
+    }
+    take(c);
+    c.close();
+  });
+  ConParams p = params(server);
+  p.setOptionalParameter("FIX_RESET_ON_LOGON", "Y");
+  p.setOptionalParameter("FIX_RECONNECT", "Y");
+  p.setOptionalParameter("FIX_RECONNECT_MIN_MS", "50");
+  SessionPtr session = open(p);
+  session->logon(nullptr);
+  int sent = 0;
+  while (sent < 200000 && session->getQueueSize() < 500) {
+    session->send(newOrder("N" + std::to_string(++sent)));
+  }
+  ASSERT_GE(session->getQueueSize(), 500) << "the socket took " << sent << " orders";
+  backedUp.store(true);
+  orders.store(sent);
+  for (const auto until = Clock::now() + 30s; connection.load() < 2 || count() < sent;) {
+    if (Clock::now() >= until) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  session->close();
+  std::this_thread::sleep_for(50ms);  // the second script records what it read
+  const std::lock_guard<std::mutex> lock(mutex);
+  int missing = 0;
+  int twice = 0;
+  for (int i = 1; i <= sent; ++i) {
+    const auto it = taken.find("N" + std::to_string(i));
+    if (it == taken.end())
+      ++missing;
+    else if (it->second > 1)
+      ++twice;
+  }
+  EXPECT_EQ(missing, 0) << "of " << sent << " orders";
+  EXPECT_EQ(twice, 0) << "of " << sent << " orders";
+  EXPECT_EQ(connection.load(), 2);
 }
 
 }  // namespace
