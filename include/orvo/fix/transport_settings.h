@@ -68,6 +68,10 @@ inline constexpr const char kResendRetry[] = "FIX_RESEND_RETRY_MS";
 /// Milliseconds a gap in the server's numbers may stay unfilled, without progress, before the
 /// session is closed (30000).
 inline constexpr const char kGapTimeout[] = "FIX_GAP_TIMEOUT_MS";
+/// Y: a gap still unfilled after kGapTimeout resets both sides' sequence numbers (a Logon with
+/// ResetSeqNumFlag on the same connection; what came above the gap is delivered first) and the
+/// session goes on; N (the default) closes the session.
+inline constexpr const char kGapReset[] = "FIX_GAP_RESET";
 /// Most messages held above a gap until it is filled (10000); past it the session is closed.
 inline constexpr const char kGapMaxMessages[] = "FIX_GAP_MAX_MESSAGES";
 /// Most bytes of messages, as they came, held above a gap (16777216); past it the session is

@@ -75,36 +75,57 @@ std::chrono::milliseconds SessionLayer::heartbeat() const {
 
 void SessionLayer::connected(Clock::time_point now, const std::string& pin) {
   framer_.reset();
-  state_ = State::kLogonSent;
-  stateSince_ = now;
   lastReceived_ = now;
   testRequestPending_ = false;
   resendFrom_ = 0;
   held_.clear();
   heldBytes_ = 0;
   refusal_.clear();
+  pin_ = pin;
+  resettingInSession_ = false;
   settleConnection();
+  sendLogon(settings_.resetOnLogon || resetPending_, now);
+}
+
+void SessionLayer::sendLogon(bool reset, Clock::time_point now) {
+  state_ = State::kLogonSent;
+  stateSince_ = now;
   std::vector<MessageStore::Stored> unsent;
-  if (settings_.resetOnLogon) {
+  if (reset) {
     // Numbers start again at 1, but what send() accepted and no connection took was never seen
     // by the server: it goes out again after the Logon, as new messages.
     if (pendingFrom_ != 0) unsent = store_.load(pendingFrom_, store_.nextSenderSeq() - 1);
     clearPending();
     store_.reset();
+    resetPending_ = true;  // until the server answers: a new connection resets too
   }
   UniversalMessage logon(nullptr, "A");
   logon.setValue("98", "0");
   logon.setValueInt("108", heartbeatSeconds_);
-  if (settings_.resetOnLogon) logon.setValue("141", "Y");
+  if (reset) logon.setValue("141", "Y");
   if (!settings_.username.empty()) logon.setValue("553", settings_.username.c_str());
   if (!settings_.password.empty()) logon.setValue("554", settings_.password.c_str());
-  if (!pin.empty()) logon.setValueBinary("96", pin.data(), static_cast<int>(pin.size()));
+  if (!pin_.empty()) logon.setValueBinary("96", pin_.data(), static_cast<int>(pin_.size()));
   if (!settings_.defaultApplVerId.empty()) {
     logon.setValue("1137", settings_.defaultApplVerId.c_str());
   }
   logonSeq_ = store_.nextSenderSeq();
   sendAdmin(logon, now);
   renumber(unsent, now);
+}
+
+void SessionLayer::resetForGap(const std::string& reason, Clock::time_point now) {
+  peer_.problem(reason + "; both sides' sequence numbers start again at 1");
+  // What came above the gap was sent by the server: it is delivered, in order, before the reset.
+  releaseHeldBelow(UINT64_MAX, now);
+  if (state_ != State::kLoggedOn) return;
+  resendFrom_ = 0;
+  // Queued for this connection already: they reach it before the Logon.
+  inFlight_.clear();
+  inFlightBytes_ = 0;
+  testRequestPending_ = false;
+  sendLogon(true, now);
+  resettingInSession_ = true;
 }
 
 void SessionLayer::renumber(std::vector<MessageStore::Stored>& unsent, Clock::time_point now) {
@@ -348,6 +369,11 @@ void SessionLayer::receivedFrame(std::string_view wire, Clock::time_point now) {
     return;
   }
 
+  if (state_ == State::kLogonSent && resettingInSession_ && !is(type, "A") && !is(type, "5")) {
+    // Sent before the server read our reset: what it says still counts, its number no longer.
+    if (!isAdmin(type)) peer_.deliver(std::move(message));
+    return;
+  }
   if (state_ == State::kLogonSent) {
     if (is(type, "5")) {
       refusal_ = text(*message, "58");
@@ -469,12 +495,15 @@ bool SessionLayer::tickGap(Clock::time_point now) {
     gapSince_ = now;
   }
   if (now - gapSince_ >= settings_.gapTimeout) {
-    endSession(Failure::kUnrecoverable,
-               "the server's message " + std::to_string(expected) +
-                   " is missing and was not resent within " +
-                   std::to_string(settings_.gapTimeout.count()) + " ms (" +
-                   std::to_string(resendRequests_) + " resend requests)",
-               now);
+    const std::string reason = "the server's message " + std::to_string(expected) +
+                               " is missing and was not resent within " +
+                               std::to_string(settings_.gapTimeout.count()) + " ms (" +
+                               std::to_string(resendRequests_) + " resend requests)";
+    if (settings_.gapReset) {
+      resetForGap(reason, now);
+    } else {
+      endSession(Failure::kUnrecoverable, reason, now);
+    }
     return false;
   }
   if (now - resendSent_ >= settings_.resendRetry) {
@@ -580,6 +609,8 @@ void SessionLayer::process(std::unique_ptr<UniversalMessage>& message, std::uint
       state_ = State::kLoggedOn;
       stateSince_ = now;
       lastSent_ = now;
+      resetPending_ = false;
+      resettingInSession_ = false;
       peer_.loggedOn();
       transmitStoredSince(logonSeq_ + 1, now);
       break;

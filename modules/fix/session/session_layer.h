@@ -10,9 +10,9 @@
 //   of an interval plus a fifth, and the connection dropped when that goes unanswered as long;
 // - MsgSeqNum 34 checked on every message: a gap asks for ResendRequest 2 and holds what follows
 //   until the gap is filled, repeated while it stays open, and the session ends when it stays
-//   open too long or too much is held above it; a number too low without PossDupFlag 43 ends the
-//   session with a Logout that says why; a possible duplicate already seen is dropped, never
-//   delivered twice;
+//   open too long (or, by setting, both sides start again at 1) or too much is held above it; a
+//   number too low without PossDupFlag 43 ends the session with a Logout that says why; a possible
+//   duplicate already seen is dropped, never delivered twice;
 // - ResendRequest served from the store: application messages again with PossDupFlag 43 and
 //   OrigSendingTime 122, runs of administrative or unstored ones as SequenceReset-GapFill 4;
 // - SequenceReset-Reset; session-level Reject 3 for a malformed message.
@@ -162,6 +162,11 @@ class SessionLayer {
 
  private:
   void receivedFrame(std::string_view wire, Clock::time_point now);
+  // The Logon, with ResetSeqNumFlag and the store emptied (what was not sent kept) when reset.
+  void sendLogon(bool reset, Clock::time_point now);
+  // A gap the server left open past its timeout, with FIX_GAP_RESET: what is held is delivered
+  // and both sides start again at 1 through a Logon with ResetSeqNumFlag, on this connection.
+  void resetForGap(const std::string& reason, Clock::time_point now);
   void garbled(const std::string& reason);
   void sendAdmin(UniversalMessage& message, Clock::time_point now);
   void stampHeader(UniversalMessage& message, std::uint64_t seq);
@@ -209,6 +214,9 @@ class SessionLayer {
   std::chrono::milliseconds logonTimeout_;
   State state_ = State::kDisconnected;
   std::uint64_t logonSeq_ = 0;
+  std::string pin_;                  // RawData 96 of every Logon of this connection
+  bool resetPending_ = false;        // a reset Logon went out and was not answered yet
+  bool resettingInSession_ = false;  // that Logon went out on a connection logged on already
   // Application messages stored and not yet given to a connection (while not logged on, or left
   // unwritten by the last one): the first, 0 when none, how many and their bytes.
   std::uint64_t pendingFrom_ = 0;

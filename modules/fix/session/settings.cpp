@@ -201,6 +201,7 @@ Settings readSettings(const ConParams& params) {
   settings.reconnectAttempts = static_cast<int>(optional.number(kReconnectAttempts, 0, 0, 1000000));
   settings.resendRetry = std::chrono::milliseconds(optional.number(kResendRetry, 5000, 1, 600000));
   settings.gapTimeout = std::chrono::milliseconds(optional.number(kGapTimeout, 30000, 1, 3600000));
+  settings.gapReset = optional.flag(kGapReset, false);
   settings.gapMaxMessages =
       static_cast<std::size_t>(optional.number(kGapMaxMessages, 10000, 1, 10000000));
   settings.gapMaxBytes =

@@ -59,6 +59,8 @@ struct Settings {
   std::chrono::milliseconds gapTimeout{30000};
   std::size_t gapMaxMessages = 10000;
   std::size_t gapMaxBytes = 16 * 1024 * 1024;
+  // A gap still unfilled after gapTimeout resets both sides' numbers instead of closing.
+  bool gapReset = false;
   // The provider's I/O threads, which every session shares; the first session's value counts.
   int ioThreads = 1;
 

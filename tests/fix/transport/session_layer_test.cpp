@@ -312,6 +312,44 @@ TEST_F(SessionLayerTest, AGapIsAskedForAgainAndEndsTheSessionWhenItStaysOpen) {
   EXPECT_EQ(layer().state(), SessionLayer::State::kDisconnected);
 }
 
+// With FIX_GAP_RESET, the gap's timeout resets both sides on the same connection: what came
+// above the gap is delivered, what the server sent before it read the reset too, and what the
+// client sends meanwhile goes out after the answer with the new numbers.
+TEST_F(SessionLayerTest, AGapLeftOpenPastItsTimeoutResetsTheNumbersBySetting) {
+  settings.heartbeatSeconds = 0;
+  settings.gapTimeout = 30s;
+  settings.gapReset = true;
+  logOn();
+  UniversalMessage sent = order("O1");
+  layer().sendApplication(sent, now);  // 2
+  receive("8", 4, "11=F4|");           // 2 and 3 missing
+  recorder.sent.clear();
+  layer().tick(now + 30s);
+  EXPECT_FALSE(recorder.dropped);
+  ASSERT_EQ(recorder.sentTypes(), "A");
+  EXPECT_EQ(value(recorder.sent[0], "34"), "1");
+  EXPECT_EQ(value(recorder.sent[0], "141"), "Y");
+  EXPECT_EQ(recorder.deliveredIds(), "F4");
+  ASSERT_FALSE(recorder.problems.empty());
+  EXPECT_NE(recorder.problems.back().find("message 2 is missing"), std::string::npos)
+      << recorder.problems.back();
+  EXPECT_NE(recorder.problems.back().find("start again at 1"), std::string::npos);
+
+  UniversalMessage during = order("O2");
+  layer().sendApplication(during, now);
+  receive("8", 5, "11=F5|");  // on its way before the server read the reset
+  EXPECT_EQ(recorder.sentTypes(), "A") << "no resend asked for the old numbers";
+  receive("A", 1, "98=0|108=0|141=Y|");
+  EXPECT_EQ(recorder.logons, 2);
+  ASSERT_EQ(recorder.sentTypes(), "A,D");
+  EXPECT_EQ(value(recorder.sent[1], "11"), "O2");
+  EXPECT_EQ(value(recorder.sent[1], "34"), "2");
+  receive("8", 2, "11=F6|");
+  EXPECT_EQ(recorder.deliveredIds(), "F4,F5,F6");
+  EXPECT_EQ(store.nextTargetSeq(), 3u);
+  EXPECT_TRUE(layer().loggedOn());
+}
+
 TEST_F(SessionLayerTest, WhatIsHeldAboveAGapIsBoundedByCountAndBytes) {
   const std::size_t frameSize = server("8", 3, "11=O3|").size();
   struct Case {

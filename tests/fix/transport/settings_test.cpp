@@ -46,6 +46,7 @@ TEST(FixSettings, DefaultsAndGivenValues) {
   EXPECT_EQ(settings.gapTimeout, std::chrono::milliseconds(30000));
   EXPECT_EQ(settings.gapMaxMessages, 10000u);
   EXPECT_EQ(settings.gapMaxBytes, 16u * 1024 * 1024);
+  EXPECT_FALSE(settings.gapReset);
 
   params.setUrl("fix:host", false, nullptr);
   params.setOptionalParameter(kSenderCompId, "A/B");
@@ -56,7 +57,9 @@ TEST(FixSettings, DefaultsAndGivenValues) {
   params.setOptionalParameter(kReconnect, "Y");
   params.setOptionalParameter(kIoThreads, "4");
   params.setOptionalParameter(kGapMaxMessages, "50");
+  params.setOptionalParameter(kGapReset, "Y");
   settings = readSettings(params);
+  EXPECT_TRUE(settings.gapReset);
   EXPECT_EQ(settings.gapMaxMessages, 50u);
   EXPECT_EQ(settings.ioThreads, 4);
   EXPECT_EQ(settings.defaultApplVerId, "9");
@@ -85,6 +88,7 @@ TEST(FixSettings, BadSettingsAreRefusedByName) {
       {kGapTimeout, "never", kGapTimeout},
       {kGapMaxMessages, "0", kGapMaxMessages},
       {kGapMaxBytes, "100", kGapMaxBytes},
+      {kGapReset, "reset", kGapReset},
       {kSenderCompId,
        "A\x01"
        "B",
