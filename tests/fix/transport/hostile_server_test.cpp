@@ -277,35 +277,39 @@ TEST_F(HostileServerTest, AFloodAboveAGapThatIsNeverFilledEndsTheSessionWithinIt
 // connection: the fill above the gap is delivered, and trading goes on at 1.
 TEST_F(HostileServerTest, AGapNeverFilledResetsTheNumbersBySetting) {
   std::vector<ClientMessage> seen;
-  HostileServer server([&seen](HostileConnection& c) {
-    if (!c.expect("A")) return;
-    c.send("A", kLogonAnswer);
-    c.send("8", fill("F1"), 3);  // 2 never comes; the ResendRequests go unanswered
-    const std::optional<ClientMessage> reset = c.expect("A", 5s);
-    if (!reset || reset->get(141) != "Y" || reset->get(34) != "1") return;
-    c.nextSeq = 1;
-    c.send("A", "98=0|108=30|141=Y|");
-    c.send("8", fill("F2"));
-    if (const std::optional<ClientMessage> order = c.expect("D", 5s)) {
-      c.send("8", fill(order->get(11)));
-    }
-    if (c.expect("5", 10s)) c.send("5");
-    c.waitForClose(5s);
-    seen = c.received();
-  });
-  ConParams p = params(server);
-  p.setOptionalParameter("FIX_GAP_TIMEOUT_MS", "300");
-  p.setOptionalParameter("FIX_RESEND_RETRY_MS", "100");
-  p.setOptionalParameter("FIX_GAP_RESET", "Y");
-  SessionPtr session = open(p);
-  session->logon(nullptr);
-  ASSERT_TRUE(fills(2, 5s)) << "F1 above the gap and F2 after the reset";
-  EXPECT_TRUE(anyStatus(15, "message 2 is missing"));
-  EXPECT_TRUE(session->isLoggedOn());
-  session->send(newOrder("N1"));
-  EXPECT_TRUE(fills(3, 5s)) << "the order after the reset is filled";
-  session->logoff();
-  session->close();
+  int connections = 0;
+  {
+    HostileServer server([&seen](HostileConnection& c) {
+      if (!c.expect("A")) return;
+      c.send("A", kLogonAnswer);
+      c.send("8", fill("F1"), 3);  // 2 never comes; the ResendRequests go unanswered
+      const std::optional<ClientMessage> reset = c.expect("A", 5s);
+      if (!reset || reset->get(141) != "Y" || reset->get(34) != "1") return;
+      c.nextSeq = 1;
+      c.send("A", "98=0|108=30|141=Y|");
+      c.send("8", fill("F2"));
+      if (const std::optional<ClientMessage> order = c.expect("D", 5s)) {
+        c.send("8", fill(order->get(11)));
+      }
+      if (c.expect("5", 10s)) c.send("5");
+      c.waitForClose(5s);
+      seen = c.received();
+    });
+    ConParams p = params(server);
+    p.setOptionalParameter("FIX_GAP_TIMEOUT_MS", "300");
+    p.setOptionalParameter("FIX_RESEND_RETRY_MS", "100");
+    p.setOptionalParameter("FIX_GAP_RESET", "Y");
+    SessionPtr session = open(p);
+    session->logon(nullptr);
+    ASSERT_TRUE(fills(2, 5s)) << "F1 above the gap and F2 after the reset";
+    EXPECT_TRUE(anyStatus(15, "message 2 is missing"));
+    EXPECT_TRUE(session->isLoggedOn());
+    session->send(newOrder("N1"));
+    EXPECT_TRUE(fills(3, 5s)) << "the order after the reset is filled";
+    session->logoff();
+    session->close();
+    connections = server.connections();
+  }  // the script has ended
   // After the reset Logon 1: the trading-session request the logon makes, then the order.
   const auto order = std::find_if(seen.begin(), seen.end(),
                                   [](const ClientMessage& m) { return m.type() == "D"; });
@@ -315,7 +319,7 @@ TEST_F(HostileServerTest, AGapNeverFilledResetsTheNumbersBySetting) {
                           [](const ClientMessage& m) { return m.type() == "2"; }),
             2)
       << "the ResendRequest was repeated before the reset";
-  EXPECT_EQ(server.connections(), 1);
+  EXPECT_EQ(connections, 1);
   const std::vector<int> codes = recorder.codes();
   EXPECT_EQ(std::count(codes.begin(), codes.end(), -1), 1) << "closed once, by the client";
 }
