@@ -14,15 +14,15 @@
 #include "asio/write.hpp"
 #include "link.h"
 #include "quick_ack.h"
+#include "reading_socket.h"
 
 namespace orvo::fix::link::detail {
 
 /// Owns the socket. Pending operations keep the socket alive, so the link may go first.
 ///
 /// Only a route through a proxy asks for immediate acknowledgements (see quick_ack.h): a FIX
-/// server turns Nagle's algorithm off and needs none. A read tries the socket before it waits
-/// (Asio's edge-triggered poll needs that try, or a re-arm of the same cost, to see data that is
-/// there already).
+/// server turns Nagle's algorithm off and needs none. Reads go through ReadingSocket, which waits
+/// without trying the socket first after a read that emptied it.
 class TcpLink final : public Link {
  public:
   TcpLink(asio::ip::tcp::socket socket, LinkInfo info)
@@ -32,11 +32,15 @@ class TcpLink final : public Link {
   ~TcpLink() override { close(); }
 
   void asyncReadSome(asio::mutable_buffer buffer, IoHandler handler) override {
-    tcp_->socket.async_read_some(buffer, [keep = tcp_, handler = std::move(handler)](
-                                             const std::error_code& error, std::size_t bytes) {
-      if (keep->quickAck) acknowledgeAtOnce(keep->socket);
-      handler(outcome(*keep, error), bytes);
-    });
+    // The handler waits in Tcp, so that the one passed on holds a pointer alone and is stored
+    // without an allocation.
+    tcp_->reader = std::move(handler);
+    tcp_->socket.asyncReadSome(buffer,
+                               [keep = tcp_](const std::error_code& error, std::size_t bytes) {
+                                 if (keep->quickAck) acknowledgeAtOnce(keep->socket);
+                                 const IoHandler handler = std::move(keep->reader);
+                                 handler(outcome(*keep, error), bytes);
+                               });
   }
 
   void asyncWrite(asio::const_buffer buffer, IoHandler handler) override {
@@ -75,7 +79,8 @@ class TcpLink final : public Link {
  private:
   struct Tcp {
     explicit Tcp(asio::ip::tcp::socket s) : socket(std::move(s)) {}
-    asio::ip::tcp::socket socket;
+    ReadingSocket socket;
+    IoHandler reader;  // the pending read's
     bool closed = false;
     bool quickAck = false;  // acknowledge each read at once (a proxy may hold data back)
   };

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "asio/steady_timer.hpp"
+#include "asio/write.hpp"
 #include "link/connect.h"
+#include "link/reading_socket.h"
 #include "link_test_support.h"
 #include "local_servers.h"
 #include "orvo/connection.h"
@@ -158,6 +160,53 @@ TEST(TcpLinkTest, AServerThatClosesGivesEndOfStream) {
   io.run();
   EXPECT_EQ(seen, asio::error::eof);
   EXPECT_TRUE(link->isOpen());
+}
+
+TEST(TcpLinkTest, ReadsWhatFillsTheBufferAndWhatArrivesLaterInPieces) {
+#ifdef __linux__
+  EXPECT_TRUE(detail::ReadingSocket::readsWithoutTry());  // what the benchmark's counts rely on
+#endif
+  asio::io_context serverIo;
+  asio::ip::tcp::acceptor acceptor(serverIo, {asio::ip::make_address("127.0.0.1"), 0});
+  asio::io_context io;
+  std::unique_ptr<Link> link =
+      connect(io, serverAt(acceptor.local_endpoint().port()), milliseconds(5000));
+  asio::ip::tcp::socket server = acceptor.accept();
+  char buffer[16];
+  // One read, waiting at most a second; "" when nothing came.
+  const auto readOnce = [&] {
+    std::string got;
+    bool called = false;
+    link->asyncReadSome(asio::buffer(buffer), [&](const std::error_code& e, std::size_t n) {
+      called = true;
+      EXPECT_FALSE(e) << e.message();
+      got.assign(buffer, n);
+    });
+    io.restart();
+    for (int i = 0; i < 100 && !called; ++i) io.run_one_for(milliseconds(10));
+    EXPECT_TRUE(called);
+    return got;
+  };
+  // Reads that fill the buffer leave the rest in the socket, where the next read must look
+  // without being woken (the poll says nothing new).
+  const std::string forty = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+  asio::write(server, asio::buffer(forty));
+  std::string got = readOnce();
+  got += readOnce();
+  got += readOnce();
+  EXPECT_EQ(got, forty);
+  // A read that emptied the socket waits for the next piece, however it comes.
+  for (const std::string& piece : {std::string("x"), std::string("yz"), std::string(16, 'w')}) {
+    asio::write(server, asio::buffer(piece));
+    EXPECT_EQ(readOnce(), piece);
+  }
+  // The socket is empty: a read waits (and goes with the io_context, unanswered).
+  bool answered = false;
+  link->asyncReadSome(asio::buffer(buffer),
+                      [&](const std::error_code&, std::size_t) { answered = true; });
+  io.restart();
+  io.run_for(milliseconds(20));
+  EXPECT_FALSE(answered);
 }
 
 }  // namespace
