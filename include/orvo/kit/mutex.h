@@ -42,6 +42,8 @@
 #define ORVO_SCOPED_CAPABILITY ORVO_THREAD_ANNOTATION(scoped_lockable)
 /// The member is read and written only with the mutex held.
 #define ORVO_GUARDED_BY(mutex) ORVO_THREAD_ANNOTATION(guarded_by(mutex))
+/// What the member points to is read and written only with the mutex held.
+#define ORVO_PT_GUARDED_BY(mutex) ORVO_THREAD_ANNOTATION(pt_guarded_by(mutex))
 /// The caller holds the mutex.
 #define ORVO_REQUIRES(...) ORVO_THREAD_ANNOTATION(requires_capability(__VA_ARGS__))
 /// The caller does not hold the mutex (the function takes it).
@@ -50,6 +52,8 @@
 #define ORVO_ACQUIRE(...) ORVO_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 /// The function lets the lock go.
 #define ORVO_RELEASE(...) ORVO_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
+/// The function is left out of the analysis (say why beside it).
+#define ORVO_NO_THREAD_SAFETY_ANALYSIS ORVO_THREAD_ANNOTATION(no_thread_safety_analysis)
 
 namespace orvo::kit {
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "asio/ip/tcp.hpp"
+#include "link.h"
 
 namespace orvo::fix::link::detail {
 
@@ -11,5 +12,11 @@ namespace orvo::fix::link::detail {
 /// replies. The system forgets the request after a while: call it after every read. Where the
 /// system has no such option it does nothing; it never fails.
 void acknowledgeAtOnce(asio::ip::tcp::socket& socket) noexcept;
+
+/// Whether a link's reads ask for that: only a route through a proxy does. A FIX server turns
+/// Nagle's algorithm off, and the call costs a system call per read.
+inline bool quickAckFor(const LinkInfo& info) {
+  return info.route != "direct";
+}
 
 }  // namespace orvo::fix::link::detail

@@ -27,7 +27,7 @@ class TcpLink final : public Link {
  public:
   TcpLink(asio::ip::tcp::socket socket, LinkInfo info)
       : Link(std::move(info)), tcp_(std::make_shared<Tcp>(std::move(socket))) {
-    tcp_->quickAck = this->info().route != "direct";
+    tcp_->quickAck = quickAckFor(this->info());
   }
   ~TcpLink() override { close(); }
 

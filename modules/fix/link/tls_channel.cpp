@@ -72,8 +72,12 @@ void stopReading(Handle handle) noexcept {
 
 TlsEngine::~TlsEngine() = default;
 
-TlsChannel::TlsChannel(asio::ip::tcp::socket socket, std::unique_ptr<TlsEngine> engine)
-    : socket_(std::move(socket)), engine_(std::move(engine)), handle_(socket_.native_handle()) {
+TlsChannel::TlsChannel(asio::ip::tcp::socket socket, std::unique_ptr<TlsEngine> engine,
+                       bool quickAck)
+    : socket_(std::move(socket)),
+      handle_(socket_.native_handle()),
+      quickAck_(quickAck),
+      engine_(std::move(engine)) {
 #ifdef _WIN32
   // Sends from any thread go straight to the socket and must not wait; Asio's own operations
   // on Windows are overlapped and do not mind.
@@ -95,7 +99,7 @@ void TlsChannel::handshakeStep() {
   std::error_code outcome;
   bool needMore = false;
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const kit::MutexLock lock(mutex_);
     if (!open_) {
       outcome = asio::error::operation_aborted;
     } else {
@@ -116,22 +120,22 @@ void TlsChannel::handshakeStep() {
     done(outcome);
     return;
   }
-  socket_.async_read_some(asio::buffer(cipher_),
-                          [self = shared_from_this()](const std::error_code& error, std::size_t n) {
-                            std::error_code failure = error;
-                            {
-                              const std::lock_guard<std::mutex> lock(self->mutex_);
-                              if (!self->open_) {
-                                failure = asio::error::operation_aborted;
-                              } else if (!error) {
-                                failure = self->feedLocked(n);
-                              }
+  socket_.asyncReadSome(asio::buffer(cipher_),
+                        [self = shared_from_this()](const std::error_code& error, std::size_t n) {
+                          std::error_code failure = error;
+                          {
+                            const kit::MutexLock lock(self->mutex_);
+                            if (!self->open_) {
+                              failure = asio::error::operation_aborted;
+                            } else if (!error) {
+                              failure = self->feedLocked(n);
                             }
-                            if (!failure) return self->handshakeStep();
-                            auto done = std::move(self->handshakeDone_);
-                            self->handshakeDone_ = nullptr;
-                            done(failure);
-                          });
+                          }
+                          if (!failure) return self->handshakeStep();
+                          auto done = std::move(self->handshakeDone_);
+                          self->handshakeDone_ = nullptr;
+                          done(failure);
+                        });
 }
 
 // ------------------------------------------------------------------ reading
@@ -140,7 +144,7 @@ void TlsChannel::asyncReadSome(asio::mutable_buffer buffer, IoHandler handler) {
   Decrypted now;
   bool answered = true;
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const kit::MutexLock lock(mutex_);
     if (!open_) {
       now.error = asio::error::operation_aborted;
     } else if (broken_) {
@@ -154,23 +158,24 @@ void TlsChannel::asyncReadSome(asio::mutable_buffer buffer, IoHandler handler) {
     }
   }
   if (answered) return post(std::move(handler), now.error, now.bytes);
-  readCipher(buffer, std::move(handler));
+  reading_ = std::move(handler);
+  plain_ = buffer;
+  readCipher();
 }
 
-void TlsChannel::readCipher(asio::mutable_buffer buffer, IoHandler handler) {
-  socket_.async_read_some(asio::buffer(cipher_),
-                          [self = shared_from_this(), buffer, handler = std::move(handler)](
-                              const std::error_code& error, std::size_t n) mutable {
-                            self->onCipher(error, n, buffer, handler);
-                          });
+void TlsChannel::readCipher() {
+  // The handler and the buffer wait in the channel: what the socket holds is a pointer alone.
+  socket_.asyncReadSome(asio::buffer(cipher_),
+                        [self = shared_from_this()](const std::error_code& error, std::size_t n) {
+                          self->onCipher(error, n);
+                        });
 }
 
-void TlsChannel::onCipher(const std::error_code& error, std::size_t bytes,
-                          asio::mutable_buffer buffer, IoHandler& handler) {
-  acknowledgeAtOnce(socket_);
+void TlsChannel::onCipher(const std::error_code& error, std::size_t bytes) {
+  if (quickAck_) acknowledgeAtOnce(socket_);
   Decrypted result;
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const kit::MutexLock lock(mutex_);
     if (!open_) {
       result.error = asio::error::operation_aborted;
     } else if (broken_) {
@@ -179,10 +184,11 @@ void TlsChannel::onCipher(const std::error_code& error, std::size_t bytes,
       result.error = error;
     } else {
       result.error = feedLocked(bytes);
-      if (!result.error) result = decryptLocked(buffer);
+      if (!result.error) result = decryptLocked(plain_);
     }
   }
-  if (result.needMore) return readCipher(buffer, std::move(handler));
+  if (result.needMore) return readCipher();
+  const IoHandler handler = std::move(reading_);
   handler(result.error, result.bytes);
 }
 
@@ -220,7 +226,7 @@ TlsChannel::Decrypted TlsChannel::decryptLocked(asio::mutable_buffer buffer) {
 void TlsChannel::asyncWrite(asio::const_buffer buffer, IoHandler handler) {
   std::error_code failure;
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const kit::MutexLock lock(mutex_);
     if (!open_) {
       failure = asio::error::operation_aborted;
     } else if (broken_) {
@@ -241,7 +247,7 @@ void TlsChannel::asyncWrite(asio::const_buffer buffer, IoHandler handler) {
 }
 
 bool TlsChannel::writeNow(asio::const_buffer buffer) noexcept {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   if (!open_ || broken_) return false;
   if (encryptLocked(buffer)) return false;
   sendLocked();  // a failure here shows in the pending read and the next write
@@ -301,7 +307,7 @@ void TlsChannel::sendLocked() {
 void TlsChannel::onWritable(const std::error_code& error) {
   std::optional<Waiter> done;
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const kit::MutexLock lock(mutex_);
     waitingWritable_ = false;
     if (!open_) return;  // close() answered the write
     if (error) {
@@ -337,7 +343,7 @@ void TlsChannel::post(IoHandler handler, const std::error_code& error, std::size
 void TlsChannel::close() noexcept {
   std::optional<Waiter> aborted;
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const kit::MutexLock lock(mutex_);
     if (!open_) return;
     // What a send from another thread left over is the last the session wrote: the socket may
     // still take it before the end.
@@ -354,7 +360,7 @@ void TlsChannel::close() noexcept {
 }
 
 bool TlsChannel::isOpen() const noexcept {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const kit::MutexLock lock(mutex_);
   return open_;
 }
 

@@ -18,27 +18,30 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 
+#include <orvo/kit/mutex.h>
+
 #include "asio/ip/tcp.hpp"
 #include "link.h"
+#include "reading_socket.h"
 #include "tls_engine.h"
 
 namespace orvo::fix::link::detail {
 
 class TlsChannel final : public std::enable_shared_from_this<TlsChannel> {
  public:
-  /// Takes the connected socket and an engine set up as a client.
-  TlsChannel(asio::ip::tcp::socket socket, std::unique_ptr<TlsEngine> engine);
+  /// Takes the connected socket and an engine set up as a client. quickAck: every read asks for
+  /// an immediate acknowledgement (quick_ack.h).
+  TlsChannel(asio::ip::tcp::socket socket, std::unique_ptr<TlsEngine> engine, bool quickAck);
   ~TlsChannel();
   TlsChannel(const TlsChannel&) = delete;
   TlsChannel& operator=(const TlsChannel&) = delete;
 
   /// For setting up and inspecting; never while operations are pending on another thread.
-  TlsEngine& engine() const noexcept { return *engine_; }
+  TlsEngine& engine() const noexcept ORVO_NO_THREAD_SAFETY_ANALYSIS { return *engine_; }
 
   /// Runs the client handshake; done gets the outcome on the io_context's thread: the engine's
   /// error, a socket error, asio::error::eof when the server closed the connection,
@@ -64,39 +67,43 @@ class TlsChannel final : public std::enable_shared_from_this<TlsChannel> {
     IoHandler handler;
   };
 
-  void handshakeStep();
-  void readCipher(asio::mutable_buffer buffer, IoHandler handler);
-  void onCipher(const std::error_code& error, std::size_t bytes, asio::mutable_buffer buffer,
-                IoHandler& handler);
-  void onWritable(const std::error_code& error);
+  void handshakeStep() ORVO_EXCLUDES(mutex_);
+  // Reads ciphertext for the pending asyncReadSome (reading_, into plain_).
+  void readCipher();
+  void onCipher(const std::error_code& error, std::size_t bytes) ORVO_EXCLUDES(mutex_);
+  void onWritable(const std::error_code& error) ORVO_EXCLUDES(mutex_);
 
-  // With mutex_ held:
-  std::error_code encryptLocked(asio::const_buffer buffer);
-  std::error_code feedLocked(std::size_t bytes);  // the first bytes of cipher_
-  Decrypted decryptLocked(asio::mutable_buffer buffer);
-  void sendLocked();
-  void brokenLocked(const std::error_code& error);
-  std::optional<Waiter> finishedWriteLocked();
+  std::error_code encryptLocked(asio::const_buffer buffer) ORVO_REQUIRES(mutex_);
+  std::error_code feedLocked(std::size_t bytes) ORVO_REQUIRES(mutex_);  // the first of cipher_
+  Decrypted decryptLocked(asio::mutable_buffer buffer) ORVO_REQUIRES(mutex_);
+  void sendLocked() ORVO_REQUIRES(mutex_);
+  void brokenLocked(const std::error_code& error) ORVO_REQUIRES(mutex_);
   void post(IoHandler handler, const std::error_code& error, std::size_t bytes);
 
   using Handle = asio::ip::tcp::socket::native_handle_type;
 
-  asio::ip::tcp::socket socket_;
-  std::unique_ptr<TlsEngine> engine_;
+  ReadingSocket socket_;
+  const Handle handle_;  // the socket's, for sends from any thread
+  const bool quickAck_;
+
+  mutable kit::Mutex mutex_;
+  // Every call on the engine is made with mutex_ held (but for engine()'s, while nothing else
+  // runs).
+  const std::unique_ptr<TlsEngine> engine_ ORVO_PT_GUARDED_BY(mutex_);
+  bool open_ ORVO_GUARDED_BY(mutex_) = true;
+  // Ciphertext the socket has not taken yet, from pendingStart_ on.
+  std::string pending_ ORVO_GUARDED_BY(mutex_);
+  std::size_t pendingStart_ ORVO_GUARDED_BY(mutex_) = 0;
+  std::uint64_t produced_ ORVO_GUARDED_BY(mutex_) = 0;  // ciphertext bytes ever queued
+  std::uint64_t sent_ ORVO_GUARDED_BY(mutex_) = 0;      // of those, taken by the socket
+  bool waitingWritable_ ORVO_GUARDED_BY(mutex_) = false;
+  std::error_code broken_ ORVO_GUARDED_BY(mutex_);  // the first failure of a socket write
+  std::optional<Waiter> waiter_ ORVO_GUARDED_BY(mutex_);
+
+  // The io_context's thread alone (one handshake or read at a time):
   std::function<void(const std::error_code&)> handshakeDone_;
-
-  mutable std::mutex mutex_;  // guards everything below and every call on engine_
-  Handle handle_;             // the socket's, for sends from any thread
-  bool open_ = true;
-  std::string pending_;  // ciphertext the socket has not taken yet, from pendingStart_ on
-  std::size_t pendingStart_ = 0;
-  std::uint64_t produced_ = 0;  // ciphertext bytes ever queued
-  std::uint64_t sent_ = 0;      // of those, taken by the socket
-  bool waitingWritable_ = false;
-  std::error_code broken_;  // the first failure of a socket write
-  std::optional<Waiter> waiter_;
-
-  // The io_context's thread alone (one read at a time):
+  IoHandler reading_;                // the pending asyncReadSome's handler
+  asio::mutable_buffer plain_;       // and its buffer
   unsigned char cipher_[17 * 1024];  // one full TLS record and its header fit
 };
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "orvo/exceptions.h"
+#include "quick_ack.h"
 #include "tls_channel.h"
 
 namespace orvo::fix::link {
@@ -28,7 +29,8 @@ void TlsHandshake::cancel() noexcept {
 }
 
 void TlsHandshake::begin(std::unique_ptr<TlsEngine> engine) {
-  channel_ = std::make_shared<TlsChannel>(std::move(socket_), std::move(engine));
+  channel_ =
+      std::make_shared<TlsChannel>(std::move(socket_), std::move(engine), quickAckFor(info_));
   // Held by the channel only through this: the connector owns the handshake.
   std::weak_ptr<TlsHandshake> weak = shared_from_this();
   channel_->asyncHandshake([weak](const std::error_code& e) {
