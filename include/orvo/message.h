@@ -223,6 +223,25 @@ struct UniversalFieldView {
   IField::ValueType type;
 };
 
+struct UniversalFieldSources;
+
+/// One field for UniversalFieldGroup::assignFields: its name and a text, binary bytes, or a
+/// list whose entries are given the same way. The caller keeps what the views point to; it is
+/// read during the call only.
+struct UniversalFieldSource {
+  std::string_view name;                 ///< no NUL among its bytes
+  IField::ValueType type;                ///< TYPE_STRING, TYPE_BINARY or TYPE_LIST
+  std::string_view value;                ///< the text (no NUL among its bytes) or the bytes
+  const UniversalFieldSources* entries;  ///< a list's entries, entryCount of them
+  std::size_t entryCount;
+};
+
+/// The fields of one group for assignFields: count of them at fields.
+struct UniversalFieldSources {
+  const UniversalFieldSource* fields;
+  std::size_t count;
+};
+
 /// The field group.
 class ORVO_API UniversalFieldGroup : public IFieldGroup {
  public:
@@ -262,6 +281,15 @@ class ORVO_API UniversalFieldGroup : public IFieldGroup {
   /// It writes nothing of the group's, so threads may call it at once while no thread changes
   /// the group (nor walks it with the cursor).
   std::size_t view(std::size_t from, UniversalFieldView* out, std::size_t capacity) const;
+
+  /// Replaces this group's fields with count new ones, made in one step: the group then holds
+  /// what setting each on an empty group would give it (setValue for a text, setValueBinary for
+  /// bytes, a list of the entries given, each entry made the same way; a field of another type
+  /// is a null field), in one allocation for the group and one for each list's entries beside
+  /// the list itself, the cursors on the first field and entry. Names in any order; of two with
+  /// the same name the first is kept. fields may point into this group's own fields. Throws
+  /// std::bad_alloc and then leaves the group as it was.
+  void assignFields(const UniversalFieldSource* fields, std::size_t count);
 
   /// "<group>\n", the fields in name order (lists nested), "</group>\n". Null and binary fields
   /// are left out. Leaves this group's cursor alone and each rendered list's at its end.
@@ -318,11 +346,14 @@ class ORVO_API UniversalFieldGroupList : public IFieldGroupList {
 
  private:
   friend class UniversalField;
+  friend class UniversalFieldGroup;
   static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
 
   /// For UniversalMessage::assignInPlace: other's values, when other has as many groups of the
   /// same fields.
   ORVO_NO_EXPORT bool takeInPlace(const UniversalFieldGroupList& other);
+  /// For UniversalFieldGroup::assignFields: count entries, each made from its sources.
+  ORVO_NO_EXPORT void assignEntries(const UniversalFieldSources* entries, std::size_t count);
 
   mutable std::size_t cursor_ = kEnd;  ///< index of the group under the cursor, or kEnd
   orvo::detail::StableSeq<UniversalFieldGroup> groups_;  ///< in the order put
@@ -398,6 +429,8 @@ class ORVO_API UniversalMessage : public IMessage {
   /// allocation. other must not be part of this message. If memory runs out, this message may
   /// hold some of other's values.
   void assignInPlace(const UniversalMessage& other);
+  /// The message's group's assignFields: its fields replaced by count new ones made in one step.
+  void assignFields(const UniversalFieldSource* fields, std::size_t count);
   /// "<message>\n", the group's rendering, "</message>\n".
   std::string toString() const;
 

@@ -12,7 +12,9 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fix/dictionary_data.h"
@@ -392,6 +394,112 @@ std::size_t carry_out(const Plan& plan, std::size_t i, const Tokens& tokens, con
   return i;
 }
 
+// Makes out from a whole plan (every list closed) in one step per group: each group's fields
+// gathered as the sources of assignFields, the message's first, each list's entries together,
+// then the message made from them at once.
+void assign_plan(const Plan& plan, const Tokens& tokens, const char* text, UniversalMessage& out) {
+  struct Group {
+    std::uint32_t count;   // fields
+    std::uint32_t offset;  // of the first in the sources
+    std::uint32_t filled;
+  };
+  struct List {
+    std::uint32_t entries;
+    std::uint32_t offset;  // of the first in the entries' sources
+    std::uint32_t filled;
+  };
+  constexpr std::uint32_t kNoGroup = ~std::uint32_t{0};  // a list before its first entry
+  detail::SmallVector<Group, 32> groups;
+  detail::SmallVector<List, 16> lists;
+  detail::SmallVector<std::uint32_t, 16> open_groups;  // innermost last
+  detail::SmallVector<std::uint32_t, 16> open_lists;
+  // What each group and list holds.
+  groups.push_back(Group{0, 0, 0});
+  open_groups.push_back(0);
+  for (const Step& s : plan) {
+    switch (kind_of(s)) {
+      case kText:
+      case kBinary:
+        ++groups[open_groups[open_groups.size() - 1]].count;
+        break;
+      case kList:
+        ++groups[open_groups[open_groups.size() - 1]].count;
+        open_lists.push_back(static_cast<std::uint32_t>(lists.size()));
+        lists.push_back(List{0, 0, 0});
+        open_groups.push_back(kNoGroup);
+        break;
+      case kEntry:
+        open_groups[open_groups.size() - 1] = static_cast<std::uint32_t>(groups.size());
+        groups.push_back(Group{0, 0, 0});
+        ++lists[open_lists[open_lists.size() - 1]].entries;
+        break;
+      case kEnd:
+        open_groups.resize_uninitialized(open_groups.size() - 1);
+        open_lists.resize_uninitialized(open_lists.size() - 1);
+        break;
+    }
+  }
+  std::uint32_t total = 0;
+  for (Group& g : groups) {
+    g.offset = total;
+    total += g.count;
+  }
+  std::uint32_t total_entries = 0;
+  for (List& l : lists) {
+    l.offset = total_entries;
+    total_entries += l.entries;
+  }
+  // Room for the sources, made only as they are written.
+  constexpr std::size_t kLocal = 96;
+  alignas(UniversalFieldSource) unsigned char local[kLocal * sizeof(UniversalFieldSource)];
+  std::vector<UniversalFieldSource> heap;
+  UniversalFieldSource* sources = reinterpret_cast<UniversalFieldSource*>(local);
+  if (total > kLocal) {
+    heap.resize(total);
+    sources = heap.data();
+  }
+  detail::SmallVector<UniversalFieldSources, 32> entries;
+  entries.resize_uninitialized(total_entries);
+  const auto source = [&](std::uint32_t group) -> UniversalFieldSource* {
+    Group& g = groups[group];
+    return sources + g.offset + g.filled++;
+  };
+  const auto name_of = [text](const Token& t) {
+    return std::string_view(text + t.at, t.value - t.at - 1);
+  };
+  std::uint32_t next_group = 1;
+  std::uint32_t next_list = 0;
+  open_groups.resize_uninitialized(0);
+  open_groups.push_back(0);
+  for (const Step& s : plan) {
+    const Kind kind = kind_of(s);
+    if (kind == kText || kind == kBinary) {
+      const Token& t = tokens[s.token];
+      new (source(open_groups[open_groups.size() - 1])) UniversalFieldSource{
+          name_of(t), kind == kText ? IField::TYPE_STRING : IField::TYPE_BINARY,
+          std::string_view(text + t.value, t.size), nullptr, 0};
+    } else if (kind == kList) {
+      const std::uint32_t id = next_list++;
+      const List& l = lists[id];
+      new (source(open_groups[open_groups.size() - 1]))
+          UniversalFieldSource{name_of(tokens[s.token]), IField::TYPE_LIST, std::string_view(),
+                               entries.begin() + l.offset, l.entries};
+      open_lists.push_back(id);
+      open_groups.push_back(kNoGroup);
+    } else if (kind == kEntry) {
+      const std::uint32_t id = next_group++;
+      open_groups[open_groups.size() - 1] = id;
+      List& l = lists[open_lists[open_lists.size() - 1]];
+      entries[l.offset + l.filled++] =
+          UniversalFieldSources{sources + groups[id].offset, groups[id].count};
+    } else {
+      open_groups.resize_uninitialized(open_groups.size() - 1);
+      open_lists.resize_uninitialized(open_lists.size() - 1);
+    }
+  }
+  out.assignFields(sources, groups[0].count);
+}
+
 // Messages of one shape (the same fields in the same order, the same lists with as many
 // entries) come again and again on a session. A thread keeps the last few shapes it saw more
 // than once, each as a message built by the setters together with the addresses of its fields
@@ -452,7 +560,7 @@ class Shapes {
     // A kept shape in use stays: more shapes than are kept, taking turns, would otherwise each
     // replace another and cost more than the setters alone.
     if (!seen_before(hash) || (least->ready && clock_ - least->used < kStale)) {
-      carry_out(plan, 0, tokens, text, out);
+      assign_plan(plan, tokens, text, out);
       return;
     }
     Shape& shape = *least;
@@ -760,7 +868,7 @@ Result decode(std::string_view wire, const Dictionary& dictionary, const DecodeO
     thread_shapes().make(tables, hash, plan, tokens, text, out);
     return Result{};
   }
-  carry_out(plan, 0, tokens, text, out);
+  assign_plan(plan, tokens, text, out);
   // Without a layout, a loose group's members may still not stand beside it.
   if (!loose_groups.empty()) {
     for (const IField* f = out.getFirst(); f != nullptr; f = out.getNext()) {

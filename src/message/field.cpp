@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "message/number_text.h"
+#include "message/small_copy.h"
 #include "message/stable_seq_impl.h"
 #include "orvo/message.h"
 
@@ -158,29 +159,9 @@ void UniversalField::setValueString(const char* text, std::size_t size) {
   if (text == nullptr) return;
   // The usual value, a short text over one that owns nothing: copied in a few moves, every load
   // before the first store, since text may lie in this field's own buffer.
-  if (size <= 16 && type_ != TYPE_LIST && !ownsHeap(text_) && !ownsHeap(binary_)) {
-    if (size >= 8) {
-      std::uint64_t head;
-      std::uint64_t tail;
-      std::memcpy(&head, text, 8);
-      std::memcpy(&tail, text + size - 8, 8);
-      std::memcpy(textBuffer_, &head, 8);
-      std::memcpy(textBuffer_ + size - 8, &tail, 8);
-    } else if (size >= 4) {
-      std::uint32_t head;
-      std::uint32_t tail;
-      std::memcpy(&head, text, 4);
-      std::memcpy(&tail, text + size - 4, 4);
-      std::memcpy(textBuffer_, &head, 4);
-      std::memcpy(textBuffer_ + size - 4, &tail, 4);
-    } else if (size != 0) {
-      const char first = text[0];
-      const char middle = text[size / 2];
-      const char last = text[size - 1];
-      textBuffer_[0] = first;
-      textBuffer_[size / 2] = middle;
-      textBuffer_[size - 1] = last;
-    }
+  if (size <= orvo::detail::kSmallCopy && type_ != TYPE_LIST && !ownsHeap(text_) &&
+      !ownsHeap(binary_)) {
+    orvo::detail::copySmall(textBuffer_, text, size);
     textBuffer_[size] = '\0';
     text_ = textBuffer_;
     binary_ = nullptr;

@@ -1,10 +1,14 @@
 // UniversalFieldGroup: fields kept sorted by name in blocks that never move, so that lookups are
 // binary searches and stored fields stay put while others are added.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
+#include "message/small_copy.h"
 #include "message/stable_seq_impl.h"
 #include "orvo/message.h"
 
@@ -25,6 +29,19 @@ std::uint64_t searchKey(std::string_view name) noexcept {
     key = key << 8 | byte;
   }
   return key;
+}
+
+// The same without a branch a byte, for names of up to eight bytes or more.
+std::uint64_t searchKeyOf(std::string_view name) noexcept {
+  const std::size_t n = name.size();
+  if (n >= 8 || n == 0) return n == 0 ? 0 : searchKey(name);
+  std::uint64_t word = 0;
+  orvo::detail::copySmall(reinterpret_cast<char*>(&word), name.data(), n);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return __builtin_bswap64(word) >> 24;
+#else
+  return word >> 24;
+#endif
 }
 
 // The name's bytes. Names are mostly a few digits, for which this loop beats a call to strlen.
@@ -207,6 +224,109 @@ std::size_t UniversalFieldGroup::view(std::size_t from, UniversalFieldView* out,
     v.list = f.type_ == IField::TYPE_LIST ? f.list_.get() : nullptr;
   }
   return n;
+}
+
+void UniversalFieldGroup::assignFields(const UniversalFieldSource* fields, std::size_t count) {
+  using Entry = Seq::Entry;
+  if (count > Seq::kSlotMask) throw std::bad_alloc();
+  // The order by name as one number a field: its search key above its place. A sort of those
+  // orders by key, ties by place; only names that tie on a whole key need their rest compared.
+  constexpr std::size_t kOnStack = 64;
+  Entry onStack[kOnStack];
+  std::unique_ptr<Entry[]> onHeap;
+  Entry* order = onStack;
+  if (count > kOnStack) {
+    onHeap = std::make_unique<Entry[]>(count);
+    order = onHeap.get();
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    order[i] = searchKeyOf(fields[i].name) << Seq::kSlotBits | i;
+  }
+  std::sort(order, order + count);
+  const auto nameAt = [fields, &order](std::size_t i) {
+    return fields[order[i] & Seq::kSlotMask].name;
+  };
+  for (std::size_t i = 1; i < count; ++i) {
+    // A run of one key among names that long: by the rest of the names, ties by place.
+    if ((order[i] >> Seq::kSlotBits) != (order[i - 1] >> Seq::kSlotBits) ||
+        nameAt(i).size() < kKeyBytes) {
+      continue;
+    }
+    for (std::size_t j = i;
+         j > 0 && (order[j] >> Seq::kSlotBits) == (order[j - 1] >> Seq::kSlotBits) &&
+         restBefore(nameAt(j), nameAt(j - 1));
+         --j) {
+      std::swap(order[j], order[j - 1]);
+    }
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    // The same name as the one kept before it: a later one, left out.
+    if (kept != 0 && (order[kept - 1] >> Seq::kSlotBits) == (order[i] >> Seq::kSlotBits) &&
+        fields[order[kept - 1] & Seq::kSlotMask].name == fields[order[i] & Seq::kSlotMask].name) {
+      continue;
+    }
+    order[kept++] = order[i];
+  }
+  fields_.assignMade(static_cast<std::uint32_t>(kept), [fields, order](UniversalField* place,
+                                                                       std::size_t i) {
+    const UniversalFieldSource& s = fields[order[i] & Seq::kSlotMask];
+    auto* field = new (place) UniversalField();
+    try {
+      if (!field->name_.assignInline(s.name.data(), s.name.size())) {
+        field->name_.assign(s.name.data(), s.name.size());
+      }
+      switch (s.type) {
+        case IField::TYPE_STRING:
+          // The usual value, a short text, straight into the new field's buffer.
+          if (s.value.size() <= orvo::detail::kSmallCopy && s.value.data() != nullptr) {
+            orvo::detail::copySmall(field->textBuffer_, s.value.data(), s.value.size());
+            field->textBuffer_[s.value.size()] = '\0';
+            field->text_ = field->textBuffer_;
+            field->type_ = IField::TYPE_STRING;
+          } else {
+            field->UniversalField::setValueString(s.value.data(), s.value.size());
+          }
+          break;
+        case IField::TYPE_BINARY:
+          field->UniversalField::setValueBinary(s.value.data(), static_cast<int>(s.value.size()));
+          break;
+        case IField::TYPE_LIST: {
+          auto list = std::make_unique<UniversalFieldGroupList>();
+          list->assignEntries(s.entries, s.entries != nullptr ? s.entryCount : 0);
+          field->list_ = std::move(list);
+          field->type_ = IField::TYPE_LIST;
+          break;
+        }
+        default:
+          break;
+      }
+    } catch (...) {
+      field->~UniversalField();
+      throw;
+    }
+    return order[i] >> Seq::kSlotBits;
+  });
+  count_ = static_cast<unsigned int>(kept);
+  cursor_ = kept == 0 ? kEnd : 0;
+}
+
+void UniversalFieldGroupList::assignEntries(const UniversalFieldSources* entries,
+                                            std::size_t count) {
+  if (count > static_cast<std::size_t>(INT_MAX)) throw std::bad_alloc();
+  groups_.assignMade(static_cast<std::uint32_t>(count),
+                     [entries](UniversalFieldGroup* place, std::size_t i) {
+                       auto* group = new (place) UniversalFieldGroup();
+                       try {
+                         group->assignFields(entries[i].fields, entries[i].count);
+                       } catch (...) {
+                         group->~UniversalFieldGroup();
+                         throw;
+                       }
+                       return std::uint64_t{0};
+                     });
+  count_ = static_cast<int>(count);
+  cursor_ = count == 0 ? kEnd : 0;
 }
 
 const UniversalField* UniversalFieldGroup::find(const char* name) const {

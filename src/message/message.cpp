@@ -36,6 +36,10 @@ void UniversalMessage::assignInPlace(const UniversalMessage& other) {
   if (!group_.takeInPlace(other.group_)) group_ = other.group_;
 }
 
+void UniversalMessage::assignFields(const UniversalFieldSource* fields, std::size_t count) {
+  group_.assignFields(fields, count);
+}
+
 void UniversalMessage::setValue(const char* name, const IFieldGroupList* list) {
   group_.setValue(name, list);
 }

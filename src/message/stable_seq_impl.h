@@ -123,4 +123,31 @@ template <class T>
   size_ = capacity_ = baseCount_ = n;
 }
 
+template <class T>
+template <class Make>
+void StableSeq<T>::assignMade(std::uint32_t n, Make&& make) {
+  if (n > stable_seq::kMaxSlots) throw std::bad_alloc();
+  T* base = nullptr;
+  if (n != 0) {
+    void* raw = ::operator new(entriesOffset(n) + n * sizeof(Entry));
+    base = static_cast<T*>(raw);
+    Entry* entries = entriesBehind(base, n);
+    std::uint32_t made = 0;
+    try {
+      for (; made < n; ++made) {
+        entries[made] =
+            (static_cast<Entry>(make(base + made, std::size_t{made})) << kSlotBits) | made;
+      }
+    } catch (...) {
+      while (made > 0) base[--made].~T();
+      ::operator delete(raw);
+      throw;
+    }
+  }
+  release();
+  base_ = base;
+  entries_ = n != 0 ? entriesBehind(base, n) : nullptr;
+  size_ = capacity_ = baseCount_ = n;
+}
+
 }  // namespace orvo::detail

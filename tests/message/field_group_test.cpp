@@ -201,6 +201,119 @@ TEST(UniversalFieldGroup, ViewGivesTheWalksFieldsWithoutMovingTheCursor) {
   }
 }
 
+// Everything a group holds, in walk order, binary bytes and nested lists included.
+std::string contents(const IFieldGroup& group) {
+  std::string out = "{";
+  for (const IField* f = group.getFirst(); f != nullptr; f = group.getNext()) {
+    out += std::string(f->getName()) + ":" + std::to_string(f->getDataType()) + "=";
+    if (f->getDataType() == IField::TYPE_LIST) {
+      const IFieldGroupList* list = f->getValueList();
+      out += "[";
+      for (const IFieldGroup* e = list->getFirst(); e != nullptr; e = list->getNext()) {
+        out += contents(*e);
+      }
+      out += "]";
+    } else if (f->getDataType() == IField::TYPE_BINARY) {
+      int size = 0;
+      const void* data = f->getValueBinary(size);
+      out += std::string(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    } else if (const char* text = f->getValueString(); text != nullptr) {
+      out += text;
+    }
+    out += ";";
+  }
+  return out + "}";
+}
+
+// assignFields against the setters on an empty group: names in any order (keys that tie, long
+// names, one given twice), texts of every copy size, bytes with NULs, nested lists, null data.
+TEST(UniversalFieldGroup, AssignFieldsMakesWhatTheSettersMake) {
+  std::string texts;
+  for (int i = 0; i < 70; ++i) texts += static_cast<char>('a' + i % 26);
+  const std::string bytes("b\0\1y", 4);
+  std::vector<std::string> names = {"35",     "8",       "12345", "123456789", "1234567890123",
+                                    "12345a", "1234",    "9",     "100",       "a-long-field-name",
+                                    "1",      "1234567", "12346", "35"};
+  std::vector<UniversalFieldSource> inner = {
+      {"448", IField::TYPE_STRING, "P1", nullptr, 0},
+      {"447", IField::TYPE_STRING, "D", nullptr, 0},
+      {"802", IField::TYPE_LIST, {}, nullptr, 0},  // an empty list
+  };
+  const UniversalFieldSources entries[] = {
+      {inner.data(), inner.size()}, {inner.data(), 2}, {nullptr, 0}};
+  std::vector<UniversalFieldSource> sources;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    sources.push_back({names[i], IField::TYPE_STRING,
+                       std::string_view(texts.data(), (i * 5) % texts.size()), nullptr, 0});
+  }
+  sources.push_back({"96", IField::TYPE_BINARY, bytes, nullptr, 0});
+  sources.push_back({"453", IField::TYPE_LIST, {}, entries, 3});
+  sources.push_back({"58", IField::TYPE_STRING, std::string_view(), nullptr, 0});  // null text
+  sources.push_back({"59", IField::TYPE_NULL, {}, nullptr, 0});
+
+  UniversalFieldGroup expected;
+  for (const UniversalFieldSource& f : sources) {
+    const std::string name(f.name);
+    if (f.type == IField::TYPE_BINARY) {
+      expected.setValueBinary(name.c_str(), f.value.data(), static_cast<int>(f.value.size()));
+    } else if (f.type == IField::TYPE_LIST) {
+      UniversalFieldGroupList list;
+      for (std::size_t e = 0; e < f.entryCount; ++e) {
+        UniversalFieldGroup entry;
+        for (std::size_t k = 0; k < f.entries[e].count; ++k) {
+          const UniversalFieldSource& m = f.entries[e].fields[k];
+          const UniversalFieldGroupList none;
+          if (m.type == IField::TYPE_LIST) {
+            entry.setValue(std::string(m.name).c_str(), &none);
+          } else {
+            entry.setValue(std::string(m.name).c_str(), std::string(m.value).c_str());
+          }
+        }
+        list.put(&entry);
+      }
+      expected.setValue(name.c_str(), &list);
+    } else if (f.type == IField::TYPE_STRING && f.value.data() != nullptr) {
+      if (expected.getField(name.c_str()) == nullptr) {
+        expected.setValue(name.c_str(), std::string(f.value).c_str());
+      }
+    } else {
+      expected.setValue(name.c_str(), static_cast<const char*>(nullptr));
+    }
+  }
+  UniversalFieldGroup made;
+  made.setValue("35", "replaced");
+  made.setValue("7", "gone");
+  made.assignFields(sources.data(), sources.size());
+  EXPECT_EQ(made.size(), expected.size());
+  EXPECT_EQ(namesInOrder(made), namesInOrder(expected));
+  EXPECT_EQ(contents(made), contents(expected));
+  EXPECT_EQ(made.toString(), expected.toString());
+  // Cursors on the first field and the first entry, as in a copy.
+  made.assignFields(sources.data(), sources.size());
+  EXPECT_STREQ(made.getNext()->getName(), namesInOrder(expected)[1].c_str());
+  EXPECT_STREQ(made.getValueList("453")->getNext()->getValueString("448"), "P1");
+  // Found again by name, copied whole.
+  EXPECT_EQ(std::string(made.getValueString("1234567890123")), std::string(texts.data(), 20));
+  const UniversalFieldGroup copy(made);
+  EXPECT_EQ(contents(copy), contents(expected));
+
+  // From the group's own fields, and then from nothing.
+  const std::string before = contents(made);
+  std::vector<UniversalFieldSource> own;
+  for (const IField* f = made.getFirst(); f != nullptr; f = made.getNext()) {
+    if (f->getDataType() == IField::TYPE_STRING) {
+      own.push_back({f->getName(), IField::TYPE_STRING, f->getValueString(), nullptr, 0});
+    }
+  }
+  made.assignFields(own.data(), own.size());
+  EXPECT_EQ(made.size(), own.size());
+  EXPECT_STREQ(made.getValueString("1234567890123"), std::string(texts.data(), 20).c_str());
+  made.assignFields(nullptr, 0);
+  EXPECT_EQ(made.size(), 0u);
+  EXPECT_EQ(made.getFirst(), nullptr);
+  EXPECT_NE(before, contents(made));
+}
+
 // The cursor is a field, not an index: insertions reach the walk exactly when they sort after it.
 TEST(UniversalFieldGroup, WalkSeesFieldsAddedBehindTheCursor) {
   UniversalFieldGroup g;

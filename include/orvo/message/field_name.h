@@ -50,6 +50,25 @@ class FieldName {
   /// Replaces the name with the n bytes at text (no NUL among them), which may point into this
   /// name. Throws std::bad_alloc and then leaves the name as it was.
   void assign(const char* text, std::size_t n);
+  /// The same for a name held inline (n up to kInline) over an inline one, without a call: the
+  /// bytes are read before any is written. False, changing nothing, for any other.
+  bool assignInline(const char* text, std::size_t n) noexcept {
+    if (n > kInline || onHeap()) return false;
+    char made[kSize] = {};
+    if (n >= 8) {
+      std::memcpy(made, text, 8);
+      std::memcpy(made + n - 8, text + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(made, text, 4);
+      std::memcpy(made + n - 4, text + n - 4, 4);
+    } else if (n != 0) {
+      made[0] = text[0];
+      made[n / 2] = text[n / 2];
+      made[n - 1] = text[n - 1];
+    }
+    std::memcpy(bytes_, made, kSize);
+    return true;
+  }
   void swap(FieldName& other) noexcept {
     char held[sizeof bytes_];
     std::memcpy(held, bytes_, sizeof bytes_);

@@ -55,6 +55,12 @@ class StableSeq {
   /// Builds the copies before releasing anything, so other may live inside this sequence's own
   /// objects. Throws std::bad_alloc and then leaves the sequence unchanged.
   void assignCopies(const StableSeq& other);
+  /// Replaces the contents with n objects made in place in one block, in that order:
+  /// make(place, i) constructs the i-th at place and returns its key (keys in order), or throws
+  /// having constructed nothing. Releases the old objects only once all are made, so make may
+  /// read them. Throws what make throws or std::bad_alloc, and then leaves the sequence unchanged.
+  template <class Make>
+  void assignMade(std::uint32_t n, Make&& make);
 
  private:
   T** blocks() const noexcept { return reinterpret_cast<T**>(entries_ + capacity_); }
