@@ -290,6 +290,12 @@ class ORVO_API UniversalFieldGroup : public IFieldGroup {
   /// the same name the first is kept. fields may point into this group's own fields. Throws
   /// std::bad_alloc and then leaves the group as it was.
   void assignFields(const UniversalFieldSource* fields, std::size_t count);
+  /// The same into this group's own fields where it holds exactly those (the same names, given
+  /// here in the group's order, by name; each list as many entries of the same): a value that
+  /// fits inside its field then allocates nothing, and the cursors go to the first field and
+  /// entry. False where the group holds other fields; it may then hold some of the new values,
+  /// and assignFields makes it whole.
+  bool assignInPlace(const UniversalFieldSource* fields, std::size_t count);
 
   /// "<group>\n", the fields in name order (lists nested), "</group>\n". Null and binary fields
   /// are left out. Leaves this group's cursor alone and each rendered list's at its end.
@@ -304,6 +310,12 @@ class ORVO_API UniversalFieldGroup : public IFieldGroup {
   static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
 
   ORVO_NO_EXPORT void appendTo(orvo::detail::TextSink& out) const;
+  /// assignFields' and assignInPlace's value of one field; false for a null value.
+  ORVO_NO_EXPORT static inline bool setSourceValue(UniversalField& field,
+                                                   const UniversalFieldSource& s);
+  /// assignFields' making: the fields of order's places (search keys above places), in order.
+  ORVO_NO_EXPORT void makeFields(const UniversalFieldSource* fields, const std::uint64_t* order,
+                                 std::size_t kept);
   /// For UniversalMessage::assignInPlace: other's values, when other has the same fields.
   ORVO_NO_EXPORT bool takeInPlace(const UniversalFieldGroup& other);
   /// Where name is or would go; found tells which.
@@ -354,6 +366,8 @@ class ORVO_API UniversalFieldGroupList : public IFieldGroupList {
   ORVO_NO_EXPORT bool takeInPlace(const UniversalFieldGroupList& other);
   /// For UniversalFieldGroup::assignFields: count entries, each made from its sources.
   ORVO_NO_EXPORT void assignEntries(const UniversalFieldSources* entries, std::size_t count);
+  /// For UniversalFieldGroup::assignInPlace: the entries' sources into the groups held.
+  ORVO_NO_EXPORT bool assignInPlace(const UniversalFieldSources* entries, std::size_t count);
 
   mutable std::size_t cursor_ = kEnd;  ///< index of the group under the cursor, or kEnd
   orvo::detail::StableSeq<UniversalFieldGroup> groups_;  ///< in the order put
@@ -431,6 +445,8 @@ class ORVO_API UniversalMessage : public IMessage {
   void assignInPlace(const UniversalMessage& other);
   /// The message's group's assignFields: its fields replaced by count new ones made in one step.
   void assignFields(const UniversalFieldSource* fields, std::size_t count);
+  /// The message's group's assignInPlace.
+  bool assignInPlace(const UniversalFieldSource* fields, std::size_t count);
   /// "<message>\n", the group's rendering, "</message>\n".
   std::string toString() const;
 

@@ -348,10 +348,9 @@ class Walker {
 // Carries out plan[i, ...) on group up to the end of the group (the next entry or list end, or
 // the plan's end); returns where it stopped. A list is set empty and each entry put blank, then
 // filled where the list keeps it: put and the list setter copy what they are given.
-// With fields, the address of each field set is added to it, in the plan's order.
 template <class Group>
 std::size_t carry_out(const Plan& plan, std::size_t i, const Tokens& tokens, const char* text,
-                      Group& group, std::vector<UniversalField*>* fields = nullptr) {
+                      Group& group) {
   while (i < plan.size()) {
     const Kind kind = kind_of(plan[i]);
     if (kind >= kEntry) break;
@@ -363,10 +362,6 @@ std::size_t carry_out(const Plan& plan, std::size_t i, const Tokens& tokens, con
         group.Group::setValue(name, text + t.value);
       } else {
         group.Group::setValueBinary(name, text + t.value, static_cast<int>(t.size));
-      }
-      if (fields != nullptr) {
-        fields->push_back(const_cast<UniversalField*>(
-            static_cast<const UniversalField*>(group.Group::getField(name))));
       }
     } else {
       {
@@ -382,8 +377,7 @@ std::size_t carry_out(const Plan& plan, std::size_t i, const Tokens& tokens, con
         const IFieldGroup* last = first ? list->getFirst() : list->getNext();
         i = carry_out(
             plan, i + 1, tokens, text,
-            *const_cast<UniversalFieldGroup*>(static_cast<const UniversalFieldGroup*>(last)),
-            fields);
+            *const_cast<UniversalFieldGroup*>(static_cast<const UniversalFieldGroup*>(last)));
       }
       if (i < plan.size()) ++i;  // the list's end
       list->getFirst();
@@ -394,121 +388,154 @@ std::size_t carry_out(const Plan& plan, std::size_t i, const Tokens& tokens, con
   return i;
 }
 
-// Makes out from a whole plan (every list closed) in one step per group: each group's fields
-// gathered as the sources of assignFields, the message's first, each list's entries together,
-// then the message made from them at once.
-void assign_plan(const Plan& plan, const Tokens& tokens, const char* text, UniversalMessage& out) {
+// A whole plan (every list closed) as the sources of assignFields: each group's fields together
+// in wire order, the message's first, each list's entries together.
+class PlanSources {
+ public:
+  static constexpr std::uint32_t kNoToken = ~std::uint32_t{0};  // a list's
+
+  // Counts what each group and list holds.
+  explicit PlanSources(const Plan& plan) {
+    groups_.push_back(Group{0, 0, 0});
+    open_groups_.push_back(0);
+    for (const Step& s : plan) {
+      switch (kind_of(s)) {
+        case kText:
+        case kBinary:
+          ++groups_[innermost()].count;
+          break;
+        case kList:
+          ++groups_[innermost()].count;
+          open_lists_.push_back(static_cast<std::uint32_t>(lists_.size()));
+          lists_.push_back(List{0, 0, 0});
+          open_groups_.push_back(kNoGroup);
+          break;
+        case kEntry:
+          open_groups_[open_groups_.size() - 1] = static_cast<std::uint32_t>(groups_.size());
+          groups_.push_back(Group{0, 0, 0});
+          ++lists_[open_lists_[open_lists_.size() - 1]].entries;
+          break;
+        case kEnd:
+          close();
+          break;
+      }
+    }
+    for (Group& g : groups_) {
+      g.offset = fields_;
+      fields_ += g.count;
+    }
+    for (List& l : lists_) {
+      l.offset = entries_;
+      entries_ += l.entries;
+    }
+  }
+
+  std::uint32_t fields() const noexcept { return fields_; }
+  std::uint32_t entries() const noexcept { return entries_; }
+  std::uint32_t top() const noexcept { return groups_[0].count; }
+
+  // Writes the sources at sources and the lists' entries at entries, with fields() and entries()
+  // room, and with token_of the token of each source's value. Names and values point into text.
+  void write(const Plan& plan, const Tokens& tokens, const char* text,
+             UniversalFieldSource* sources, UniversalFieldSources* entries,
+             std::uint32_t* token_of) {
+    // Where the innermost group's next source goes; the outer groups' on the stack.
+    std::uint32_t at = 0;
+    detail::SmallVector<std::uint32_t, 16> outer;
+    detail::SmallVector<UniversalFieldSources*, 16> list_entries;  // the next entry's, by depth
+    std::uint32_t next_group = 1;
+    std::uint32_t next_list = 0;
+    for (const Step& s : plan) {
+      const Kind kind = kind_of(s);
+      const Token& t = tokens[s.token];
+      if (kind <= kBinary) {
+        new (sources + at)
+            UniversalFieldSource{std::string_view(text + t.at, t.value - t.at - 1),
+                                 kind == kText ? IField::TYPE_STRING : IField::TYPE_BINARY,
+                                 std::string_view(text + t.value, t.size), nullptr, 0};
+        if (token_of != nullptr) token_of[at] = s.token;
+        ++at;
+      } else if (kind == kList) {
+        const List& l = lists_[next_list++];
+        new (sources + at) UniversalFieldSource{std::string_view(text + t.at, t.value - t.at - 1),
+                                                IField::TYPE_LIST, std::string_view(),
+                                                entries + l.offset, l.entries};
+        if (token_of != nullptr) token_of[at] = kNoToken;
+        outer.push_back(at + 1);
+        list_entries.push_back(entries + l.offset);
+      } else if (kind == kEntry) {
+        const Group& g = groups_[next_group++];
+        *list_entries[list_entries.size() - 1]++ =
+            UniversalFieldSources{sources + g.offset, g.count};
+        at = g.offset;
+      } else {
+        at = outer[outer.size() - 1];
+        outer.resize_uninitialized(outer.size() - 1);
+        list_entries.resize_uninitialized(list_entries.size() - 1);
+      }
+    }
+  }
+
+  // f(first, count) for each group's sources.
+  template <class F>
+  void each_group(F&& f) const {
+    for (const Group& g : groups_) f(g.offset, g.count);
+  }
+
+ private:
+  static constexpr std::uint32_t kNoGroup = ~std::uint32_t{0};  // a list before its first entry
   struct Group {
     std::uint32_t count;   // fields
-    std::uint32_t offset;  // of the first in the sources
+    std::uint32_t offset;  // of the first among the sources
     std::uint32_t filled;
   };
   struct List {
     std::uint32_t entries;
-    std::uint32_t offset;  // of the first in the entries' sources
+    std::uint32_t offset;  // of the first among the entries
     std::uint32_t filled;
   };
-  constexpr std::uint32_t kNoGroup = ~std::uint32_t{0};  // a list before its first entry
-  detail::SmallVector<Group, 32> groups;
-  detail::SmallVector<List, 16> lists;
-  detail::SmallVector<std::uint32_t, 16> open_groups;  // innermost last
-  detail::SmallVector<std::uint32_t, 16> open_lists;
-  // What each group and list holds.
-  groups.push_back(Group{0, 0, 0});
-  open_groups.push_back(0);
-  for (const Step& s : plan) {
-    switch (kind_of(s)) {
-      case kText:
-      case kBinary:
-        ++groups[open_groups[open_groups.size() - 1]].count;
-        break;
-      case kList:
-        ++groups[open_groups[open_groups.size() - 1]].count;
-        open_lists.push_back(static_cast<std::uint32_t>(lists.size()));
-        lists.push_back(List{0, 0, 0});
-        open_groups.push_back(kNoGroup);
-        break;
-      case kEntry:
-        open_groups[open_groups.size() - 1] = static_cast<std::uint32_t>(groups.size());
-        groups.push_back(Group{0, 0, 0});
-        ++lists[open_lists[open_lists.size() - 1]].entries;
-        break;
-      case kEnd:
-        open_groups.resize_uninitialized(open_groups.size() - 1);
-        open_lists.resize_uninitialized(open_lists.size() - 1);
-        break;
-    }
+
+  std::uint32_t innermost() const noexcept { return open_groups_[open_groups_.size() - 1]; }
+  void close() noexcept {
+    open_groups_.resize_uninitialized(open_groups_.size() - 1);
+    open_lists_.resize_uninitialized(open_lists_.size() - 1);
   }
-  std::uint32_t total = 0;
-  for (Group& g : groups) {
-    g.offset = total;
-    total += g.count;
-  }
-  std::uint32_t total_entries = 0;
-  for (List& l : lists) {
-    l.offset = total_entries;
-    total_entries += l.entries;
-  }
-  // Room for the sources, made only as they are written.
+
+  detail::SmallVector<Group, 32> groups_;
+  detail::SmallVector<List, 16> lists_;
+  detail::SmallVector<std::uint32_t, 16> open_groups_;  // innermost last
+  detail::SmallVector<std::uint32_t, 16> open_lists_;
+  std::uint32_t fields_ = 0;
+  std::uint32_t entries_ = 0;
+};
+
+// Makes out from a whole plan in one step per group (see PlanSources).
+void assign_plan(const Plan& plan, const Tokens& tokens, const char* text, UniversalMessage& out) {
+  PlanSources plan_sources(plan);
+  // Room for the sources, made only as they are written: most messages' fit on the stack.
   constexpr std::size_t kLocal = 96;
   alignas(UniversalFieldSource) unsigned char local[kLocal * sizeof(UniversalFieldSource)];
   std::vector<UniversalFieldSource> heap;
-  UniversalFieldSource* sources = reinterpret_cast<UniversalFieldSource*>(local);
-  if (total > kLocal) {
-    heap.resize(total);
+  auto* sources = reinterpret_cast<UniversalFieldSource*>(local);
+  if (plan_sources.fields() > kLocal) {
+    heap.resize(plan_sources.fields());
     sources = heap.data();
   }
   detail::SmallVector<UniversalFieldSources, 32> entries;
-  entries.resize_uninitialized(total_entries);
-  const auto source = [&](std::uint32_t group) -> UniversalFieldSource* {
-    Group& g = groups[group];
-    return sources + g.offset + g.filled++;
-  };
-  const auto name_of = [text](const Token& t) {
-    return std::string_view(text + t.at, t.value - t.at - 1);
-  };
-  std::uint32_t next_group = 1;
-  std::uint32_t next_list = 0;
-  open_groups.resize_uninitialized(0);
-  open_groups.push_back(0);
-  for (const Step& s : plan) {
-    const Kind kind = kind_of(s);
-    if (kind == kText || kind == kBinary) {
-      const Token& t = tokens[s.token];
-      new (source(open_groups[open_groups.size() - 1])) UniversalFieldSource{
-          name_of(t), kind == kText ? IField::TYPE_STRING : IField::TYPE_BINARY,
-          std::string_view(text + t.value, t.size), nullptr, 0};
-    } else if (kind == kList) {
-      const std::uint32_t id = next_list++;
-      const List& l = lists[id];
-      new (source(open_groups[open_groups.size() - 1]))
-          UniversalFieldSource{name_of(tokens[s.token]), IField::TYPE_LIST, std::string_view(),
-                               entries.begin() + l.offset, l.entries};
-      open_lists.push_back(id);
-      open_groups.push_back(kNoGroup);
-    } else if (kind == kEntry) {
-      const std::uint32_t id = next_group++;
-      open_groups[open_groups.size() - 1] = id;
-      List& l = lists[open_lists[open_lists.size() - 1]];
-      entries[l.offset + l.filled++] =
-          UniversalFieldSources{sources + groups[id].offset, groups[id].count};
-    } else {
-      open_groups.resize_uninitialized(open_groups.size() - 1);
-      open_lists.resize_uninitialized(open_lists.size() - 1);
-    }
-  }
-  out.assignFields(sources, groups[0].count);
+  entries.resize_uninitialized(plan_sources.entries());
+  plan_sources.write(plan, tokens, text, sources, entries.begin(), nullptr);
+  out.assignFields(sources, plan_sources.top());
 }
 
 // Messages of one shape (the same fields in the same order, the same lists with as many
 // entries) come again and again on a session. A thread keeps the last few shapes it saw more
-// than once, each as a message built by the setters together with the addresses of its fields
-// (fields never move). A message whose fields have the tags of a kept shape's, read with the same
-// dictionary, of the same type and with the same counts, is laid out as that shape: walking the
-// layouts again would give the same plan. It is made by overwriting the kept message's values and
-// copying it, which puts each group's fields in one allocation and skips finding each name's
-// place; the result is the message the setters would have built. Session messages are left out
-// (a Logon's password is kept nowhere), and so are large messages.
+// than once, each as the sources of its message in the order its groups keep their fields, with
+// the token each value comes from. A message whose fields have the tags of a kept shape's, read
+// with the same dictionary, of the same type and with the same counts, is laid out as that shape:
+// walking the layouts again would give the same plan. Its values then go straight into out's
+// own fields where out holds a message of that shape (allocating nothing for values that fit
+// inside them), else into a message made in one step. Session messages are left out (a Logon's
+// password is kept nowhere), and so are large messages.
 class Shapes {
  public:
   static constexpr std::size_t kMaxSteps = 512;
@@ -531,19 +558,14 @@ class Shapes {
         continue;
       }
       shape.used = clock_;
-      // Straight into out's own fields where out holds a message of this shape.
-      std::size_t at = 0;
-      if (fill(out.getGroup(), shape.script, at, tokens, text)) return true;
-      for (const Slot& slot : shape.slots) {
-        const Token& t = tokens[slot.token];
-        if (t.binary) {
-          slot.field->UniversalField::setValueBinary(text + t.value, static_cast<int>(t.size));
-        } else {
-          slot.field->UniversalField::setValue(text + t.value);
-        }
+      UniversalFieldSource* sources = shape.sources.data();
+      const std::uint32_t* token_of = shape.token_of.data();
+      for (std::size_t i = 0, n = shape.sources.size(); i < n; ++i) {
+        if (token_of[i] == PlanSources::kNoToken) continue;
+        const Token& t = tokens[token_of[i]];
+        sources[i].value = std::string_view(text + t.value, t.size);
       }
-      // Into out's own fields where out holds a message of this shape already.
-      out.assignInPlace(shape.message);
+      if (!out.assignInPlace(sources, shape.top)) out.assignFields(sources, shape.top);
       return true;
     }
     return false;
@@ -558,7 +580,7 @@ class Shapes {
       if (shape.used < least->used) least = &shape;
     }
     // A kept shape in use stays: more shapes than are kept, taking turns, would otherwise each
-    // replace another and cost more than the setters alone.
+    // replace another and cost more than building each message alone.
     if (!seen_before(hash) || (least->ready && clock_ - least->used < kStale)) {
       assign_plan(plan, tokens, text, out);
       return;
@@ -581,121 +603,55 @@ class Shapes {
     for (const Step& s : plan) {
       if (kind_of(s) == kList) decides(s.token);
     }
-    shape.message = UniversalMessage();
-    std::vector<UniversalField*> fields;
-    carry_out(plan, 0, tokens, text, shape.message, &fields);
-    shape.slots.clear();
-    std::size_t next = 0;
-    for (const Step& s : plan) {
-      if (kind_of(s) <= kBinary) shape.slots.push_back(Slot{fields[next++], s.token});
+    PlanSources plan_sources(plan);
+    shape.sources.assign(plan_sources.fields(), UniversalFieldSource{});
+    shape.entries.assign(plan_sources.entries(), UniversalFieldSources{});
+    shape.token_of.assign(plan_sources.fields(), 0);
+    plan_sources.write(plan, tokens, text, shape.sources.data(), shape.entries.data(),
+                       shape.token_of.data());
+    // The names kept with the shape, not in the scratch text.
+    std::size_t bytes = 0;
+    for (const UniversalFieldSource& f : shape.sources) bytes += f.name.size();
+    shape.names.resize(bytes);
+    bytes = 0;
+    for (UniversalFieldSource& f : shape.sources) {
+      shape.names.replace(bytes, f.name.size(), f.name.data(), f.name.size());
+      f.name = std::string_view(shape.names.data() + bytes, f.name.size());
+      bytes += f.name.size();
     }
-    shape.script.clear();
-    std::vector<Slot> by_field(shape.slots);
-    std::sort(by_field.begin(), by_field.end(),
-              [](const Slot& a, const Slot& b) { return a.field < b.field; });
-    script(shape.message.getGroup(), by_field, shape.script);
+    // Each group's sources in the order the group keeps its fields, by name.
+    std::vector<std::pair<UniversalFieldSource, std::uint32_t>> group;
+    plan_sources.each_group([&](std::uint32_t first, std::uint32_t count) {
+      group.clear();
+      for (std::uint32_t i = first; i < first + count; ++i) {
+        group.emplace_back(shape.sources[i], shape.token_of[i]);
+      }
+      std::sort(group.begin(), group.end(),
+                [](const auto& a, const auto& b) { return a.first.name < b.first.name; });
+      for (std::uint32_t i = 0; i < count; ++i) {
+        shape.sources[first + i] = group[i].first;
+        shape.token_of[first + i] = group[i].second;
+      }
+    });
+    shape.top = plan_sources.top();
     shape.ready = true;
-    out = shape.message;
+    out.assignFields(shape.sources.data(), shape.top);
   }
 
  private:
-  struct Slot {
-    UniversalField* field;  // of the kept message
-    std::uint32_t token;    // whose value it takes
-  };
-  // The kept message as its groups hold it: each group's field count, then its fields in name
-  // order, a list's entries after it.
-  enum Part : std::uint32_t { kGroupPart, kTextPart, kBinaryPart, kListPart };
-  struct Entry {
-    const char* name;     // the kept message's field's, 8 bytes readable; null for a group
-    std::uint32_t part;   // what the entry is
-    std::uint32_t value;  // a field's token, or a group's fields or a list's entries
-  };
-  static constexpr std::size_t kViews = 16;  // views asked for at once
-
-  static void script(const UniversalFieldGroup& g, const std::vector<Slot>& by_field,
-                     std::vector<Entry>& out) {
-    out.push_back(Entry{nullptr, kGroupPart, g.UniversalFieldGroup::size()});
-    UniversalFieldView views[kViews];
-    for (std::size_t from = 0, n; (n = g.view(from, views, kViews)) != 0; from += n) {
-      for (std::size_t i = 0; i < n; ++i) {
-        const UniversalFieldView& v = views[i];
-        if (v.list != nullptr) {
-          const auto entries = static_cast<std::size_t>(v.list->UniversalFieldGroupList::size());
-          out.push_back(Entry{v.name, kListPart, static_cast<std::uint32_t>(entries)});
-          for (std::size_t k = 0; k < entries; ++k) script(*v.list->groupAt(k), by_field, out);
-          continue;
-        }
-        const auto slot =
-            std::lower_bound(by_field.begin(), by_field.end(), v.field,
-                             [](const Slot& a, const UniversalField* f) { return a.field < f; });
-        out.push_back(
-            Entry{v.name, v.type == IField::TYPE_BINARY ? kBinaryPart : kTextPart, slot->token});
-      }
-    }
-  }
-
-  static bool same_name(const char* a, const char* b) noexcept {
-    std::uint64_t x;
-    std::uint64_t y;
-    std::memcpy(&x, a, sizeof x);
-    std::memcpy(&y, b, sizeof y);
-    if (x != y) return false;
-    // Equal up to a NUL among the eight: the same names.
-    if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0) return true;
-    return std::strcmp(a + 8, b + 8) == 0;
-  }
-
-  // Sets the tokens' values on the fields of g, a group of out, from script[at] on, checking
-  // that g holds the fields the script names and its lists as many entries; the cursors then
-  // stand where a copy's do. False where g differs: what it holds then is for the caller to
-  // replace.
-  static bool fill(const UniversalFieldGroup& g, const std::vector<Entry>& script, std::size_t& at,
-                   const Tokens& tokens, const char* text) {
-    const std::size_t count = script[at++].value;
-    if (g.UniversalFieldGroup::size() != count) return false;
-    UniversalFieldView views[kViews];
-    for (std::size_t from = 0; from < count;) {
-      const std::size_t n = g.view(from, views, kViews);
-      if (n == 0) return false;
-      for (std::size_t i = 0; i < n; ++i) {
-        const UniversalFieldView& v = views[i];
-        const Entry& e = script[at++];
-        if (!same_name(v.name, e.name)) return false;
-        auto* field = const_cast<UniversalField*>(v.field);
-        if (e.part == kListPart) {
-          if (v.list == nullptr ||
-              static_cast<std::uint32_t>(v.list->UniversalFieldGroupList::size()) != e.value) {
-            return false;
-          }
-          for (std::size_t k = 0; k < e.value; ++k) {
-            if (!fill(*v.list->groupAt(k), script, at, tokens, text)) return false;
-          }
-          v.list->UniversalFieldGroupList::getFirst();
-          continue;
-        }
-        const Token& t = tokens[e.value];
-        if (e.part == kBinaryPart) {
-          field->UniversalField::setValueBinary(text + t.value, static_cast<int>(t.size));
-        } else {
-          field->UniversalField::setValueString(text + t.value, t.size);
-        }
-      }
-      from += n;
-    }
-    g.UniversalFieldGroup::getFirst();
-    return true;
-  }
-
   struct Shape {
     std::uint64_t dictionary = 0;         // the tables' id
     std::uint64_t hash = 0;               // hash_of the tokens
     std::vector<int> tags;                // of the tokens, in order
     std::vector<std::uint32_t> deciding;  // the tokens whose values decide the layout
     std::string values;                   // their values, one after the other
-    UniversalMessage message;
-    std::vector<Slot> slots;  // one a field, in the plan's order
-    std::vector<Entry> script;
+    // The message's sources (see PlanSources), each group's by name; the values are the last
+    // message's, the names held in names.
+    std::vector<UniversalFieldSource> sources;
+    std::vector<UniversalFieldSources> entries;
+    std::vector<std::uint32_t> token_of;  // of each source's value
+    std::string names;
+    std::uint32_t top = 0;   // the message's own fields among the sources
     std::uint64_t used = 0;  // when last used, for replacing the least used
     bool ready = false;
   };

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "message/number_text.h"
-#include "message/small_copy.h"
 #include "message/stable_seq_impl.h"
 #include "orvo/message.h"
 
@@ -155,26 +154,7 @@ void UniversalField::setValue(const char* text) {
   type_ = TYPE_STRING;
 }
 
-void UniversalField::setValueString(const char* text, std::size_t size) {
-  if (text == nullptr) return;
-  // The usual value, a short text over one that owns nothing: copied in a few moves, every load
-  // before the first store, since text may lie in this field's own buffer.
-  if (size <= orvo::detail::kSmallCopy && type_ != TYPE_LIST && !ownsHeap(text_) &&
-      !ownsHeap(binary_)) {
-    orvo::detail::copySmall(textBuffer_, text, size);
-    textBuffer_[size] = '\0';
-    text_ = textBuffer_;
-    binary_ = nullptr;
-    binarySize_ = 0;
-    type_ = TYPE_STRING;
-    return;
-  }
-  char* stored = nullptr;
-  storeBytes(text, size, true, stored);
-  free();
-  text_ = stored;
-  type_ = TYPE_STRING;
-}
+// setValueString is defined in field_group.cpp, beside the bulk setters that inline it.
 
 const char* UniversalField::getValueString() const {
   // A number's text is made afresh on every call, never kept from an earlier one.

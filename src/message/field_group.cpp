@@ -226,22 +226,33 @@ std::size_t UniversalFieldGroup::view(std::size_t from, UniversalFieldView* out,
   return n;
 }
 
-void UniversalFieldGroup::assignFields(const UniversalFieldSource* fields, std::size_t count) {
-  using Entry = Seq::Entry;
-  if (count > Seq::kSlotMask) throw std::bad_alloc();
-  // The order by name as one number a field: its search key above its place. A sort of those
-  // orders by key, ties by place; only names that tie on a whole key need their rest compared.
-  constexpr std::size_t kOnStack = 64;
-  Entry onStack[kOnStack];
-  std::unique_ptr<Entry[]> onHeap;
-  Entry* order = onStack;
-  if (count > kOnStack) {
-    onHeap = std::make_unique<Entry[]>(count);
-    order = onHeap.get();
+void UniversalField::setValueString(const char* text, std::size_t size) {
+  if (text == nullptr) return;
+  // The usual value, a short text over one that owns nothing: copied in a few moves, every load
+  // before the first store, since text may lie in this field's own buffer.
+  if (size <= orvo::detail::kSmallCopy && type_ != TYPE_LIST && !ownsHeap(text_) &&
+      !ownsHeap(binary_)) {
+    orvo::detail::copySmall(textBuffer_, text, size);
+    textBuffer_[size] = '\0';
+    text_ = textBuffer_;
+    binary_ = nullptr;
+    binarySize_ = 0;
+    type_ = TYPE_STRING;
+    return;
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    order[i] = searchKeyOf(fields[i].name) << Seq::kSlotBits | i;
-  }
+  char* stored = nullptr;
+  storeBytes(text, size, true, stored);
+  free();
+  text_ = stored;
+  type_ = TYPE_STRING;
+}
+
+namespace {
+
+// Sorts order (keys above places) by the fields' names, ties by place, and keeps the first of
+// each name; returns how many are kept.
+std::size_t sortByName(const UniversalFieldSource* fields, std::uint64_t* order,
+                       std::size_t count) {
   std::sort(order, order + count);
   const auto nameAt = [fields, &order](std::size_t i) {
     return fields[order[i] & Seq::kSlotMask].name;
@@ -268,45 +279,122 @@ void UniversalFieldGroup::assignFields(const UniversalFieldSource* fields, std::
     }
     order[kept++] = order[i];
   }
-  fields_.assignMade(static_cast<std::uint32_t>(kept), [fields, order](UniversalField* place,
-                                                                       std::size_t i) {
-    const UniversalFieldSource& s = fields[order[i] & Seq::kSlotMask];
-    auto* field = new (place) UniversalField();
-    try {
-      if (!field->name_.assignInline(s.name.data(), s.name.size())) {
-        field->name_.assign(s.name.data(), s.name.size());
-      }
-      switch (s.type) {
-        case IField::TYPE_STRING:
-          // The usual value, a short text, straight into the new field's buffer.
-          if (s.value.size() <= orvo::detail::kSmallCopy && s.value.data() != nullptr) {
-            orvo::detail::copySmall(field->textBuffer_, s.value.data(), s.value.size());
-            field->textBuffer_[s.value.size()] = '\0';
-            field->text_ = field->textBuffer_;
-            field->type_ = IField::TYPE_STRING;
-          } else {
-            field->UniversalField::setValueString(s.value.data(), s.value.size());
-          }
-          break;
-        case IField::TYPE_BINARY:
-          field->UniversalField::setValueBinary(s.value.data(), static_cast<int>(s.value.size()));
-          break;
-        case IField::TYPE_LIST: {
-          auto list = std::make_unique<UniversalFieldGroupList>();
-          list->assignEntries(s.entries, s.entries != nullptr ? s.entryCount : 0);
-          field->list_ = std::move(list);
-          field->type_ = IField::TYPE_LIST;
-          break;
-        }
-        default:
-          break;
-      }
-    } catch (...) {
-      field->~UniversalField();
-      throw;
+  return kept;
+}
+
+}  // namespace
+
+// A source's text or bytes on a field, as assignFields gives them to a new one; false for a
+// null value, which is the caller's to make. A short text over a value that owns nothing is
+// copied here, without a call.
+[[gnu::always_inline]] inline bool UniversalFieldGroup::setSourceValue(
+    UniversalField& field, const UniversalFieldSource& s) {
+  if (s.type == IField::TYPE_STRING && s.value.data() != nullptr) {
+    const std::size_t size = s.value.size();
+    if (size <= orvo::detail::kSmallCopy && field.type_ != IField::TYPE_LIST &&
+        !field.ownsHeap(field.text_) && !field.ownsHeap(field.binary_)) {
+      orvo::detail::copySmall(field.textBuffer_, s.value.data(), size);
+      field.textBuffer_[size] = '\0';
+      field.text_ = field.textBuffer_;
+      field.binary_ = nullptr;
+      field.binarySize_ = 0;
+      field.type_ = IField::TYPE_STRING;
+    } else {
+      field.UniversalField::setValueString(s.value.data(), size);
     }
-    return order[i] >> Seq::kSlotBits;
-  });
+    return true;
+  }
+  if (s.type == IField::TYPE_BINARY) {
+    field.UniversalField::setValueBinary(s.value.data(), static_cast<int>(s.value.size()));
+    return true;
+  }
+  return false;
+}
+
+bool UniversalFieldGroup::assignInPlace(const UniversalFieldSource* fields, std::size_t count) {
+  const std::size_t n = fields_.size();
+  if (n != count) return false;
+  const Seq::Entry* const entries = fields_.entries();
+  for (std::size_t i = 0; i < n; ++i) {
+    const UniversalFieldSource& s = fields[i];
+    const Seq::Entry entry = entries[i];
+    // The same key is the same name for names shorter than a key.
+    if ((entry >> Seq::kSlotBits) != searchKeyOf(s.name)) return false;
+    UniversalField& field = *fields_.slotAt(static_cast<std::uint32_t>(entry & Seq::kSlotMask));
+    if (s.name.size() >= kKeyBytes && nameOf(field) != s.name) return false;
+    if (s.type == IField::TYPE_LIST) {
+      if (field.type_ != IField::TYPE_LIST || !field.list_ ||
+          !field.list_->assignInPlace(s.entries, s.entries != nullptr ? s.entryCount : 0)) {
+        return false;
+      }
+      continue;
+    }
+    if (field.type_ == IField::TYPE_LIST) return false;  // a list's place: made anew
+    if (!setSourceValue(field, s)) field.makeNull();
+  }
+  cursor_ = n == 0 ? kEnd : 0;
+  return true;
+}
+
+bool UniversalFieldGroupList::assignInPlace(const UniversalFieldSources* entries,
+                                            std::size_t count) {
+  const std::size_t n = groups_.size();
+  if (n != count) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!groups_.at(i)->assignInPlace(entries[i].fields, entries[i].count)) return false;
+  }
+  cursor_ = n == 0 ? kEnd : 0;
+  return true;
+}
+
+void UniversalFieldGroup::assignFields(const UniversalFieldSource* fields, std::size_t count) {
+  using Entry = Seq::Entry;
+  if (count > Seq::kSlotMask) throw std::bad_alloc();
+  // The order by name as one number a field: its search key above its place. A sort of those
+  // orders by key, ties by place; only names that tie on a whole key need their rest compared.
+  constexpr std::size_t kOnStack = 64;
+  Entry onStack[kOnStack];
+  std::unique_ptr<Entry[]> onHeap;
+  Entry* order = onStack;
+  if (count > kOnStack) {
+    onHeap = std::make_unique<Entry[]>(count);
+    order = onHeap.get();
+  }
+  bool ordered = true;  // keys rising: names in order, none twice
+  for (std::size_t i = 0; i < count; ++i) {
+    order[i] = searchKeyOf(fields[i].name) << Seq::kSlotBits | i;
+    ordered =
+        ordered && (i == 0 || (order[i] >> Seq::kSlotBits) > (order[i - 1] >> Seq::kSlotBits));
+  }
+  if (!ordered) count = sortByName(fields, order, count);
+  makeFields(fields, order, count);
+}
+
+// Replaces the fields with the kept ones of fields, in the order given.
+void UniversalFieldGroup::makeFields(const UniversalFieldSource* fields, const std::uint64_t* order,
+                                     std::size_t kept) {
+  fields_.assignMade(static_cast<std::uint32_t>(kept),
+                     [fields, order](UniversalField* place, std::size_t i) {
+                       const UniversalFieldSource& s = fields[order[i] & Seq::kSlotMask];
+                       auto* field = new (place) UniversalField();
+                       try {
+                         if (!field->name_.assignInline(s.name.data(), s.name.size())) {
+                           field->name_.assign(s.name.data(), s.name.size());
+                         }
+                         if (s.type == IField::TYPE_LIST) {
+                           auto list = std::make_unique<UniversalFieldGroupList>();
+                           list->assignEntries(s.entries, s.entries != nullptr ? s.entryCount : 0);
+                           field->list_ = std::move(list);
+                           field->type_ = IField::TYPE_LIST;
+                         } else {
+                           setSourceValue(*field, s);
+                         }
+                       } catch (...) {
+                         field->~UniversalField();
+                         throw;
+                       }
+                       return order[i] >> Seq::kSlotBits;
+                     });
   count_ = static_cast<unsigned int>(kept);
   cursor_ = kept == 0 ? kEnd : 0;
 }

@@ -40,6 +40,10 @@ void UniversalMessage::assignFields(const UniversalFieldSource* fields, std::siz
   group_.assignFields(fields, count);
 }
 
+bool UniversalMessage::assignInPlace(const UniversalFieldSource* fields, std::size_t count) {
+  return group_.assignInPlace(fields, count);
+}
+
 void UniversalMessage::setValue(const char* name, const IFieldGroupList* list) {
   group_.setValue(name, list);
 }

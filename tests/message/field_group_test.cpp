@@ -314,6 +314,77 @@ TEST(UniversalFieldGroup, AssignFieldsMakesWhatTheSettersMake) {
   EXPECT_NE(before, contents(made));
 }
 
+// assignInPlace: the same fields, in the group's order, take the new values in place (each field
+// where it was); any other fields are refused, and assignFields then makes the group whole.
+TEST(UniversalFieldGroup, AssignInPlaceTakesValuesOnlyIntoTheSameFields) {
+  const std::string long_text(100, 'L');
+  std::vector<UniversalFieldSource> inner = {{"447", IField::TYPE_STRING, "D", nullptr, 0},
+                                             {"448", IField::TYPE_STRING, "P1", nullptr, 0}};
+  const UniversalFieldSources entries[] = {{inner.data(), inner.size()},
+                                           {inner.data(), inner.size()}};
+  // In name order: "1" "12345" "123456" "35" "453" "58" "96".
+  const std::vector<UniversalFieldSource> first = {
+      {"1", IField::TYPE_STRING, "ACC", nullptr, 0},
+      {"12345", IField::TYPE_STRING, "k", nullptr, 0},
+      {"123456", IField::TYPE_STRING, "kk", nullptr, 0},
+      {"35", IField::TYPE_STRING, "8", nullptr, 0},
+      {"453", IField::TYPE_LIST, {}, entries, 2},
+      {"58", IField::TYPE_STRING, long_text, nullptr, 0},
+      {"96", IField::TYPE_BINARY, std::string_view("a\0b", 3), nullptr, 0}};
+  std::vector<UniversalFieldSource> second = first;
+  second[0].value = "ACC2";
+  second[2].value = long_text;
+  second[5].value = "short now";
+  second[6] = {"96", IField::TYPE_STRING, "text now", nullptr, 0};
+  std::vector<UniversalFieldSource> innerSecond = inner;
+  innerSecond[1].value = "P2";
+  const UniversalFieldSources entriesSecond[] = {{inner.data(), inner.size()},
+                                                 {innerSecond.data(), innerSecond.size()}};
+  second[4].entries = entriesSecond;
+
+  UniversalFieldGroup g;
+  g.assignFields(first.data(), first.size());
+  const IField* before = g.getField("35");
+  const IFieldGroup* entryBefore = g.getValueList("453")->getFirst();
+  while (g.getNext() != nullptr) {
+  }
+  ASSERT_TRUE(g.assignInPlace(second.data(), second.size()));
+  UniversalFieldGroup expected;
+  expected.assignFields(second.data(), second.size());
+  EXPECT_EQ(contents(g), contents(expected));
+  EXPECT_EQ(g.getField("35"), before);
+  EXPECT_EQ(g.getValueList("453")->getFirst(), entryBefore);
+  g.getFirst();
+  EXPECT_STREQ(g.getNext()->getName(), "12345");  // the cursor went back to the first field
+
+  // Other fields: one fewer, another name, another name of the same key, a list where a text
+  // was, a list of another count, an entry of other fields, a null value in place.
+  std::vector<std::vector<UniversalFieldSource>> others(7, first);
+  others[0].pop_back();
+  others[1][3].name = "36";
+  others[2][2].name = "123457";
+  others[3][3] = {"35", IField::TYPE_LIST, {}, entries, 1};
+  others[4][4].entryCount = 1;
+  std::vector<UniversalFieldSource> innerOther = inner;
+  innerOther[1].name = "449";
+  const UniversalFieldSources entriesOther[] = {{inner.data(), inner.size()},
+                                                {innerOther.data(), innerOther.size()}};
+  others[5][4].entries = entriesOther;
+  others[6][1] = {"12345", IField::TYPE_NULL, {}, nullptr, 0};
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    SCOPED_TRACE(i);
+    UniversalFieldGroup h;
+    h.assignFields(first.data(), first.size());
+    UniversalFieldGroup made;
+    made.assignFields(others[i].data(), others[i].size());
+    if (!h.assignInPlace(others[i].data(), others[i].size())) {
+      EXPECT_NE(i, 6u);
+      h.assignFields(others[i].data(), others[i].size());
+    }
+    EXPECT_EQ(contents(h), contents(made));
+  }
+}
+
 // The cursor is a field, not an index: insertions reach the walk exactly when they sort after it.
 TEST(UniversalFieldGroup, WalkSeesFieldsAddedBehindTheCursor) {
   UniversalFieldGroup g;
