@@ -90,33 +90,77 @@ inline bool scan_usual_tag(const char* text, std::size_t& pos, std::size_t end, 
   return true;
 }
 
+// Reads any one field at text[pos, end) into t, the data fields and every fault included: out
+// the tokens read so far from first. On success pos is past the field.
+[[gnu::noinline]] Error read_field(char* text, std::size_t& pos, std::size_t end,
+                                   const detail::DictionaryData& d, const Token* first,
+                                   const Token* out, Token& t) {
+  const std::string_view bytes(text, end);
+  const std::size_t start = pos;
+  int tag = 0;
+  t.tag = 0;
+  if (!scan_usual_tag(text, pos, end, tag)) {
+    if (const Error e = detail::scan_tag(bytes, pos, tag); e != Error::none) return e;
+  }
+  text[pos - 1] = '\0';  // the name ends here
+  t = Token{tag, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(pos), 0, false};
+  Error e = Error::none;
+  bool check_nul = false;
+  std::string_view value;
+  if (const int length_tag = d.length_tag_of(tag); length_tag != 0) {
+    t.binary = true;
+    std::size_t length = 0;
+    if (out == first || out[-1].tag != length_tag) {
+      e = Error::missing_data_length;
+    } else if (!detail::parse_count(std::string_view(text + out[-1].value, out[-1].size), length)) {
+      e = Error::bad_data_length;
+    } else {
+      e = detail::scan_data(bytes, pos, length, value);
+    }
+  } else {
+    // One pass finds the end and rules out a NUL; anything unusual takes the exact path.
+    char* begin = text + pos;
+    char* stop = const_cast<char*>(find_soh_or_nul(begin));
+    if (*stop == detail::kSoh && stop != begin) {
+      value = std::string_view(begin, static_cast<std::size_t>(stop - begin));
+      pos += value.size() + 1;
+      *stop = '\0';
+    } else {
+      e = detail::scan_value(bytes, pos, value);
+      check_nul = true;
+    }
+  }
+  if (e == Error::none && is_framing_tag(tag)) e = Error::misplaced_tag;
+  // A text is held as a C string: a NUL inside would cut it short unseen.
+  if (e == Error::none && check_nul && std::memchr(value.data(), '\0', value.size()) != nullptr) {
+    e = Error::text_contains_nul;
+  }
+  t.size = static_cast<std::uint32_t>(value.size());
+  return e;
+}
+
 // Reads the fields of text[pos, end) into tokens. Returns the first malformed field's fault (the
 // fields before it are read), or none.
-Result tokenize(char* text, std::size_t pos, std::size_t end, const detail::DictionaryData& d,
-                Tokens& tokens) {
-  const std::string_view bytes(text, end);
-  // Tokens are written through a local cursor: the NULs written into text could otherwise be
-  // the list's own size, for all the compiler knows, and make it read that again every time.
+[[gnu::noinline]] Result tokenize(char* text, std::size_t pos, std::size_t end,
+                                  const detail::DictionaryData& d, Tokens& tokens) {
+  // Tokens are written through a local cursor, and the tables read once: the NULs written into
+  // text could otherwise be the list's own size or the tables', for all the compiler knows.
   Token* out = tokens.end();
   Token* limit = tokens.begin() + tokens.capacity();
-  struct Done {
-    Tokens& tokens;
-    Token*& out;
-    ~Done() { tokens.resize_uninitialized(static_cast<std::size_t>(out - tokens.begin())); }
-  } done{tokens, out};
-  // Read once: the NULs written into text could be them too, for all the compiler knows.
   const detail::DictionaryData::TagFacts* const facts = d.facts.data();
   const std::size_t dense = d.facts.size();
+  Result result;
   while (pos < end) {
     const std::size_t start = pos;
     int tag = 0;
-    // The usual field first: a tag of the dense table that pairs with no data field and is no
-    // framing tag, then a value up to an SOH with no NUL in it.
-    if (scan_usual_tag(text, pos, end, tag) && static_cast<std::size_t>(tag) < dense &&
-        facts[tag].length_tag == 0 && !is_framing_tag(tag)) {
+    // The usual field here: a tag of the dense table that pairs with no data field and is no
+    // framing tag, then a value up to an SOH with no NUL in it. Anything else out of line.
+    if (out != limit && scan_usual_tag(text, pos, end, tag) &&
+        static_cast<std::size_t>(tag) < dense && facts[tag].length_tag == 0 &&
+        !is_framing_tag(tag)) {
       char* first = text + pos;
       char* stop = const_cast<char*>(find_soh_or_nul(first));
-      if (*stop == detail::kSoh && stop != first && out != limit) {
+      if (*stop == detail::kSoh && stop != first) {
         text[pos - 1] = '\0';
         *stop = '\0';
         *out++ = Token{tag, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(pos),
@@ -125,48 +169,6 @@ Result tokenize(char* text, std::size_t pos, std::size_t end, const detail::Dict
         continue;
       }
     }
-    pos = start;
-    if (!scan_usual_tag(text, pos, end, tag)) {
-      if (const Error e = detail::scan_tag(bytes, pos, tag); e != Error::none) {
-        return Result{e, start, 0};
-      }
-    }
-    text[pos - 1] = '\0';  // the name ends here
-    Token t{tag, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(pos), 0, false};
-    Error e = Error::none;
-    bool check_nul = false;
-    std::string_view value;
-    if (const int length_tag = d.length_tag_of(tag); length_tag != 0) {
-      t.binary = true;
-      std::size_t length = 0;
-      if (out == tokens.begin() || out[-1].tag != length_tag) {
-        e = Error::missing_data_length;
-      } else if (!detail::parse_count(std::string_view(text + out[-1].value, out[-1].size),
-                                      length)) {
-        e = Error::bad_data_length;
-      } else {
-        e = detail::scan_data(bytes, pos, length, value);
-      }
-    } else {
-      // One pass finds the end and rules out a NUL; anything unusual takes the exact path.
-      char* first = text + pos;
-      char* stop = const_cast<char*>(find_soh_or_nul(first));
-      if (*stop == detail::kSoh && stop != first) {
-        value = std::string_view(first, static_cast<std::size_t>(stop - first));
-        pos += value.size() + 1;
-        *stop = '\0';
-      } else {
-        e = detail::scan_value(bytes, pos, value);
-        check_nul = true;
-      }
-    }
-    if (e == Error::none && is_framing_tag(tag)) e = Error::misplaced_tag;
-    // A text is held as a C string: a NUL inside would cut it short unseen.
-    if (e == Error::none && check_nul && std::memchr(value.data(), '\0', value.size()) != nullptr) {
-      e = Error::text_contains_nul;
-    }
-    if (e != Error::none) return Result{e, start, tag};
-    t.size = static_cast<std::uint32_t>(value.size());
     if (out == limit) {
       const std::size_t n = static_cast<std::size_t>(out - tokens.begin());
       tokens.resize_uninitialized(n);
@@ -174,9 +176,17 @@ Result tokenize(char* text, std::size_t pos, std::size_t end, const detail::Dict
       out = tokens.begin() + n;
       limit = tokens.begin() + tokens.capacity();
     }
+    Token t;
+    std::size_t at = start;  // apart from pos, which then stays in a register
+    if (const Error e = read_field(text, at, end, d, tokens.begin(), out, t); e != Error::none) {
+      result = Result{e, start, t.tag};
+      break;
+    }
+    pos = at;
     *out++ = t;
   }
-  return Result{};
+  tokens.resize_uninitialized(static_cast<std::size_t>(out - tokens.begin()));
+  return result;
 }
 
 // The plan: one step per field, in wire order. A step's code is its tag above its kind.
