@@ -69,6 +69,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orvo/connection.h"
@@ -89,6 +90,9 @@ namespace orvo::kit {
 
 class SessionBase;
 
+/// The default timeout of every kit provider and its sessions, in milliseconds.
+inline constexpr unsigned long kDefaultTimeout = 10000;
+
 /// What a provider and its sessions share; see ProviderBase. Guarded by mutex.
 struct SessionRegistry {
   SessionRegistry(ITransportProvider* owner, std::string providerName)
@@ -101,8 +105,9 @@ struct SessionRegistry {
   std::vector<SessionBase*> sessions ORVO_GUARDED_BY(mutex);
   /// Numbers handed to ProviderBase::makeSession.
   long lastSessionNumber ORVO_GUARDED_BY(mutex) = 0;
-  unsigned long defaultTimeout ORVO_GUARDED_BY(mutex) = 5000;  ///< milliseconds, for new sessions
-  bool shutDown ORVO_GUARDED_BY(mutex) = false;                ///< no new sessions
+  /// Milliseconds, for new sessions: how long open, logon, logoff, flush and request wait.
+  unsigned long defaultTimeout ORVO_GUARDED_BY(mutex) = kDefaultTimeout;
+  bool shutDown ORVO_GUARDED_BY(mutex) = false;  ///< no new sessions
 };
 
 class SessionBase : public ITransportSession {
@@ -182,10 +187,13 @@ class SessionBase : public ITransportSession {
       const MutexLock lock(mutex_);
       if (state_ == State::kOpen) return;
     }
+    prepare();
     joinWorker();  // a worker closed from a callback may still be ending
     {
       const MutexLock lock(mutex_);
       state_ = State::kOpening;
+      lostWhileOpening_ = false;
+      lostWhy_.reset();
       loggedOn_ = false;
       stopRequested_ = false;
       workerRunning_ = true;
@@ -201,7 +209,7 @@ class SessionBase : public ITransportSession {
       throw new CommunicationException(
           ("the " + transportName() + " session cannot start its worker thread").c_str(), -1);
     }
-    report(kConnecting);
+    reportStep(kConnecting);
     try {
       connect();
     } catch (GenericException* e) {
@@ -215,7 +223,15 @@ class SessionBase : public ITransportSession {
       const MutexLock lock(mutex_);
       state_ = State::kOpen;
     }
-    report(kConnected);
+    reportStep(kConnected);
+    bool lost = false;
+    std::unique_ptr<GenericException> why;
+    {
+      const MutexLock lock(mutex_);
+      lost = std::exchange(lostWhileOpening_, false);
+      why = std::move(lostWhy_);
+    }
+    if (lost) connectionLost(why.get());
     confirm("open");
   }
 
@@ -243,7 +259,7 @@ class SessionBase : public ITransportSession {
       const MutexLock lock(mutex_);
       state_ = State::kClosed;
     }
-    report(kDisconnected);
+    reportStep(kDisconnected);
     requestStop();
     if (waiting) joinWorker();
   }
@@ -255,7 +271,7 @@ class SessionBase : public ITransportSession {
 
   /// Reports kLoggingIn, calls authenticate(pin), reports kLoggedIn and waits until they are
   /// delivered. SessionInactiveException* when not open; what authenticate() throws is reported
-  /// as kError and passed on.
+  /// as kError and passed on once the statuses so far are delivered.
   void logon(const char* pin) override {
     refuseOnWorker("logon");
     const std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
@@ -267,11 +283,12 @@ class SessionBase : public ITransportSession {
       }
       if (loggedOn_) return;
     }
-    report(kLoggingIn);
+    reportStep(kLoggingIn);
     try {
       authenticate(pin);
     } catch (GenericException* e) {
-      reportFailure(*e, ISessionStatus::MSGCODE_LOGINFAILED);
+      if (!reportsOwnStep(kError)) reportFailure(*e, ISessionStatus::MSGCODE_LOGINFAILED);
+      waitForDelivery(getTimeout());  // the failure's statuses are heard before it is thrown
       throw;
     }
     {
@@ -283,7 +300,7 @@ class SessionBase : public ITransportSession {
       }
       loggedOn_ = true;
     }
-    report(kLoggedIn);
+    reportStep(kLoggedIn);
     confirm("logon");
   }
 
@@ -401,6 +418,14 @@ class SessionBase : public ITransportSession {
   virtual void deauthenticate() noexcept {}
   /// On the worker, after getHeartbeatInterval() seconds without deliveries while logged on.
   virtual void onIdle() {}
+  /// First in open(), before any status: what it throws passes on with nothing reported.
+  virtual void prepare() {}
+  /// True for a step of the standard sequence (a status code) that the transport reports
+  /// itself, with report(record), from its worker in order with what arrives: a step that
+  /// happens there (a connection's TLS summary, a logon's answer), or kError for a transport
+  /// that reports its failures with codes of its own. The base then leaves that step out of
+  /// open, logon, logoff, close and connectionLost.
+  virtual bool reportsOwnStep(int /*statusCode*/) const { return false; }
 
   /// ---- delivery (from any thread; dropped while the worker does not run, before open and
   /// after close)
@@ -422,6 +447,23 @@ class SessionBase : public ITransportSession {
     Delivery delivery;
     delivery.status = std::move(record);
     enqueueLocked(std::move(delivery));
+  }
+  /// Makes record, filled by the transport (fillStatus, then what is its own), the latest status
+  /// and queues a copy. Unlike report(code), it calls nothing of the transport's: it may be
+  /// called with the transport's own locks held.
+  void report(GenericSessionStatus& record) {
+    auto copy = std::make_unique<GenericSessionStatus>(record);
+    const MutexLock lock(mutex_);
+    status_ = record;
+    Delivery delivery;
+    delivery.status = std::move(copy);
+    enqueueLocked(std::move(delivery));
+  }
+  /// For a transport whose logon ends or comes back by itself (a server's logout, a restored
+  /// connection): what isLoggedOn() answers from now on. Reports nothing.
+  void markLoggedOn(bool loggedOn) {
+    const MutexLock lock(mutex_);
+    loggedOn_ = loggedOn && state_ == State::kOpen;
   }
   /// Reports kError holding a clone of error.
   void reportFailure(GenericException& error, int messageCode = ISessionStatus::MSGCODE_REQFAILED) {
@@ -459,17 +501,26 @@ class SessionBase : public ITransportSession {
 
   /// The transport's connection ended by itself: reports kError with why (when given) and
   /// kDisconnected, and lets the worker end. disconnect() is not called; the next open() calls
-  /// connect() again. Only an open session can lose its connection: during connect(), report a
-  /// failure by throwing from it.
+  /// connect() again. Called while open() is under way (a transport whose worker runs the
+  /// connection may lose it before open() has reported it), the loss is reported once open()
+  /// has reported the connection, and open() still returns. To fail the open instead, throw
+  /// from connect().
   void connectionLost(GenericException* why) {
     {
       const MutexLock lock(mutex_);
+      if (state_ == State::kOpening) {
+        lostWhileOpening_ = true;
+        if (why != nullptr && lostWhy_ == nullptr) lostWhy_.reset(why->clone());
+        return;
+      }
       if (state_ != State::kOpen) return;
       state_ = State::kClosed;
       loggedOn_ = false;
     }
-    if (why != nullptr) report(kError, ISessionStatus::MSGCODE_COMMBROKEN, why);
-    report(kDisconnected);
+    if (why != nullptr && !reportsOwnStep(kError)) {
+      report(kError, ISessionStatus::MSGCODE_COMMBROKEN, why);
+    }
+    reportStep(kDisconnected);
     requestStop();
   }
 
@@ -584,22 +635,27 @@ class SessionBase : public ITransportSession {
           ("the " + transportName() + " session did not confirm the " + step + " in time").c_str());
     }
   }
+  void reportStep(int statusCode) {
+    if (!reportsOwnStep(statusCode)) report(statusCode);
+  }
   void endLogon() {
-    report(kDisconnecting);
+    reportStep(kDisconnecting);
     deauthenticate();
     {
       const MutexLock lock(mutex_);
       loggedOn_ = false;
     }
-    report(kReady);
+    reportStep(kReady);
   }
   void failOpen(GenericException* failure) {
-    if (failure != nullptr) reportFailure(*failure, ISessionStatus::MSGCODE_CONNFAILED);
+    if (failure != nullptr && !reportsOwnStep(kError)) {
+      reportFailure(*failure, ISessionStatus::MSGCODE_CONNFAILED);
+    }
     {
       const MutexLock lock(mutex_);
       state_ = State::kClosed;
     }
-    report(kDisconnected);
+    reportStep(kDisconnected);
     requestStop();
     joinWorker();
   }
@@ -619,6 +675,13 @@ class SessionBase : public ITransportSession {
         destroyPending_ = true;
         stopRequested_ = true;
         wakeLocked();  // under the lock: once it is released the worker may end the session
+        return;
+      }
+      if (executor_ != nullptr && !executor_->isCurrentThread()) {
+        // A transport's destructor may wait for its own thread, which may be the one that
+        // waits for this delivery thread: the executor's thread ends the session instead.
+        lock.unlock();
+        executor_->post([this] { destroyNow(); });
         return;
       }
     }
@@ -741,12 +804,15 @@ class SessionBase : public ITransportSession {
   bool stopRequested_ ORVO_GUARDED_BY(mutex_) = false;
   /// ... and then destroys the session.
   bool destroyPending_ ORVO_GUARDED_BY(mutex_) = false;
+  /// connectionLost() came while open() was under way, and why, for open() to report.
+  bool lostWhileOpening_ ORVO_GUARDED_BY(mutex_) = false;
+  std::unique_ptr<GenericException> lostWhy_ ORVO_GUARDED_BY(mutex_);
   /// With an executor: a drain() is posted and has not yet ended.
   bool drainPosted_ ORVO_GUARDED_BY(mutex_) = false;
   long sent_ ORVO_GUARDED_BY(mutex_) = 0;
   long received_ ORVO_GUARDED_BY(mutex_) = 0;
   long heartbeatSeconds_ ORVO_GUARDED_BY(mutex_) = 0;
-  unsigned long timeout_ ORVO_GUARDED_BY(mutex_) = 5000;
+  unsigned long timeout_ ORVO_GUARDED_BY(mutex_) = kDefaultTimeout;
 
   const std::shared_ptr<DeliveryExecutor> executor_;  ///< null: the session's own worker_
   std::unique_ptr<Worker> worker_;  ///< last: destroyed first, while the rest still exists

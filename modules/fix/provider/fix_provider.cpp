@@ -1,10 +1,7 @@
 #include "fix_provider.h"
 
-#include <cstring>
 #include <string>
 
-#include <orvo/kit/open_token.h>
-#include <orvo/kit/session_helpers.h>
 #include <orvo/version.h>
 #include "fix_session.h"
 #include "io_pool.h"
@@ -17,7 +14,7 @@ namespace {
 
 // The URL parser reads "HOST:" and "HOST:0" as port 0 (a URL without a port has none, -1); here
 // that is a mistake to name rather than a reason to connect to the default port.
-void refuseZeroPort(const ConParams& params) {
+void refuse_zero_port(const ConParams& params) {
   if (params.getPort() != 0) return;
   const std::string why =
       "the FIX URL names no usable port after the host (empty or 0): give FIX:HOST:PORT, or "
@@ -26,40 +23,25 @@ void refuseZeroPort(const ConParams& params) {
   throw new IllegalRequestException(why.c_str());
 }
 
+long served_capabilities() {
+  long served =
+      ITransportProvider::CAPABILITY_ASYNC_OPEN | ITransportProvider::CAPABILITY_REQUEST_REPLY |
+      ITransportProvider::CAPABILITY_SUBSCRIPTIONS |
+      ITransportProvider::CAPABILITY_TRADING_SESSIONS | ITransportProvider::CAPABILITY_HEARTBEAT |
+      ITransportProvider::CAPABILITY_RECONNECT | ITransportProvider::CAPABILITY_PROXY;
+  if (link::tlsAvailable()) served |= ITransportProvider::CAPABILITY_SECURE;
+  return served;
+}
+
 }  // namespace
 
-FixProvider::FixProvider() : registry_(std::make_shared<Registry>()) {
-  registry_->provider = this;
-}
+FixProvider::FixProvider()
+    : ProviderBase("FIX", "FIX 4.4 (and FIX.4.2, FIXT.1.1) initiator sessions over TCP",
+                   ORVO_VERSION,  // the package's version, which this module ships in
+                   served_capabilities()) {}
 
 FixProvider::~FixProvider() {
-  shutdown();
-  const orvo::kit::MutexLock lock(registry_->mutex);
-  registry_->provider = nullptr;
-}
-
-const char* FixProvider::getName() const {
-  return "FIX";
-}
-
-const char* FixProvider::getDescription() const {
-  return "FIX 4.4 (and FIX.4.2, FIXT.1.1) initiator sessions over TCP";
-}
-
-long FixProvider::getVersion() const {
-  return ORVO_VERSION;  // the package's version, which this module ships in
-}
-
-long FixProvider::getInterfaceVersion() const {
-  return ITransportProvider::INTERFACE_VERSION;
-}
-
-long FixProvider::getProtocolCount() const {
-  return 1;
-}
-
-const char* FixProvider::getProtocol(long index) const {
-  return index == 0 ? ISessionStatus::CONNECT_TCP : nullptr;
+  shutdown();  // the sessions close while the provider is whole
 }
 
 bool FixProvider::acceptsUrl(const char* url) const {
@@ -75,103 +57,41 @@ bool FixProvider::acceptsUrl(const char* url) const {
   }
 }
 
-bool FixProvider::hasCapability(long capability) const {
-  long served = CAPABILITY_ASYNC_OPEN | CAPABILITY_REQUEST_REPLY | CAPABILITY_SUBSCRIPTIONS |
-                CAPABILITY_TRADING_SESSIONS | CAPABILITY_HEARTBEAT | CAPABILITY_RECONNECT |
-                CAPABILITY_PROXY;
-  if (link::tlsAvailable()) served |= CAPABILITY_SECURE;
-  return capability != 0 && (capability & ~served) == 0;
-}
-
 int FixProvider::getDefaultPort(bool /*secure*/) const {
   return kDefaultPort;
 }
 
 void FixProvider::checkParams(const ConParams& params) const {
-  refuseZeroPort(params);
+  refuse_zero_port(params);
   readSettings(params);
   link::check(params, kDefaultPort);
 }
 
-FixSession* FixProvider::newSession(const ConParams& params) {
-  refuseZeroPort(params);
+ITransportSession* FixProvider::createSession(const ConParams& params) {
+  long number = 0;
+  {
+    const kit::MutexLock lock(registry()->mutex);
+    if (registry()->shutDown) {
+      throw new IllegalRequestException("the FIX provider has been shut down");
+    }
+    number = ++registry()->lastSessionNumber;
+  }
+  return makeSession(params, number);
+}
+
+kit::SessionBase* FixProvider::makeSession(const ConParams& params, long number) {
+  refuse_zero_port(params);
   Settings settings = readSettings(params);
   link::PreparedRoute route = link::prepareRoute(params, kDefaultPort);
-  const orvo::kit::MutexLock lock(registry_->mutex);
-  if (registry_->shutDown) throw new IllegalRequestException("the FIX provider has been shut down");
-  if (registry_->pool == nullptr) registry_->pool = makeIoPool(settings.ioThreads);
-  auto* session = new FixSession(
-      registry_, registry_->pool, params, std::move(settings), std::move(route),
-      "FIX-" + std::to_string(++registry_->lastSessionNumber), registry_->defaultTimeout);
-  registry_->sessions.push_back(session);
-  return session;
-}
-
-ITransportSession* FixProvider::createSession(const ConParams& params) {
-  return newSession(params);
-}
-
-ITransportSession* FixProvider::openSession(const ConParams& params, IMessageListener* messages,
-                                            ISessionStatusListener* statuses) {
-  FixSession* session = newSession(params);
-  session->addMessageListener(messages);
-  session->addStatusListener(statuses);
-  return orvo::kit::openOrRelease(session);
-}
-
-IOpenToken* FixProvider::beginOpen(const ConParams& params, IMessageListener* messages,
-                                   ISessionStatusListener* statuses) {
-  FixSession* session = newSession(params);
-  session->addMessageListener(messages);
-  session->addStatusListener(statuses);
-  try {
-    return new kit::OpenToken(session);
-  } catch (...) {
-    session->release();
-    throw;
-  }
-}
-
-long FixProvider::getSessionCount() const {
-  const orvo::kit::MutexLock lock(registry_->mutex);
-  return static_cast<long>(registry_->sessions.size());
-}
-
-ITransportSession* FixProvider::findSession(const char* sessionId) {
-  if (sessionId == nullptr) return nullptr;
-  const orvo::kit::MutexLock lock(registry_->mutex);
-  for (FixSession* session : registry_->sessions) {
-    if (std::strcmp(session->getSessionId(), sessionId) == 0 && session->tryAddRef()) {
-      return session;
-    }
-  }
-  return nullptr;
-}
-
-void FixProvider::closeAllSessions() {
-  std::vector<FixSession*> sessions;
+  std::shared_ptr<IoPool> pool;
   {
-    const orvo::kit::MutexLock lock(registry_->mutex);
-    for (FixSession* session : registry_->sessions) {
-      // One whose last reference is gone is closing in its destructor already.
-      if (session->tryAddRef()) sessions.push_back(session);
-    }
+    const kit::MutexLock lock(pool_mutex_);
+    if (pool_ == nullptr) pool_ = makeIoPool(settings.ioThreads);
+    pool = pool_;
   }
-  for (FixSession* session : sessions) {
-    session->close();
-    session->release();
-  }
-}
-
-void FixProvider::setDefaultTimeout(unsigned long milliseconds) {
-  if (milliseconds == 0) throw new IllegalRequestException("a timeout of 0 ms fails every wait");
-  const orvo::kit::MutexLock lock(registry_->mutex);
-  registry_->defaultTimeout = milliseconds;
-}
-
-unsigned long FixProvider::getDefaultTimeout() const {
-  const orvo::kit::MutexLock lock(registry_->mutex);
-  return registry_->defaultTimeout;
+  asio::io_context& io = pool->assign();
+  return new FixSession(registry(), std::move(pool), io, params, std::move(settings),
+                        std::move(route), "FIX-" + std::to_string(number));
 }
 
 long FixProvider::queryTradingSessions(const ConParams& params, TradingSessionDesc* /*sessions*/,
@@ -180,14 +100,6 @@ long FixProvider::queryTradingSessions(const ConParams& params, TradingSessionDe
   throw new IllegalRequestException(
       "a FIX server names its trading sessions only after a logon: log a session on and read "
       "getTradingSessionCount and getTradingSession");
-}
-
-void FixProvider::shutdown() {
-  {
-    const orvo::kit::MutexLock lock(registry_->mutex);
-    registry_->shutDown = true;
-  }
-  closeAllSessions();
 }
 
 }  // namespace orvo::fix::transport

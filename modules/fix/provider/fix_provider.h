@@ -1,52 +1,44 @@
 // FixProvider: the FIX transport provider ("FIX", URLs FIX:host:port) behind
-// ITransportProvider. It makes FixSession objects and keeps the list of those alive.
+// ITransportProvider, on the provider kit's ProviderBase. The kit keeps the live sessions, the
+// default timeout, opening and shutting down; the provider reads a session's settings (once, at
+// createSession) and runs every session on its pool of I/O threads (FIX_IO_THREADS of the first
+// session, made for it).
 //
 // Ownership: the client owns the provider (delete); sessions are reference counted and may
-// outlive it (their getProvider() is then null).
+// outlive it (their getProvider() is then null), and share the pool with it.
 // Threads: every operation from any thread.
 #pragma once
 
 #include <memory>
 
+#include <orvo/kit/mutex.h>
+#include <orvo/kit/provider_base.h>
 #include <orvo/orvo.h>
-
-#include "fix_registry.h"
 
 namespace orvo::fix::transport {
 
-class FixProvider final : public ITransportProvider {
+class IoPool;
+
+class FixProvider final : public kit::ProviderBase {
  public:
   FixProvider();
   ~FixProvider() override;
 
-  const char* getName() const override;
-  const char* getDescription() const override;
-  long getVersion() const override;
-  long getInterfaceVersion() const override;
-  long getProtocolCount() const override;
-  const char* getProtocol(long index) const override;
+  // The provider's name, no HTTP, a host: what a FIX URL is; the settings are checkParams'.
   bool acceptsUrl(const char* url) const override;
-  bool hasCapability(long capability) const override;
   int getDefaultPort(bool secure) const override;
   void checkParams(const ConParams& params) const override;
+  // Reads the settings once, in makeSession (the kit's createSession would check them first).
   ITransportSession* createSession(const ConParams& params) override;
-  ITransportSession* openSession(const ConParams& params, IMessageListener* messages,
-                                 ISessionStatusListener* statuses) override;
-  IOpenToken* beginOpen(const ConParams& params, IMessageListener* messages,
-                        ISessionStatusListener* statuses) override;
-  long getSessionCount() const override;
-  ITransportSession* findSession(const char* sessionId) override;
-  void closeAllSessions() override;
-  void setDefaultTimeout(unsigned long milliseconds) override;
-  unsigned long getDefaultTimeout() const override;
   long queryTradingSessions(const ConParams& params, TradingSessionDesc* sessions,
                             long capacity) override;
-  void shutdown() override;
+
+ protected:
+  kit::SessionBase* makeSession(const ConParams& params, long number) override;
 
  private:
-  FixSession* newSession(const ConParams& params);
-
-  std::shared_ptr<Registry> registry_;
+  kit::Mutex pool_mutex_;
+  std::shared_ptr<IoPool> pool_ ORVO_GUARDED_BY(pool_mutex_);
 };
 
 }  // namespace orvo::fix::transport

@@ -20,76 +20,70 @@ constexpr auto kLastWriteWait = std::chrono::seconds(2);
 
 }  // namespace
 
-void FixSession::beginConnect() {
+void FixSession::begin_connect() {
   unsigned long timeout = 0;
   {
     const kit::MutexLock lock(mutex_);
-    if (closing_ || !open_) return;
+    if (closing_ || !active_) return;
     wire_ = Wire::kConnecting;
-    timeout = timeout_;
+    timeout = getTimeout();
   }
   try {
     attempt_ = link::asyncConnect(io_, route_, std::chrono::milliseconds(timeout),
                                   guarded([this](std::unique_ptr<link::Link> connection,
                                                  std::unique_ptr<GenericException> error) {
-                                    onConnected(std::move(connection), std::move(error));
+                                    on_connected(std::move(connection), std::move(error));
                                   }));
   } catch (GenericException* e) {
-    onConnected(nullptr, std::unique_ptr<GenericException>(e));
+    on_connected(nullptr, std::unique_ptr<GenericException>(e));
   }
 }
 
-void FixSession::onConnected(std::unique_ptr<link::Link> connection,
-                             std::unique_ptr<GenericException> error) {
+void FixSession::on_connected(std::unique_ptr<link::Link> connection,
+                              std::unique_ptr<GenericException> error) {
   attempt_.reset();
-  bool logOn = false;
+  bool log_on = false;
   bool retry = false;
   {
     kit::MutexLock lock(mutex_);
-    if (closing_ || !open_) {
+    if (closing_ || !active_) {
       if (connection) connection->close();
       wire_ = Wire::kNone;
       ++connects_;
-      eventMark_ = queued_;
-      lock.unlock();
-      deliverPending();
+      done_.notify_all();
       return;
     }
     if (error) {
       wire_ = Wire::kNone;
-      reportLocked(kit::kError, ISessionStatus::MSGCODE_CONNFAILED, error.get());
+      report_locked(kit::kError, ISessionStatus::MSGCODE_CONNFAILED, error.get());
       if (reconnecting_) {
         retry = true;
       } else {
-        if (wantLoggedOn_) {
+        if (want_logged_on_) {
           // A logon that had to connect again first.
           ++logons_;
-          eventMark_ = queued_;
-          wantLoggedOn_ = false;
+          want_logged_on_ = false;
         }
-        lastFailure_ = std::move(error);
+        last_failure_ = std::move(error);
         ++connects_;
-        eventMark_ = queued_;
+        done_.notify_all();
       }
     } else {
       lock.unlock();
-      closeLink();  // what is left of the previous connection
+      close_link();  // what is left of the previous connection
       lock.lock();
       link_ = std::move(connection);
       ++generation_;
       wire_ = Wire::kUp;
-      closeAfterWrite_ = false;
-      reportLocked(kit::kConnected, ISessionStatus::MSGCODE_CONNECTED);
-      if (link_->info().secure) {
-        // Which TLS, and whether the server's certificate was checked: with CHECK_SSL_ERROR "N"
-        // this record is where the client learns that it was not.
-        const std::string secured = link_->info().summary();
-        status_.setStatusMessage(secured.c_str());
-        pending_.back().status->setStatusMessage(secured.c_str());
-      }
+      close_after_write_ = false;
+      // Which TLS, and whether the server's certificate was checked: with CHECK_SSL_ERROR "N"
+      // this record is where the client learns that it was not.
+      const std::string secured = link_->info().secure ? link_->info().summary() : std::string();
+      report_locked(kit::kConnected, ISessionStatus::MSGCODE_CONNECTED, nullptr,
+                    secured.empty() ? nullptr : secured.c_str());
       ++connects_;
-      eventMark_ = queued_;
-      logOn = wantLoggedOn_;
+      done_.notify_all();
+      log_on = want_logged_on_;
     }
   }
   bool up = false;
@@ -98,115 +92,113 @@ void FixSession::onConnected(std::unique_ptr<link::Link> connection,
     up = link_ != nullptr;
   }
   if (up) {
-    startRead();
-    if (logOn) startLogon();
+    start_read();
+    if (log_on) start_logon();
   }
-  if (retry) scheduleReconnect();
-  deliverPending();
+  if (retry) schedule_reconnect();
 }
 
-void FixSession::startLogon() {
+void FixSession::start_logon() {
   {
     const kit::MutexLock lock(mutex_);
     if (wire_ != Wire::kUp || layer_ == nullptr) return;
-    reportLocked(kit::kLoggingIn, ISessionStatus::MSGCODE_SENDINGREQUEST);
-    layer_->setLogonTimeout(std::chrono::milliseconds(logonWaitLocked()));
-    abandonedWrite_ = 0;  // too late to count for the connection before
+    report_locked(kit::kLoggingIn, ISessionStatus::MSGCODE_SENDINGREQUEST);
+    layer_->setLogonTimeout(std::chrono::milliseconds(logon_wait()));
+    abandoned_write_ = 0;  // too late to count for the connection before
     layer_->connected(Clock::now(), pin_);
   }
-  afterLayer();
+  after_layer();
 }
 
-void FixSession::startRead() {
+void FixSession::start_read() {
   const kit::MutexLock lock(mutex_);
   const std::uint64_t generation = generation_;
-  link_->asyncReadSome(asio::buffer(readBuffer_, sizeof readBuffer_),
+  link_->asyncReadSome(asio::buffer(read_buffer_, sizeof read_buffer_),
                        guarded([this, generation](const std::error_code& error, std::size_t bytes) {
-                         onRead(error, bytes, generation);
+                         on_read(error, bytes, generation);
                        }));
 }
 
-void FixSession::onRead(const std::error_code& error, std::size_t bytes, std::uint64_t generation) {
+void FixSession::on_read(const std::error_code& error, std::size_t bytes,
+                         std::uint64_t generation) {
   {
     const kit::MutexLock lock(mutex_);
     if (generation != generation_ || !link_) return;
   }
   if (error) {
-    connectionLost(Failure::kCommunication,
-                   error == asio::error::eof ? "the server closed the connection"
-                                             : "the connection broke: " + error.message(),
-                   false);
-    deliverPending();
+    link_lost(Failure::kCommunication,
+              error == asio::error::eof ? "the server closed the connection"
+                                        : "the connection broke: " + error.message(),
+              false);
     return;
   }
   bool up = false;
   {
     const kit::MutexLock lock(mutex_);
-    received_ +=
-        static_cast<long>(layer_->received(std::string_view(readBuffer_, bytes), Clock::now()));
-    logPending_ = log_ != nullptr;
+    countReceived(
+        static_cast<long>(layer_->received(std::string_view(read_buffer_, bytes), Clock::now())));
+    log_pending_ = log_ != nullptr;
     up = !dropped_;
   }
-  afterLayer();
+  after_layer();
   {
     const kit::MutexLock lock(mutex_);
     up = up && link_ && generation == generation_;
   }
-  if (up) startRead();
+  if (up) start_read();
 }
 
-void FixSession::afterLayer() {
+void FixSession::after_layer() {
   std::optional<std::pair<Failure, std::string>> dropped;
   {
     const kit::MutexLock lock(mutex_);
     dropped.swap(dropped_);
   }
-  writeOut();
-  if (dropped) connectionLost(dropped->first, dropped->second, true);
-  deliverPending();
-  armTimer();  // the layer's next deadline may have come closer
+  write_out();
+  if (dropped) link_lost(dropped->first, dropped->second, true);
+  arm_timer();  // the layer's next deadline may have come closer
 }
 
-void FixSession::armTimer() {
+void FixSession::arm_timer() {
   const Clock::time_point now = Clock::now();
   Clock::time_point due = now + kIdleWait;
   {
     const kit::MutexLock lock(mutex_);
-    if (!open_) return;
+    if (!active_) return;
     if (layer_ != nullptr) due = std::min(due, layer_->nextTick(now));
     // What the message log holds goes to the system soon after it was written.
-    if (log_ != nullptr && logPending_) due = std::min(due, now + kLogFlushDelay);
+    if (log_ != nullptr && log_pending_) due = std::min(due, now + kLogFlushDelay);
   }
-  if (closeAfterWrite_) due = std::min(due, closeAfterWriteSince_ + kLastWriteWait);
+  if (close_after_write_) due = std::min(due, close_after_write_since_ + kLastWriteWait);
   // Only ever brought forward: a timer that fires early finds nothing due and is armed again,
   // which is cheaper than moving it at every message.
-  if (timerArmed_ && due >= timerDue_) return;
-  timerArmed_ = true;
-  timerDue_ = due;
+  if (timer_armed_ && due >= timer_due_) return;
+  timer_armed_ = true;
+  timer_due_ = due;
   timer_.expires_at(due);
   timer_.async_wait(guarded([this](const std::error_code& error) {
     if (error) return;  // moved, or cancelled by the close
-    timerArmed_ = false;
-    onTick();
+    timer_armed_ = false;
+    on_tick();
   }));
 }
 
-void FixSession::onTick() {
+void FixSession::on_tick() {
   const Clock::time_point now = Clock::now();
   {
     const kit::MutexLock lock(mutex_);
-    if (!open_) return;
+    if (!active_) return;
     if (layer_ != nullptr) layer_->tick(now);
     if (log_ != nullptr) log_->flush();
-    logPending_ = false;
+    log_pending_ = false;
   }
-  if (closeAfterWrite_ && now - closeAfterWriteSince_ >= kLastWriteWait) {
-    closeLink();  // the server does not take what is left; the session is over anyway
+  if (close_after_write_ && now - close_after_write_since_ >= kLastWriteWait) {
+    close_link();  // the server does not take what is left; the session is over anyway
   }
-  afterLayer();
+  after_layer();
 }
 
-void FixSession::connectionLost(Failure failure, const std::string& reason, bool flushFirst) {
+void FixSession::link_lost(Failure failure, const std::string& reason, bool flush_first) {
   bool retry = false;
   bool writing = false;
   {
@@ -215,134 +207,118 @@ void FixSession::connectionLost(Failure failure, const std::string& reason, bool
     if (layer_ != nullptr && layer_->state() != SessionLayer::State::kDisconnected) {
       layer_->connectionLost();
     }
-    const bool wasLoggingOn = wantLoggedOn_ && !loggedOn_ && !reconnecting_;
-    loggedOn_ = false;
+    const bool was_logging_on = want_logged_on_ && !isLoggedOn() && !reconnecting_;
+    markLoggedOn(false);
     if (wire_ == Wire::kUp) wire_ = Wire::kNone;
     // What was not written yet is in the store: the counterpart asks for it after the next logon.
-    heldBack_ += outCount_;
-    outBuffer_.clear();
-    outCount_ = 0;
+    held_back_ += out_count_;
+    out_buffer_.clear();
+    out_count_ = 0;
     if (failure == Failure::kNone) {
-      reportLocked(kit::kReady, ISessionStatus::MSGCODE_NONE);
+      report_locked(kit::kReady, ISessionStatus::MSGCODE_NONE);
       ++logoffs_;
-      eventMark_ = queued_;
-      wantLoggedOn_ = false;
+      done_.notify_all();
+      want_logged_on_ = false;
     } else {
-      const std::unique_ptr<GenericException> error = makeFailure(failure, reason);
+      const std::unique_ptr<GenericException> error = make_failure(failure, reason);
       const int code = failure == Failure::kAuthentication ? ISessionStatus::MSGCODE_LOGINFAILED
                        : failure == Failure::kTimeout      ? ISessionStatus::MSGCODE_TIMEOUT
                                                            : ISessionStatus::MSGCODE_COMMBROKEN;
-      reportLocked(kit::kError, code, error.get());
-      if (wasLoggingOn) {
-        lastFailure_ = makeFailure(failure, reason);
+      report_locked(kit::kError, code, error.get());
+      if (was_logging_on) {
+        last_failure_ = make_failure(failure, reason);
         ++logons_;
-        eventMark_ = queued_;
+        done_.notify_all();
       }
-      if (settings_.reconnect && wantLoggedOn_ && !closing_ &&
+      if (settings_.reconnect && want_logged_on_ && !closing_ &&
           failure != Failure::kAuthentication && failure != Failure::kUnrecoverable) {
         reconnecting_ = true;
         retry = true;
       } else {
-        wantLoggedOn_ = false;
-        reconnecting_ = false;
-        heldBack_ = 0;
-        open_ = false;
-        closeReason_ = reason;
-        reportLocked(kit::kDisconnected, ISessionStatus::MSGCODE_SESSNCLOSED);
-        ++closes_;
-        eventMark_ = queued_;
+        ended_by_itself(reason);
       }
     }
   }
   // A Logout the layer queued goes out before the connection closes.
-  if (flushFirst && writing) {
-    closeAfterWrite_ = true;
-    closeAfterWriteSince_ = Clock::now();
+  if (flush_first && writing) {
+    close_after_write_ = true;
+    close_after_write_since_ = Clock::now();
   } else {
-    closeLink();
+    close_link();
   }
-  if (retry) scheduleReconnect();
+  if (retry) schedule_reconnect();
 }
 
-void FixSession::closeLink() {
-  closeAfterWrite_ = false;
+void FixSession::close_link() {
+  close_after_write_ = false;
   // Under the lock, and once a write from send() through the link has ended.
   kit::MutexLock lock(mutex_);
-  lock.wait(done_, [this]() ORVO_REQUIRES(mutex_) { return !directWriting_; });
+  lock.wait(done_, [this]() ORVO_REQUIRES(mutex_) { return !direct_writing_; });
   if (!link_) return;
   // The write in progress ends with operation_aborted and what it wrote, once the link is gone.
-  if (writing_) abandonedWrite_ = generation_;
+  if (writing_) abandoned_write_ = generation_;
   link_->close();
   link_.reset();
   ++generation_;
   if (wire_ == Wire::kUp) wire_ = Wire::kNone;
   writing_ = false;
-  writingCount_ = 0;
+  writing_count_ = 0;
 }
 
-void FixSession::scheduleReconnect() {
+void FixSession::schedule_reconnect() {
   std::chrono::milliseconds delay = settings_.reconnectMinDelay;
   {
     const kit::MutexLock lock(mutex_);
-    if (settings_.reconnectAttempts > 0 && reconnectAttempt_ >= settings_.reconnectAttempts) {
+    if (settings_.reconnectAttempts > 0 && reconnect_attempt_ >= settings_.reconnectAttempts) {
       CommunicationException failure(("the connection could not be restored in " +
-                                      std::to_string(reconnectAttempt_) + " attempts")
+                                      std::to_string(reconnect_attempt_) + " attempts")
                                          .c_str(),
                                      -1);
-      reportLocked(kit::kError, ISessionStatus::MSGCODE_CONNFAILED, &failure);
-      reconnecting_ = false;
-      wantLoggedOn_ = false;
-      heldBack_ = 0;
-      open_ = false;
-      closeReason_ = failure.getMessage();
-      reportLocked(kit::kDisconnected, ISessionStatus::MSGCODE_SESSNCLOSED);
-      ++closes_;
-      eventMark_ = queued_;
+      report_locked(kit::kError, ISessionStatus::MSGCODE_CONNFAILED, &failure);
+      ended_by_itself(failure.getMessage());
       return;
     }
-    for (int i = 0; i < reconnectAttempt_ && delay < settings_.reconnectMaxDelay; ++i) delay *= 2;
+    for (int i = 0; i < reconnect_attempt_ && delay < settings_.reconnectMaxDelay; ++i) delay *= 2;
     delay = std::min(delay, settings_.reconnectMaxDelay);
-    ++reconnectAttempt_;
-    reportLocked(kit::kConnecting, ISessionStatus::MSGCODE_RECONNETING);
+    ++reconnect_attempt_;
+    report_locked(kit::kConnecting, ISessionStatus::MSGCODE_RECONNETING);
   }
-  reconnectTimer_.expires_after(delay);
-  reconnectTimer_.async_wait(guarded([this](const std::error_code& error) {
-    if (!error) beginConnect();
+  reconnect_timer_.expires_after(delay);
+  reconnect_timer_.async_wait(guarded([this](const std::error_code& error) {
+    if (!error) begin_connect();
   }));
 }
 
-void FixSession::closeOnWorker() {
+void FixSession::close_on_worker() {
   if (attempt_) attempt_->cancel();
   attempt_.reset();
-  reconnectTimer_.cancel();
+  reconnect_timer_.cancel();
   timer_.cancel();
-  timerArmed_ = false;
-  closeLink();
+  timer_armed_ = false;
+  close_link();
   {
     const kit::MutexLock lock(mutex_);
     if (layer_ != nullptr && layer_->state() != SessionLayer::State::kDisconnected) {
       layer_->connectionLost();
     }
-    const bool wasOpen = open_;
-    loggedOn_ = false;
-    wantLoggedOn_ = false;
+    want_logged_on_ = false;
     reconnecting_ = false;
-    open_ = false;
+    active_ = false;
     wire_ = Wire::kNone;
-    outBuffer_.clear();
-    outCount_ = 0;
-    heldBack_ = 0;
-    if (wasOpen) reportLocked(kit::kDisconnected, ISessionStatus::MSGCODE_SESSNCLOSED);
-    ++closes_;
-    eventMark_ = queued_;
+    out_buffer_.clear();
+    out_count_ = 0;
+    held_back_ = 0;
     try {
       if (store_ != nullptr) store_->sync();
     } catch (GenericException* e) {
       delete e;  // nothing is left to tell
     }
     if (log_ != nullptr) log_->flush();
+    // The kit reports the close itself.
+    ++closes_;
+    closing_ = false;
   }
-  deliverPending();
+  done_.notify_all();
 }
 
 }  // namespace orvo::fix::transport

@@ -1,5 +1,5 @@
-// FixSession's standard sequence: open, logon, logoff and close, each waiting for the worker to
-// report the step's end.
+// FixSession's part of the kit's standard sequence: the hooks that open, log on, log off and
+// close, each handing its step to the session's thread and waiting for it to end there.
 #include <algorithm>
 #include <cstring>
 
@@ -11,91 +11,96 @@
 
 namespace orvo::fix::transport {
 
-unsigned long FixSession::waitLimit(unsigned long milliseconds) const {
-  return milliseconds == 0 ? timeout_ : milliseconds;
-}
-
-unsigned long FixSession::logonWaitLocked() const {
+unsigned long FixSession::logon_wait() const {
   // A client that shortens the session's timeout shortens the logon's wait with it.
-  return std::min(static_cast<unsigned long>(settings_.logonTimeout.count()), timeout_);
+  return std::min(static_cast<unsigned long>(settings_.logonTimeout.count()), getTimeout());
 }
 
-void FixSession::open() {
-  refuseOnWorker("open");
-  const std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
+void FixSession::prepare() {
   {
-    const kit::MutexLock lock(mutex_);
-    if (open_) return;
+    // A close asked for from a callback may still be ending on the session's thread.
+    kit::MutexLock lock(mutex_);
+    lock.wait(done_, [this]() ORVO_REQUIRES(mutex_) { return !closing_; });
   }
+  // Opened before the first status: a store that cannot be opened fails the open at once.
   std::unique_ptr<MessageStore> store = openStore(settings_.storeDirectory, settings_.fileStem());
   std::unique_ptr<MessageLog> log;
   if (!settings_.logDirectory.empty()) {
     log = std::make_unique<MessageLog>(settings_.logDirectory, settings_.fileStem(),
                                        settings_.logNames ? &codec_ : nullptr);
   }
+  const kit::MutexLock lock(mutex_);
+  prepared_store_ = std::move(store);
+  prepared_log_ = std::move(log);
+}
+
+void FixSession::connect() {
   kit::MutexLock lock(mutex_);
   layer_.reset();
-  store_ = std::move(store);
-  log_ = std::move(log);
+  store_ = std::move(prepared_store_);
+  log_ = std::move(prepared_log_);
   SessionPeer& peer = *this;
   layer_ = std::make_unique<SessionLayer>(settings_, codec_, *store_, peer, log_.get());
-  layer_->setHeartbeatInterval(static_cast<int>(heartbeatSeconds_));
-  open_ = true;
+  layer_->setHeartbeatInterval(static_cast<int>(getHeartbeatInterval()));
+  active_ = true;
   closing_ = false;
-  loggedOn_ = false;
-  wantLoggedOn_ = false;
+  want_logged_on_ = false;
   reconnecting_ = false;
-  reconnectAttempt_ = 0;
-  sent_ = 0;
-  received_ = 0;
-  heldBack_ = 0;
-  outBuffer_.clear();
-  outCount_ = 0;
-  lastFailure_.reset();
-  closeReason_.clear();
-  reportLocked(kit::kConnecting, ISessionStatus::MSGCODE_CONNECTING);
+  reconnect_attempt_ = 0;
+  held_back_ = 0;
+  out_buffer_.clear();
+  out_count_ = 0;
+  last_failure_.reset();
+  close_reason_.clear();
   const std::uint64_t before = connects_;
-  postToThread([this] {
-    beginConnect();
-    armTimer();
+  post_to_thread([this] {
+    begin_connect();
+    arm_timer();
   });
-  if (!waitFor(lock, timeout_ + 1000,
-               [&]() ORVO_REQUIRES(mutex_) { return connects_ != before; })) {
-    endWorker(lock);
+  if (!lock.waitFor(done_, std::chrono::milliseconds(getTimeout() + 1000),
+                    [&]() ORVO_REQUIRES(mutex_) { return connects_ != before; })) {
+    end_worker(lock);
     throw new SessionTimeoutException("the FIX session could not connect in time");
   }
-  if (lastFailure_) {
-    std::unique_ptr<GenericException> failure = std::move(lastFailure_);
-    endWorker(lock);
+  if (last_failure_) {
+    std::unique_ptr<GenericException> failure = std::move(last_failure_);
+    end_worker(lock);
     link::throwAsItsClass(std::move(failure));
   }
 }
 
-void FixSession::endWorker(kit::MutexLock& lock) {
+void FixSession::end_worker(kit::MutexLock& lock) {
   closing_ = true;
   const std::uint64_t before = closes_;
-  postToThread([this] { closeOnWorker(); });
-  waitFor(lock, 5000, [&]() ORVO_REQUIRES(mutex_) { return closes_ != before; });
+  post_to_thread([this] { close_on_worker(); });
+  lock.waitFor(done_, std::chrono::milliseconds(5000),
+               [&]() ORVO_REQUIRES(mutex_) { return closes_ != before; });
 }
 
 void FixSession::logon(const char* pin) {
-  refuseOnWorker("logon");
-  const std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
-  kit::MutexLock lock(mutex_);
-  if (!open_) {
-    throw new SessionInactiveException(
-        closeReason_.empty() ? "open the FIX session before logging on"
-                             : ("the FIX session has closed: " + closeReason_).c_str());
+  if (!isOpen()) {
+    // The kit's refusal, with the reason when the session closed by itself.
+    const kit::MutexLock lock(mutex_);
+    if (!close_reason_.empty()) {
+      throw new SessionInactiveException(("the FIX session has closed: " + close_reason_).c_str());
+    }
   }
-  if (loggedOn_) return;
+  SessionBase::logon(pin);
+}
+
+void FixSession::authenticate(const char* pin) {
   if (pin != nullptr && std::strpbrk(pin, "\x01") != nullptr) {
     throw new IllegalRequestException("the PIN holds a control character");
   }
+  kit::MutexLock lock(mutex_);
+  if (!active_) {  // ended by itself while the open was still being confirmed
+    throw new SessionInactiveException(("the FIX session has closed: " + close_reason_).c_str());
+  }
   pin_ = pin != nullptr ? pin : "";
-  wantLoggedOn_ = true;
-  lastFailure_.reset();
+  want_logged_on_ = true;
+  last_failure_.reset();
   const std::uint64_t before = logons_;
-  postToThread([this] {
+  post_to_thread([this] {
     bool connected = false;
     {
       const kit::MutexLock inner(mutex_);
@@ -103,91 +108,97 @@ void FixSession::logon(const char* pin) {
     }
     // After a logoff the server has closed the connection: connect again first.
     if (connected) {
-      startLogon();
+      start_logon();
     } else {
-      beginConnect();
+      begin_connect();
     }
   });
-  const unsigned long limit = logonWaitLocked() + timeout_ + 1000;
-  if (!waitFor(lock, limit, [&]() ORVO_REQUIRES(mutex_) { return logons_ != before; })) {
-    wantLoggedOn_ = false;
+  const unsigned long limit = logon_wait() + getTimeout() + 1000;
+  if (!lock.waitFor(done_, std::chrono::milliseconds(limit),
+                    [&]() ORVO_REQUIRES(mutex_) { return logons_ != before; })) {
+    want_logged_on_ = false;
     throw new SessionTimeoutException("the FIX logon did not end in time");
   }
-  if (lastFailure_) link::throwAsItsClass(std::move(lastFailure_));
+  if (last_failure_) link::throwAsItsClass(std::move(last_failure_));
 }
 
 void FixSession::logoff() {
   refuseOnWorker("logoff");
-  const std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
+  {
+    // Also while the connection is being restored: it then is not logged on again.
+    const kit::MutexLock lock(mutex_);
+    want_logged_on_ = false;
+  }
+  SessionBase::logoff();
   kit::MutexLock lock(mutex_);
-  wantLoggedOn_ = false;
-  if (!loggedOn_) return;
-  reportLocked(kit::kDisconnecting, ISessionStatus::MSGCODE_DISCONNECTING);
+  if (logout_timed_out_) {
+    logout_timed_out_ = false;
+    throw new SessionTimeoutException("the FIX logout did not end in time");
+  }
+}
+
+void FixSession::deauthenticate() noexcept {
+  kit::MutexLock lock(mutex_);
+  want_logged_on_ = false;
+  logout_timed_out_ = false;
   const std::uint64_t before = logoffs_;
-  postToThread([this] {
+  post_to_thread([this] {
     {
       const kit::MutexLock inner(mutex_);
       if (layer_ != nullptr) layer_->logout("", std::chrono::steady_clock::now());
     }
-    afterLayer();
+    after_layer();
   });
+  // On a delivery thread (a close from a callback) the Logout goes out unanswered.
+  if (kit::onDeliveryThread()) return;
   const unsigned long limit = static_cast<unsigned long>(settings_.logonTimeout.count()) + 1000;
-  if (!waitFor(lock, limit, [&]() ORVO_REQUIRES(mutex_) { return logoffs_ != before; })) {
-    throw new SessionTimeoutException("the FIX logout did not end in time");
+  if (!lock.waitFor(done_, std::chrono::milliseconds(limit),
+                    [&]() ORVO_REQUIRES(mutex_) { return logoffs_ != before; })) {
+    logout_timed_out_ = true;
+    return;
   }
   try {
-    store_->sync();
+    if (store_ != nullptr) store_->sync();
   } catch (GenericException* e) {
-    reportLocked(kit::kError, ISessionStatus::MSGCODE_REQFAILED, e);
+    report_locked(kit::kError, ISessionStatus::MSGCODE_REQFAILED, e);
     delete e;
   }
 }
 
-void FixSession::close() {
-  // On any session's worker, close only asks: waiting there could wait for itself.
+void FixSession::disconnect() noexcept {
+  kit::MutexLock lock(mutex_);
+  if (!active_ || closing_) return;
+  // On any session's worker, the close only asks: waiting there could wait for itself.
   if (kit::onDeliveryThread()) {
-    {
-      const kit::MutexLock lock(mutex_);
-      if (!open_ || closing_) return;
-      closing_ = true;
-    }
-    postToThread([this] { closeOnWorker(); });
+    closing_ = true;
+    post_to_thread([this] { close_on_worker(); });
     return;
   }
-  if (isLoggedOn()) {
-    try {
-      logoff();
-    } catch (GenericException* e) {
-      delete e;  // the close goes on without the server's answer
-    }
-  }
-  const std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
-  kit::MutexLock lock(mutex_);
-  if (!open_) return;
-  endWorker(lock);
-}
-
-bool FixSession::isOpen() const {
-  const kit::MutexLock lock(mutex_);
-  return open_;
-}
-
-bool FixSession::isLoggedOn() const {
-  const kit::MutexLock lock(mutex_);
-  return loggedOn_;
+  end_worker(lock);
 }
 
 void FixSession::loggedOn() {
-  loggedOn_ = true;
-  heldBack_ = 0;  // they go out now, by the counterpart's resend request or straight away
+  markLoggedOn(true);
+  held_back_ = 0;  // they go out now, by the counterpart's resend request or straight away
   const bool restored = reconnecting_;
   reconnecting_ = false;
-  reconnectAttempt_ = 0;
-  reportLocked(kit::kLoggedIn,
-               restored ? ISessionStatus::MSGCODE_COMMRESTORED : ISessionStatus::MSGCODE_CONNECTED);
+  reconnect_attempt_ = 0;
+  report_locked(kit::kLoggedIn, restored ? ISessionStatus::MSGCODE_COMMRESTORED
+                                         : ISessionStatus::MSGCODE_CONNECTED);
   ++logons_;
-  eventMark_ = queued_;
-  askTradingSessions();
+  done_.notify_all();
+  ask_trading_sessions();
+}
+
+void FixSession::ended_by_itself(const std::string& reason) {
+  want_logged_on_ = false;
+  reconnecting_ = false;
+  held_back_ = 0;
+  active_ = false;
+  close_reason_ = reason;
+  ++closes_;
+  done_.notify_all();
+  connectionLost(nullptr);  // the kit's: it reports the close and lets its deliveries end
 }
 
 }  // namespace orvo::fix::transport

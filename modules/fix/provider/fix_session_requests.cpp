@@ -43,7 +43,7 @@ IMessage* FixSession::request(const IMessage& message, unsigned long timeoutMill
   reply->tag = tag;
   reply->value = value;
   kit::MutexLock lock(mutex_);
-  requireLoggedOnLocked();
+  require_logged_on_locked();
   replies_.push_back(reply);
   try {
     if (sameText(copy->getMsgType(), "1")) {
@@ -51,23 +51,23 @@ IMessage* FixSession::request(const IMessage& message, unsigned long timeoutMill
     } else {
       const bool goesOut = layer_->loggedOn();
       layer_->sendApplication(*copy, Clock::now());
-      if (!goesOut) ++heldBack_;
+      if (!goesOut) ++held_back_;
     }
   } catch (...) {
     replies_.erase(std::remove(replies_.begin(), replies_.end(), reply), replies_.end());
     throw;
   }
-  wakeWriterLocked();
+  wake_writer_locked();
   // A session that closes meanwhile ends the wait: no reply can come any more.
   const std::uint64_t closes = closes_;
   const bool ended = lock.waitFor(
-      done_, std::chrono::milliseconds(waitLimit(timeoutMilliseconds)),
+      done_, std::chrono::milliseconds(effectiveTimeout(timeoutMilliseconds)),
       [&]() ORVO_REQUIRES(mutex_) { return reply->message != nullptr || closes_ != closes; });
   replies_.erase(std::remove(replies_.begin(), replies_.end(), reply), replies_.end());
   if (ended && reply->message == nullptr) {
     throw new SessionInactiveException(
         ("the FIX session closed before the reply came" +
-         (closeReason_.empty() ? std::string() : ": " + closeReason_))
+         (close_reason_.empty() ? std::string() : ": " + close_reason_))
             .c_str());
   }
   if (!ended) {
@@ -79,9 +79,9 @@ IMessage* FixSession::request(const IMessage& message, unsigned long timeoutMill
 
 void FixSession::ping() {
   const kit::MutexLock lock(mutex_);
-  if (!loggedOn_) throw new SessionInactiveException("the FIX session is not logged on");
+  if (!isLoggedOn()) throw new SessionInactiveException("the FIX session is not logged on");
   layer_->sendTestRequest("PING-" + std::to_string(++pings_), Clock::now());
-  wakeWriterLocked();
+  wake_writer_locked();
 }
 
 long FixSession::subscribe(const IMessage& request) {
@@ -92,20 +92,20 @@ long FixSession::subscribe(const IMessage& request) {
         "the FIX transport subscribes with a MarketDataRequest (message type V)");
   }
   const kit::MutexLock lock(mutex_);
-  requireLoggedOnLocked();
-  const long id = lastSubscription_ + 1;
+  require_logged_on_locked();
+  const long id = last_subscription_ + 1;
   copy->setValue("263", "1");  // snapshot and updates
   if (copy->getValueString("262") == nullptr) {
-    copy->setValue("262", (sessionId_ + "-MD-" + std::to_string(id)).c_str());
+    copy->setValue("262", (std::string(getSessionId()) + "-MD-" + std::to_string(id)).c_str());
   }
   // Kept as asked, before the layer stamps its header: the unsubscribe is a message of its own.
   UniversalMessage stored(*copy);
   const bool goesOut = layer_->loggedOn();
   layer_->sendApplication(*copy, Clock::now());
-  if (!goesOut) ++heldBack_;
-  lastSubscription_ = id;
+  if (!goesOut) ++held_back_;
+  last_subscription_ = id;
   subscriptions_.emplace(id, std::move(stored));
-  wakeWriterLocked();
+  wake_writer_locked();
   return id;
 }
 
@@ -116,14 +116,14 @@ void FixSession::unsubscribe(long subscriptionId) {
     throw new IllegalRequestException(
         ("the FIX session has no subscription " + std::to_string(subscriptionId)).c_str());
   }
-  requireLoggedOnLocked();
+  require_logged_on_locked();
   UniversalMessage cancel(found->second);
   cancel.setValue("263", "2");  // disable previous snapshot and updates
   const bool goesOut = layer_->loggedOn();
   layer_->sendApplication(cancel, Clock::now());
-  if (!goesOut) ++heldBack_;
+  if (!goesOut) ++held_back_;
   subscriptions_.erase(found);
-  wakeWriterLocked();
+  wake_writer_locked();
 }
 
 long FixSession::getSubscriptionCount() const {
@@ -131,7 +131,7 @@ long FixSession::getSubscriptionCount() const {
   return static_cast<long>(subscriptions_.size());
 }
 
-bool FixSession::takenAsReply(std::unique_ptr<UniversalMessage>& message) {
+bool FixSession::taken_as_reply(std::unique_ptr<UniversalMessage>& message) {
   for (const std::shared_ptr<Reply>& reply : replies_) {
     if (reply->message == nullptr &&
         sameText(message->getValueString(reply->tag.c_str()), reply->value.c_str())) {

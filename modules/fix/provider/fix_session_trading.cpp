@@ -10,31 +10,31 @@ namespace orvo::fix::transport {
 
 long FixSession::getTradingSessionCount() const {
   const kit::MutexLock lock(mutex_);
-  return static_cast<long>(tradingSessions_.size());
+  return static_cast<long>(trading_sessions_.size());
 }
 
 bool FixSession::getTradingSession(long index, TradingSessionDesc& out) const {
   const kit::MutexLock lock(mutex_);
-  if (index < 0 || index >= static_cast<long>(tradingSessions_.size())) return false;
-  out = tradingSessions_[static_cast<std::size_t>(index)];
+  if (index < 0 || index >= static_cast<long>(trading_sessions_.size())) return false;
+  out = trading_sessions_[static_cast<std::size_t>(index)];
   return true;
 }
 
 void FixSession::selectTradingSession(const TradingSessionDesc& tradingSession) {
   const kit::MutexLock lock(mutex_);
-  const auto offered = std::find_if(tradingSessions_.begin(), tradingSessions_.end(),
+  const auto offered = std::find_if(trading_sessions_.begin(), trading_sessions_.end(),
                                     [&](const TradingSessionDesc& d) {
                                       return sameText(d.getID(), tradingSession.getID()) &&
                                              sameText(d.getSubID(), tradingSession.getSubID());
                                     });
-  if (offered == tradingSessions_.end()) {
+  if (offered == trading_sessions_.end()) {
     throw new IllegalRequestException(
         "the server has not offered that trading session (TradingSessionStatus h)");
   }
-  selectedTradingSession_ = tradingSession;
+  selected_trading_session_ = tradingSession;
 }
 
-void FixSession::noteTradingSession(const UniversalMessage& message) {
+void FixSession::note_trading_session(const UniversalMessage& message) {
   if (!sameText(message.getMsgType(), "h")) return;
   const char* id = message.getValueString("336");
   const char* subId = message.getValueString("625");
@@ -43,23 +43,24 @@ void FixSession::noteTradingSession(const UniversalMessage& message) {
                              id != nullptr ? id : "",
                              state != nullptr ? (std::string("status ") + state).c_str() : "");
   // A later status of the same trading session replaces the earlier one.
-  tradingSessions_.erase(std::remove_if(tradingSessions_.begin(), tradingSessions_.end(),
-                                        [&](const TradingSessionDesc& d) {
-                                          return sameText(d.getID(), offered.getID()) &&
-                                                 sameText(d.getSubID(), offered.getSubID());
-                                        }),
-                         tradingSessions_.end());
-  tradingSessions_.push_back(offered);
+  trading_sessions_.erase(std::remove_if(trading_sessions_.begin(), trading_sessions_.end(),
+                                         [&](const TradingSessionDesc& d) {
+                                           return sameText(d.getID(), offered.getID()) &&
+                                                  sameText(d.getSubID(), offered.getSubID());
+                                         }),
+                          trading_sessions_.end());
+  trading_sessions_.push_back(offered);
 }
 
-void FixSession::askTradingSessions() {
+void FixSession::ask_trading_sessions() {
   // Once per logon, from the worker after the logon's own steps.
-  postToThread([this] {
+  post_to_thread([this] {
     {
       const kit::MutexLock lock(mutex_);
-      if (!loggedOn_ || layer_ == nullptr) return;
-      UniversalMessage request(sessionId_.c_str(), "g");
-      request.setValue("335", (sessionId_ + "-TS-" + std::to_string(logons_)).c_str());
+      if (!isLoggedOn() || layer_ == nullptr) return;
+      UniversalMessage request(getSessionId(), "g");
+      request.setValue("335",
+                       (std::string(getSessionId()) + "-TS-" + std::to_string(logons_)).c_str());
       request.setValue("263", "0");
       try {
         layer_->sendApplication(request, std::chrono::steady_clock::now());
@@ -67,7 +68,7 @@ void FixSession::askTradingSessions() {
         delete e;
       }
     }
-    writeOut();
+    write_out();
   });
 }
 

@@ -15,123 +15,127 @@ using Clock = std::chrono::steady_clock;
 void FixSession::send(const IMessage& message) {
   std::unique_ptr<UniversalMessage> copy = stampedCopy(message);
   kit::MutexLock lock(mutex_);
-  requireLoggedOnLocked();
+  require_logged_on_locked();
   const bool goesOut = layer_->loggedOn();
   layer_->sendApplication(*copy, Clock::now());
-  if (!goesOut) ++heldBack_;
-  writeNow();
+  if (!goesOut) ++held_back_;
+  write_now();
 }
 
-void FixSession::writeNow() {
-  if (writing_ || writePosted_ || !link_ || wire_ != Wire::kUp || outBuffer_.empty()) {
-    wakeWriterLocked();
+void FixSession::write_now() {
+  if (writing_ || write_posted_ || !link_ || wire_ != Wire::kUp || out_buffer_.empty()) {
+    wake_writer_locked();
     return;
   }
   // The system call runs without the lock, so that the worker can take in the answer that may
   // arrive before it returns; writing_ keeps the worker's own writes out meanwhile, and
-  // closeLink() waits for it to end.
-  directBuffer_.swap(outBuffer_);
-  const long messages = outCount_;
-  outCount_ = 0;
+  // close_link() waits for it to end.
+  direct_buffer_.swap(out_buffer_);
+  const long messages = out_count_;
+  out_count_ = 0;
   writing_ = true;
-  directWriting_ = true;
+  direct_writing_ = true;
   link::Link* link = link_.get();
   const std::uint64_t generation = generation_;
-  const asio::const_buffer bytes = asio::buffer(directBuffer_);
+  const asio::const_buffer bytes = asio::buffer(direct_buffer_);
   mutex_.unlock();
   std::size_t written = 0;
   if (!link->tryWriteNow(bytes, written)) written = 0;
   mutex_.lock();
   writing_ = false;
-  directWriting_ = false;
-  layer_->written(written);  // the link stayed meanwhile (closeLink() waits for this write)
-  if (written == directBuffer_.size()) {
-    sent_ += messages;
+  direct_writing_ = false;
+  layer_->written(written);  // the link stayed meanwhile (close_link() waits for this write)
+  if (written == direct_buffer_.size()) {
+    countSent(messages);
   } else if (generation != generation_ || wire_ != Wire::kUp) {
-    heldBack_ += messages;  // that connection is gone; the rest is in the store for the resend
+    held_back_ += messages;  // that connection is gone; the rest is in the store for the resend
   } else {
     // The rest goes first, before what was queued meanwhile; the worker writes it.
-    outBuffer_.insert(0, directBuffer_, written, std::string::npos);
-    outCount_ += messages;
+    out_buffer_.insert(0, direct_buffer_, written, std::string::npos);
+    out_count_ += messages;
   }
-  directBuffer_.clear();
+  direct_buffer_.clear();
   done_.notify_all();
-  if (!outBuffer_.empty()) wakeWriterLocked();
+  if (!out_buffer_.empty()) wake_writer_locked();
 }
 
-void FixSession::wakeWriterLocked() {
-  if (writePosted_ || writing_ || outBuffer_.empty()) return;
-  writePosted_ = true;
-  postToThread([this] { writeOut(); });
+void FixSession::wake_writer_locked() {
+  if (write_posted_ || writing_ || out_buffer_.empty()) return;
+  write_posted_ = true;
+  post_to_thread([this] { write_out(); });
 }
 
-void FixSession::writeOut() {
+void FixSession::write_out() {
   {
     const kit::MutexLock lock(mutex_);
-    writePosted_ = false;
+    write_posted_ = false;
     if (writing_ || !link_ || wire_ != Wire::kUp) return;
-    if (!outBuffer_.empty()) {
+    if (!out_buffer_.empty()) {
       // Decided and started under the lock: a caller's send() may be about to write too.
-      writeBuffer_.swap(outBuffer_);
-      outBuffer_.clear();
-      writingCount_ = outCount_;
-      outCount_ = 0;
+      write_buffer_.swap(out_buffer_);
+      out_buffer_.clear();
+      writing_count_ = out_count_.load();
+      out_count_ = 0;
       writing_ = true;
       const std::uint64_t generation = generation_;
       link_->asyncWrite(
-          asio::buffer(writeBuffer_),
+          asio::buffer(write_buffer_),
           guarded([this, generation](const std::error_code& error, std::size_t bytes) {
-            onWritten(error, bytes, generation);
+            on_written(error, bytes, generation);
           }));
       return;
     }
-    if (!closeAfterWrite_) return;
+    if (!close_after_write_) return;
   }
-  closeLink();  // nothing is left to write before the link closes
+  close_link();  // nothing is left to write before the link closes
 }
 
-void FixSession::onWritten(const std::error_code& error, std::size_t bytes,
-                           std::uint64_t generation) {
+void FixSession::on_written(const std::error_code& error, std::size_t bytes,
+                            std::uint64_t generation) {
   {
     const kit::MutexLock lock(mutex_);
     if (generation != generation_ || !link_) {
-      // closeLink() settled that write; what it had written still counts as sent.
-      if (generation == abandonedWrite_) layer_->written(bytes);
-      abandonedWrite_ = 0;
+      // close_link() settled that write; what it had written still counts as sent.
+      if (generation == abandoned_write_) layer_->written(bytes);
+      abandoned_write_ = 0;
       return;
     }
     layer_->written(bytes);  // after an error, what went before it
     writing_ = false;
-    sent_ += writingCount_;
-    writingCount_ = 0;
+    countSent(writing_count_);
+    writing_count_ = 0;
   }
   done_.notify_all();
   if (error) {
-    connectionLost(Failure::kCommunication, "writing to the server failed: " + error.message(),
-                   false);
-    deliverPending();
+    link_lost(Failure::kCommunication, "writing to the server failed: " + error.message(), false);
     return;
   }
-  writeOut();
+  write_out();
 }
 
 bool FixSession::flush(unsigned long timeoutMilliseconds) {
   refuseOnWorker("flush");
-  kit::MutexLock lock(mutex_);
-  if (!open_) return true;
-  wakeWriterLocked();
-  const bool drained = waitFor(lock, waitLimit(timeoutMilliseconds), [&]() ORVO_REQUIRES(mutex_) {
-    return (outBuffer_.empty() && !writing_) || wire_ != Wire::kUp;
-  });
-  if (!drained) return false;
-  try {
-    store_->sync();
-  } catch (GenericException* e) {
-    reportLocked(kit::kError, ISessionStatus::MSGCODE_REQFAILED, e);
-    delete e;
-    return false;
+  const unsigned long limit = effectiveTimeout(timeoutMilliseconds);
+  {
+    kit::MutexLock lock(mutex_);
+    if (!active_) return true;
+    wake_writer_locked();
+    const bool drained =
+        lock.waitFor(done_, std::chrono::milliseconds(limit), [&]() ORVO_REQUIRES(mutex_) {
+          return (out_buffer_.empty() && !writing_) || wire_ != Wire::kUp;
+        });
+    if (!drained) return false;
+    try {
+      store_->sync();
+    } catch (GenericException* e) {
+      report_locked(kit::kError, ISessionStatus::MSGCODE_REQFAILED, e);
+      delete e;
+      return false;
+    }
+    if (!out_buffer_.empty() || writing_) return false;
   }
-  return outBuffer_.empty() && !writing_;
+  // Then what the listeners have yet to hear, as the kit's flush does.
+  return waitForDelivery(limit);
 }
 
 }  // namespace orvo::fix::transport

@@ -16,9 +16,11 @@
 #include <memory>
 #include <vector>
 
+#include <orvo/kit/delivery_executor.h>
 #include <orvo/kit/mutex.h>
 
 #include "asio/io_context.hpp"
+#include "asio/post.hpp"
 
 namespace orvo::fix::transport {
 
@@ -47,5 +49,17 @@ class IoPool {
 
 // A pool of threads threads (at least one).
 std::shared_ptr<IoPool> makeIoPool(std::size_t threads);
+
+// One of the pool's io_contexts as the kit's delivery executor: a session's deliveries run on
+// the thread that runs its socket. The io_context must outlive it (the session holds the pool).
+class ContextExecutor final : public kit::DeliveryExecutor {
+ public:
+  explicit ContextExecutor(asio::io_context& io) : io_(io) {}
+  void post(std::function<void()> task) override { asio::post(io_, std::move(task)); }
+  bool isCurrentThread() const override { return io_.get_executor().running_in_this_thread(); }
+
+ private:
+  asio::io_context& io_;
+};
 
 }  // namespace orvo::fix::transport
