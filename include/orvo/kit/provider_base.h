@@ -65,7 +65,7 @@ class ProviderBase : public ITransportProvider {
   ProviderBase& operator=(const ProviderBase&) = delete;
 
   ~ProviderBase() override {
-    shutdown();
+    shutDownSessions();  // not virtual here: a derived provider is gone already
     const MutexLock lock(registry_->mutex);
     registry_->provider = nullptr;
   }
@@ -148,19 +148,7 @@ class ProviderBase : public ITransportProvider {
     return nullptr;
   }
 
-  void closeAllSessions() override {
-    std::vector<SessionBase*> sessions;
-    {
-      const MutexLock lock(registry_->mutex);
-      for (SessionBase* session : registry_->sessions) {
-        if (session->tryAddRef()) sessions.push_back(session);
-      }
-    }
-    for (SessionBase* session : sessions) {
-      session->close();
-      session->release();
-    }
-  }
+  void closeAllSessions() override { closeSessions(); }
 
   /// 0 throws IllegalRequestException*: it would fail every wait.
   void setDefaultTimeout(unsigned long milliseconds) override {
@@ -181,13 +169,7 @@ class ProviderBase : public ITransportProvider {
   }
 
   /// Refuses new sessions from now on and closes every session. Called again, does nothing new.
-  void shutdown() override {
-    {
-      const MutexLock lock(registry_->mutex);
-      registry_->shutDown = true;
-    }
-    closeAllSessions();
-  }
+  void shutdown() override { shutDownSessions(); }
 
  protected:
   /// name is what connection URLs start with; version is major * 10000 + minor * 100 + patch;
@@ -249,6 +231,27 @@ class ProviderBase : public ITransportProvider {
       if (offered != nullptr && std::strcmp(offered, protocol) == 0) return true;
     }
     return false;
+  }
+
+  void closeSessions() {
+    std::vector<SessionBase*> sessions;
+    {
+      const MutexLock lock(registry_->mutex);
+      for (SessionBase* session : registry_->sessions) {
+        if (session->tryAddRef()) sessions.push_back(session);
+      }
+    }
+    for (SessionBase* session : sessions) {
+      session->close();
+      session->release();
+    }
+  }
+  void shutDownSessions() {
+    {
+      const MutexLock lock(registry_->mutex);
+      registry_->shutDown = true;
+    }
+    closeSessions();
   }
 
   [[noreturn]] void refuseShutDown() const {
