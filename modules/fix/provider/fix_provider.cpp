@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <orvo/cxx/result.h>
 #include <orvo/version.h>
 #include "fix_session.h"
 #include "io_pool.h"
@@ -46,15 +47,10 @@ FixProvider::~FixProvider() {
 
 bool FixProvider::acceptsUrl(const char* url) const {
   if (url == nullptr) return false;
-  try {
-    ConParams params;
-    params.setUrl(url, false, nullptr);
-    return namesFixProvider(params.getTransportProvider()) && !params.getUseHttp() &&
-           params.getHost() != nullptr && *params.getHost() != '\0';
-  } catch (GenericException* e) {
-    delete e;
-    return false;
-  }
+  ConParams params;
+  if (orvo::catchException([&] { params.setUrl(url, false, nullptr); })) return false;
+  return namesFixProvider(params.getTransportProvider()) && !params.getUseHttp() &&
+         params.getHost() != nullptr && *params.getHost() != '\0';
 }
 
 int FixProvider::getDefaultPort(bool /*secure*/) const {

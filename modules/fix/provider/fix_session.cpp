@@ -2,6 +2,7 @@
 // layer hands up.
 #include "fix_session.h"
 
+#include <orvo/cxx/result.h>
 #include <orvo/kit/status_steps.h>
 
 #include <future>
@@ -117,6 +118,12 @@ std::unique_ptr<GenericException> FixSession::make_failure(Failure failure,
       break;
   }
   return std::make_unique<CommunicationException>(reason.c_str(), -1);
+}
+
+std::unique_ptr<GenericException> FixSession::sync_store() {
+  if (store_ == nullptr) return nullptr;
+  MessageStore& store = *store_;
+  return orvo::catchException([&store] { store.sync(); });
 }
 
 void FixSession::report_locked(int status_code, int message_code, GenericException* error,

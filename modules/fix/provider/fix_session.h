@@ -141,8 +141,8 @@ class FixSession final : public kit::SessionBase, private SessionPeer {
   bool taken_as_reply(std::unique_ptr<UniversalMessage>& message) ORVO_REQUIRES(mutex_);
   // Records a TradingSessionStatus the server sent.
   void note_trading_session(const UniversalMessage& message) ORVO_REQUIRES(mutex_);
-  // Asks the server for its trading sessions, from the worker.
-  void ask_trading_sessions();
+  // Asks the server for its trading sessions, from the worker after a logon's own steps.
+  void ask_trading_sessions_locked() ORVO_REQUIRES(mutex_);
 
   // A status of the session's own (its message text its own, when given).
   void report_locked(int status_code, int message_code, GenericException* error = nullptr,
@@ -154,6 +154,8 @@ class FixSession final : public kit::SessionBase, private SessionPeer {
   // mutex_ go during the write itself.
   void write_now() ORVO_REQUIRES(mutex_);
   long queue_size() const { return out_count_ + writing_count_ + held_back_; }
+  // Makes the store durable; the failure when the disk refuses, else null.
+  std::unique_ptr<GenericException> sync_store() ORVO_REQUIRES(mutex_);
   // How long a logon waits for the server's answer.
   unsigned long logon_wait() const;
   std::unique_ptr<GenericException> make_failure(Failure failure, const std::string& reason) const;
@@ -223,6 +225,9 @@ class FixSession final : public kit::SessionBase, private SessionPeer {
   std::unique_ptr<MessageStore> store_ ORVO_GUARDED_BY(mutex_);
   std::unique_ptr<MessageLog> log_ ORVO_GUARDED_BY(mutex_);
   bool log_pending_ ORVO_GUARDED_BY(mutex_) = false;  // lines written since the last flush
+  // A logon was answered: after_layer() asks for the trading sessions, ahead of what a client
+  // sends once it hears of the logon.
+  bool trading_sessions_due_ ORVO_GUARDED_BY(mutex_) = false;
   // Of link_: handlers of an older connection do nothing. Written on the worker under the lock.
   std::uint64_t generation_ ORVO_GUARDED_BY(mutex_) = 0;
   // The connection: set and reset by the worker under the lock; a caller's send() writes through

@@ -2,7 +2,9 @@
 // connection, reconnecting with back-off, and the close.
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
+#include <orvo/cxx/result.h>
 #include <orvo/kit/status_steps.h>
 
 #include "fix_session.h"
@@ -28,15 +30,14 @@ void FixSession::begin_connect() {
     wire_ = Wire::kConnecting;
     timeout = getTimeout();
   }
-  try {
+  std::unique_ptr<GenericException> refused = orvo::catchException([&] {
     attempt_ = link::asyncConnect(io_, route_, std::chrono::milliseconds(timeout),
                                   guarded([this](std::unique_ptr<link::Link> connection,
                                                  std::unique_ptr<GenericException> error) {
                                     on_connected(std::move(connection), std::move(error));
                                   }));
-  } catch (GenericException* e) {
-    on_connected(nullptr, std::unique_ptr<GenericException>(e));
-  }
+  });
+  if (refused) on_connected(nullptr, std::move(refused));
 }
 
 void FixSession::on_connected(std::unique_ptr<link::Link> connection,
@@ -153,6 +154,7 @@ void FixSession::after_layer() {
   {
     const kit::MutexLock lock(mutex_);
     dropped.swap(dropped_);
+    if (std::exchange(trading_sessions_due_, false) && !dropped) ask_trading_sessions_locked();
   }
   write_out();
   if (dropped) link_lost(dropped->first, dropped->second, true);
@@ -308,11 +310,7 @@ void FixSession::close_on_worker() {
     out_buffer_.clear();
     out_count_ = 0;
     held_back_ = 0;
-    try {
-      if (store_ != nullptr) store_->sync();
-    } catch (GenericException* e) {
-      delete e;  // nothing is left to tell
-    }
+    sync_store();  // nothing is left to tell of a store that cannot be made durable now
     if (log_ != nullptr) log_->flush();
     // The kit reports the close itself.
     ++closes_;

@@ -157,11 +157,8 @@ void FixSession::deauthenticate() noexcept {
     logout_timed_out_ = true;
     return;
   }
-  try {
-    if (store_ != nullptr) store_->sync();
-  } catch (GenericException* e) {
-    report_locked(kit::kError, ISessionStatus::MSGCODE_REQFAILED, e);
-    delete e;
+  if (const std::unique_ptr<GenericException> failure = sync_store()) {
+    report_locked(kit::kError, ISessionStatus::MSGCODE_REQFAILED, failure.get());
   }
 }
 
@@ -187,7 +184,7 @@ void FixSession::loggedOn() {
                                          : ISessionStatus::MSGCODE_CONNECTED);
   ++logons_;
   done_.notify_all();
-  ask_trading_sessions();
+  trading_sessions_due_ = true;
 }
 
 void FixSession::ended_by_itself(const std::string& reason) {

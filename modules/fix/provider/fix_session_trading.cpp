@@ -2,7 +2,8 @@
 // TradingSessionStatus messages, chosen by the client.
 #include <algorithm>
 
-#include "asio/post.hpp"
+#include <orvo/cxx/result.h>
+
 #include "fix_session.h"
 #include "same_text.h"
 
@@ -52,24 +53,14 @@ void FixSession::note_trading_session(const UniversalMessage& message) {
   trading_sessions_.push_back(offered);
 }
 
-void FixSession::ask_trading_sessions() {
-  // Once per logon, from the worker after the logon's own steps.
-  post_to_thread([this] {
-    {
-      const kit::MutexLock lock(mutex_);
-      if (!isLoggedOn() || layer_ == nullptr) return;
-      UniversalMessage request(getSessionId(), "g");
-      request.setValue("335",
-                       (std::string(getSessionId()) + "-TS-" + std::to_string(logons_)).c_str());
-      request.setValue("263", "0");
-      try {
-        layer_->sendApplication(request, std::chrono::steady_clock::now());
-      } catch (GenericException* e) {
-        delete e;
-      }
-    }
-    write_out();
-  });
+void FixSession::ask_trading_sessions_locked() {
+  if (!isLoggedOn() || layer_ == nullptr) return;
+  UniversalMessage request(getSessionId(), "g");
+  request.setValue("335", (std::string(getSessionId()) + "-TS-" + std::to_string(logons_)).c_str());
+  request.setValue("263", "0");
+  // A server that takes no such request is not worth a status: the session goes on.
+  SessionLayer& layer = *layer_;
+  orvo::catchException([&] { layer.sendApplication(request, std::chrono::steady_clock::now()); });
 }
 
 }  // namespace orvo::fix::transport

@@ -125,11 +125,8 @@ bool FixSession::flush(unsigned long timeoutMilliseconds) {
           return (out_buffer_.empty() && !writing_) || wire_ != Wire::kUp;
         });
     if (!drained) return false;
-    try {
-      store_->sync();
-    } catch (GenericException* e) {
-      report_locked(kit::kError, ISessionStatus::MSGCODE_REQFAILED, e);
-      delete e;
+    if (const std::unique_ptr<GenericException> failure = sync_store()) {
+      report_locked(kit::kError, ISessionStatus::MSGCODE_REQFAILED, failure.get());
       return false;
     }
     if (!out_buffer_.empty() || writing_) return false;

@@ -535,18 +535,20 @@ TEST_F(SessionLayerTest, AfterACrashAResetSendsWhatTheStoreMarksUnsent) {
     UniversalMessage third = order("O3");
     before.sendApplication(third, now);  // stored only
   }                                      // no close, no flush: the process is gone
-  FileStore files(directory.string(), "S");
-  EXPECT_EQ(files.unsentFrom(), 3u);
-  Recorder after(codec);
-  SessionLayer restarted(settings, codec, files, after, nullptr, &fixedUtc);
-  restarted.connected(now);
-  restarted.received(server("A", 1, "98=0|108=10|141=Y|"), now);
-  ASSERT_EQ(after.sentTypes(), "A,D,D");
-  EXPECT_EQ(value(after.sent[1], "11"), "O2");
-  EXPECT_EQ(value(after.sent[1], "34"), "2");
-  EXPECT_EQ(value(after.sent[2], "11"), "O3");
-  EXPECT_EQ(value(after.sent[2], "34"), "3");
-  EXPECT_EQ(files.unsentFrom(), 0u);
+  {
+    FileStore files(directory.string(), "S");
+    EXPECT_EQ(files.unsentFrom(), 3u);
+    Recorder after(codec);
+    SessionLayer restarted(settings, codec, files, after, nullptr, &fixedUtc);
+    restarted.connected(now);
+    restarted.received(server("A", 1, "98=0|108=10|141=Y|"), now);
+    ASSERT_EQ(after.sentTypes(), "A,D,D");
+    EXPECT_EQ(value(after.sent[1], "11"), "O2");
+    EXPECT_EQ(value(after.sent[1], "34"), "2");
+    EXPECT_EQ(value(after.sent[2], "11"), "O3");
+    EXPECT_EQ(value(after.sent[2], "34"), "3");
+    EXPECT_EQ(files.unsentFrom(), 0u);
+  }  // closed first: Windows removes no file that is open
   std::filesystem::remove_all(directory);
 }
 
