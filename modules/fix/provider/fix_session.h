@@ -17,6 +17,8 @@
 // ConParams and every message it is given. Lifetime follows docs/transport.md: the last release()
 // closes the session, and a release from a listener's callback destroys it on the session's
 // thread once that callback is done.
+// Failures: held as std::unique_ptr<GenericException> (orvo::catchException takes a thrown one
+// over), thrown as their class (link::throwAsItsClass) only from the interface's operations.
 // Threads: every operation from any thread; the waiting ones (open, logon, logoff, request,
 // flush) throw IllegalRequestException* on the session's thread. Lock order: the session's
 // mutex_, then the kit's.
