@@ -310,11 +310,18 @@ TEST_F(HostileServerTest, AGapNeverFilledResetsTheNumbersBySetting) {
     session->close();
     connections = server.connections();
   }  // the script has ended
-  // After the reset Logon 1: the trading-session request the logon makes, then the order.
-  const auto order = std::find_if(seen.begin(), seen.end(),
-                                  [](const ClientMessage& m) { return m.type() == "D"; });
+  // Numbers start again at the reset Logon: whatever the client sends after it (the trading-session
+  // request may go before or after the reset, as the timing falls) counts on from 1.
+  const auto reset = std::find_if(seen.begin(), seen.end(), [](const ClientMessage& m) {
+    return m.type() == "A" && m.get(141) == "Y";
+  });
+  ASSERT_NE(reset, seen.end());
+  const auto order =
+      std::find_if(reset, seen.end(), [](const ClientMessage& m) { return m.type() == "D"; });
   ASSERT_NE(order, seen.end());
-  EXPECT_EQ(order->get(34), "3");
+  for (auto m = reset; m != seen.end() && m <= order; ++m) {
+    EXPECT_EQ(m->get(34), std::to_string(1 + (m - reset))) << "message " << m->type();
+  }
   EXPECT_GE(std::count_if(seen.begin(), seen.end(),
                           [](const ClientMessage& m) { return m.type() == "2"; }),
             2)
