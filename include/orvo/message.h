@@ -297,6 +297,14 @@ class ORVO_API UniversalFieldGroup : public IFieldGroup {
   /// and assignFields makes it whole.
   bool assignInPlace(const UniversalFieldSource* fields, std::size_t count);
 
+  /// Views of every field under this group in one call, for an encoder: this group's fields in
+  /// name order, then the entries of each of its lists in turn (lists in name order, entries in
+  /// the order put), each entry given the same way, its own lists' entries after its fields.
+  /// Writes them into out[0, capacity) and returns how many there are in all; when that is more
+  /// than capacity, out holds only a part of them, and a larger out is needed. Like view, it
+  /// moves no cursor and writes nothing of the group's.
+  std::size_t viewAll(UniversalFieldView* out, std::size_t capacity) const;
+
   /// "<group>\n", the fields in name order (lists nested), "</group>\n". Null and binary fields
   /// are left out. Leaves this group's cursor alone and each rendered list's at its end.
   std::string toString() const;
@@ -316,6 +324,9 @@ class ORVO_API UniversalFieldGroup : public IFieldGroup {
   /// assignFields' making: the fields of order's places (search keys above places), in order.
   ORVO_NO_EXPORT void makeFields(const UniversalFieldSource* fields, const std::uint64_t* order,
                                  std::size_t kept);
+  /// viewAll's work from out[at] on: returns where the next group's views go.
+  ORVO_NO_EXPORT std::size_t viewFrom(UniversalFieldView* out, std::size_t at,
+                                      std::size_t capacity) const noexcept;
   /// For UniversalMessage::assignInPlace: other's values, when other has the same fields.
   ORVO_NO_EXPORT bool takeInPlace(const UniversalFieldGroup& other);
   /// Where name is or would go; found tells which.

@@ -220,6 +220,7 @@ class Encoder {
       }
     }
     if (begin_string.empty()) return fail(Error::bad_begin_string, 8);
+    begin_string_ = begin_string;
     std::string_view type;
     const IField::ValueType t =
         type_field != nullptr ? type_field->getDataType() : IField::TYPE_NULL;
@@ -273,8 +274,7 @@ class Encoder {
       if (begin_view == flat.size() || flat[begin_view].text == nullptr) return false;
       plan.begin_view = static_cast<std::uint32_t>(begin_view);
     }
-    plan.fixed = 4 + plan.type.size();
-    return describe(0, view_of.begin(), plan);
+    return describe(0, view_of.begin(), plan) && plan.finish(begin_string_);
   }
 
  private:
@@ -288,14 +288,12 @@ class Encoder {
       if (item.kind == Kind::plain) {
         const auto size = static_cast<std::uint32_t>(plan.literals.size() - literal);
         plan.steps.push_back(detail::PlanStep{literal, size, view_of[order_[i]]});
-        plan.fixed += size + 1;
         continue;
       }
       if (item.kind != Kind::group) return false;
       plan.literals.append(item.value, item.size).push_back('\x01');
       const auto size = static_cast<std::uint32_t>(plan.literals.size() - literal);
       plan.steps.push_back(detail::PlanStep{literal, size, detail::PlanStep::kNone});
-      plan.fixed += size;
       for (std::uint32_t k = 0; k < item.count; ++k) {
         if (!describe(static_cast<std::size_t>(item.link) + k, view_of, plan)) return false;
       }
@@ -757,6 +755,7 @@ class Encoder {
   const Layout* layout_ = nullptr;
   const IField* begin_field_ = nullptr;
   const IField* type_field_ = nullptr;
+  std::string_view begin_string_;  // 8's text, as written
   detail::SmallVector<Item, 64> items_;
   detail::SmallVector<std::uint32_t, 96> order_;
   detail::SmallVector<Record, 32> records_;

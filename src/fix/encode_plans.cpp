@@ -14,6 +14,10 @@ namespace orvo::fix::detail {
 
 namespace {
 
+// Room a value may take past where it starts: texts of up to 31 bytes are copied in 32, then
+// the SOH. A longer one makes room of its own.
+constexpr std::size_t kValueRoom = 33;
+
 // A field name's first 8 bytes: UniversalField keeps a name in 12 bytes of its own, or on the
 // heap when it is longer than 11, so 8 bytes can always be read.
 std::uint64_t first_word(const char* name) noexcept {
@@ -72,22 +76,19 @@ const UniversalFieldGroup* Flat::own_group(const IFieldGroup& message) noexcept 
 }
 
 bool Flat::take(const UniversalFieldGroup& group) {
-  const std::size_t begin = views_.size();
-  const std::size_t n = group.size();
-  if (begin + n > kMost) return false;
-  views_.resize_uninitialized(begin + n);
-  metas_.resize_uninitialized(begin + n);
-  group.view(0, views_.begin() + begin, n);
-  for (std::size_t i = begin; i < begin + n; ++i) {
-    std::uint32_t count = 0;
-    if (const UniversalFieldGroupList* list = views_[i].list; list != nullptr) {
-      for (; const UniversalFieldGroup* entry = list->groupAt(count); ++count) {
-        if (!take(*entry)) return false;
-      }
-    }
-    metas_[i] = static_cast<std::uint32_t>(views_[i].type) | count << 3;
+  std::size_t n = group.viewAll(views_.begin(), views_.capacity());
+  if (n > views_.capacity()) {
+    if (n > kMost) return false;
+    views_.reserve(n);
+    n = group.viewAll(views_.begin(), views_.capacity());
   }
+  views_.resize_uninitialized(n);
   return true;
+}
+
+std::uint32_t Flat::count(const UniversalFieldView& v) noexcept {
+  if (v.list == nullptr) return 0;
+  return static_cast<std::uint32_t>(v.list->UniversalFieldGroupList::size());
 }
 
 std::size_t Flat::index_of(const IField* f) const noexcept {
@@ -103,15 +104,23 @@ void Plan::key(std::uint64_t shape_hash, const Flat& flat) {
   tails.clear();
   steps.clear();
   literals.clear();
+  head.clear();
   type.clear();
+  begin.clear();
   type_view = begin_view = PlanStep::kNone;
-  fixed = 0;
+  digits = 1;
+  room = 0;
   general = false;
   for (std::size_t i = 0; i < flat.size(); ++i) {
     const char* name = flat[i].name;
     bool long_name = false;
     const std::uint64_t mask = name_mask(name, long_name);
-    Name n{first_word(name) & mask, mask, flat.meta(i), PlanStep::kNone};
+    Name n{first_word(name) & mask,
+           mask,
+           static_cast<std::uint32_t>(flat[i].type),
+           Flat::count(flat[i]),
+           PlanStep::kNone,
+           flat[i].type == IField::TYPE_LIST || long_name};
     if (long_name) {
       n.tail = static_cast<std::uint32_t>(tails.size());
       tails.append(name + 8).push_back('\0');
@@ -122,14 +131,52 @@ void Plan::key(std::uint64_t shape_hash, const Flat& flat) {
 
 bool Plan::matches(const Flat& flat) const noexcept {
   if (flat.size() != names.size()) return false;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const Name& n = names[i];
-    const char* name = flat[i].name;
-    if ((first_word(name) & n.mask) != n.word || flat.meta(i) != n.meta) return false;
-    if (n.tail != PlanStep::kNone && std::strcmp(name + 8, tails.c_str() + n.tail) != 0) {
+  const UniversalFieldView* v = flat.data();
+  for (const Name *n = names.data(), *end = n + names.size(); n != end; ++n, ++v) {
+    if ((first_word(v->name) & n->mask) != n->word ||
+        static_cast<std::uint32_t>(v->type) != n->type) {
+      return false;
+    }
+    if (!n->more) continue;
+    if (v->list != nullptr && Flat::count(*v) != n->count) return false;
+    if (n->tail != PlanStep::kNone && std::strcmp(v->name + 8, tails.c_str() + n->tail) != 0) {
       return false;
     }
   }
+  return true;
+}
+
+bool Plan::finish(std::string_view begin_string) {
+  begin.assign(begin_string.data(), begin_string.size());
+  head.assign("8=").append(begin).append(
+      "\x01"
+      "9=");
+  // 35 goes first in the body, before the first step's text.
+  const std::string rest = std::move(literals);
+  literals.assign("35=").append(type).push_back('\x01');
+  const auto moved = static_cast<std::uint32_t>(literals.size());
+  literals.append(rest);
+  std::vector<PlanStep> made{PlanStep{0, moved, PlanStep::kNone}};
+  for (const PlanStep& step : steps) {
+    PlanStep s{step.literal + moved, step.size, step.view};
+    PlanStep& last = made.back();
+    // The steps' texts lie one after another: a step without a value joins the next.
+    if (last.view == PlanStep::kNone && last.literal + last.size == s.literal &&
+        last.size + s.size <= PlanStep::kLongest) {
+      last.size += s.size;
+      last.view = s.view;
+      continue;
+    }
+    if (s.size > PlanStep::kLongest) return false;
+    made.push_back(s);
+  }
+  if (made.front().size > PlanStep::kLongest) return false;
+  steps = std::move(made);
+  literals.append(PlanStep::kLongest, '\0');
+  // The head with a length of up to 20 digits, each step's text and value, the checksum, and
+  // the last text's 16-byte store.
+  room = head.size() + 21 + kChecksumField + 16;
+  for (const PlanStep& s : steps) room += s.size + (s.view != PlanStep::kNone ? kValueRoom : 0);
   return true;
 }
 
@@ -142,7 +189,8 @@ std::uint64_t Plans::hash_of(std::uint64_t dictionary, const Flat& flat) noexcep
   for (std::size_t i = 0; i < flat.size(); ++i) {
     bool tail = false;
     const char* name = flat[i].name;
-    h ^= (first_word(name) & name_mask(name, tail)) + flat.meta(i);
+    h ^= (first_word(name) & name_mask(name, tail)) + static_cast<std::uint32_t>(flat[i].type) +
+         (static_cast<std::uint64_t>(Flat::count(flat[i])) << 3);
     h *= 0xBF58476D1CE4E5B9ULL;
     h ^= h >> 31;
   }
@@ -183,51 +231,125 @@ Plan* Plans::make(const Flat& flat, const DictionaryData& d) {
   return oldest;
 }
 
+namespace {
+
+// text is expected's bytes and no more; never read past text's NUL.
+bool same_text(const char* text, const std::string& expected) noexcept {
+  if (text == nullptr) return false;
+  const char* e = expected.c_str();
+  for (std::size_t i = 0;; ++i) {
+    if (text[i] != e[i]) return false;
+    if (e[i] == '\0') return true;
+  }
+}
+
+// Copies a plan's text of n bytes (n <= kLongest) at s, which has kLongest bytes behind it, in
+// 16-byte stores: p has room for n rounded up to 16.
+inline void put_literal(char* p, const char* s, std::size_t n) noexcept {
+#ifdef ORVO_FIX_WIDE_READS
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+  for (std::size_t i = 16; i < n; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+  }
+#else
+  std::memcpy(p, s, n);
+#endif
+}
+
+// Copies the text at s, up to its NUL, to p: its end, or null where the text is empty or holds
+// an SOH. Texts of up to 31 bytes are found and copied in the same 16-byte loads (which never
+// pass the page the text starts on); p has 32 bytes of room. A longer text is measured first,
+// and room made for it by grow(bytes), which returns the new p.
+template <class Grow>
+inline char* put_value(char* p, const char* s, Grow&& grow) {
+#ifdef ORVO_FIX_WIDE_READS
+  if ((reinterpret_cast<std::uintptr_t>(s) & 4095U) <= 4096 - 32) {
+    const __m128i one = _mm_set1_epi8(1);
+    // A byte below 2 (NUL or SOH) is its own minimum with 1.
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), first);
+    auto hits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(first, one), first)));
+    std::size_t n = 0;
+    if (hits == 0) {
+      const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), second);
+      hits = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(second, one), second)));
+      n = 16;
+    }
+    if (hits != 0) {
+      n += static_cast<std::size_t>(__builtin_ctz(hits));
+      return n != 0 && s[n] == '\0' ? p + n : nullptr;
+    }
+  }
+#endif
+  const TextScan scan = scan_text(s);
+  if (scan.soh || scan.size == 0) return nullptr;
+  p = grow(scan.size);
+  return put_bytes(p, s, scan.size);
+}
+
+}  // namespace
+
 Plans::Outcome Plans::encode(const Flat& flat, const DictionaryData& d, std::string& out) {
-  const Plan* plan = find(flat, d.id);
+  Plan* const plan = find(flat, d.id);
   if (plan == nullptr) return Outcome::absent;
   if (plan->general) return Outcome::general;
-  // 35 decides the layout: it must be the plan's own.
-  const char* type = flat[plan->type_view].text;
-  if (type == nullptr || std::strcmp(type, plan->type.c_str()) != 0) return Outcome::general;
-  std::string_view begin_string = d.begin_string;
-  if (plan->begin_view != PlanStep::kNone) {
-    const char* text = flat[plan->begin_view].text;
-    if (text == nullptr) return Outcome::general;
-    const TextScan scan = scan_text(text);
-    if (scan.soh || scan.size == 0) return Outcome::general;
-    begin_string = std::string_view(text, scan.size);
+  const UniversalFieldView* const views = flat.data();
+  // 35 decides the layout and 8 the head: they must be the plan's own.
+  if (!same_text(views[plan->type_view].text, plan->type)) return Outcome::general;
+  if (plan->begin_view != PlanStep::kNone &&
+      !same_text(views[plan->begin_view].text, plan->begin)) {
+    return Outcome::general;
   }
-  // Every value measured and checked before anything is written; a fault is the general
-  // encoder's to report.
-  const PlanStep* const steps = plan->steps.data();
-  const std::size_t count = plan->steps.size();
-  SmallVector<std::size_t, 96> sizes;
-  sizes.resize_uninitialized(count);
-  std::size_t body = plan->fixed;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (steps[i].view == PlanStep::kNone) continue;
-    const char* text = flat[steps[i].view].text;
-    if (text == nullptr) return Outcome::general;
-    const TextScan scan = scan_text(text);
-    if (scan.soh || scan.size == 0) return Outcome::general;
-    sizes[i] = scan.size;
-    body += scan.size;
-  }
+  // The body goes after room for a length of as many digits as the last one had; the values are
+  // measured as they are copied, and a fault leaves out as it was for the general encoder. The
+  // plan's room holds every text and value of up to 31 bytes; a longer value makes more.
   const std::size_t start = out.size();
-  const std::size_t size = head_size(begin_string, body) + body + kChecksumField;
-  out.resize(start + size + kWriteSlack);
-  char* const first = &out[start];
-  char* p = put_head(first, begin_string, body, plan->type);
+  const std::size_t head = plan->head.size() + plan->digits + 1;
+  out.resize(start + plan->room);
+  char* first = &out[start];
+  char* p = first + head;
+  auto grow = [&](std::size_t more) {
+    const auto at = static_cast<std::size_t>(p - first);
+    out.resize(out.size() + more + plan->room);
+    first = &out[start];
+    p = first + at;
+    return p;
+  };
   const char* const literals = plan->literals.data();
-  for (std::size_t i = 0; i < count; ++i) {
-    const PlanStep& step = steps[i];
-    p = put_run(p, literals + step.literal, step.size);
-    if (step.view == PlanStep::kNone) continue;
-    p = put_run(p, flat[step.view].text, sizes[i]);
+  for (const PlanStep *step = plan->steps.data(), *last = step + plan->steps.size(); step != last;
+       ++step) {
+    put_literal(p, literals + step->literal, step->size);
+    p += step->size;
+    if (step->view == PlanStep::kNone) continue;
+    const char* text = views[step->view].text;
+    p = text != nullptr ? put_value(p, text, grow) : nullptr;
+    if (p == nullptr) {
+      out.resize(start);
+      return Outcome::general;
+    }
     *p++ = '\x01';
   }
-  put_checksum(p, checksum(first, static_cast<std::size_t>(p - first)));
+  // The length's digits as many as reserved, else the body moves.
+  const std::size_t body = static_cast<std::size_t>(p - first) - head;
+  const std::size_t digits = decimal_digits(body);
+  if (digits != plan->digits) {
+    grow(digits);  // then room for every step again, whatever the body took
+    const auto shift =
+        static_cast<std::ptrdiff_t>(digits) - static_cast<std::ptrdiff_t>(plan->digits);
+    std::memmove(first + head + shift, first + head, body);
+    p += shift;
+    plan->digits = digits;
+  }
+  char* q = put_bytes(first, plan->head.data(), plan->head.size());
+  q = std::to_chars(q, q + digits, body).ptr;
+  *q = '\x01';
+  p = put_checksum(p, checksum(first, static_cast<std::size_t>(p - first)));
+  const auto size = static_cast<std::size_t>(p - first);
   out.resize(start + size);
   return Outcome::written;
 }

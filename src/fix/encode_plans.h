@@ -6,8 +6,9 @@
 // dictionary, every field's name and type and every list's count, which together decide what
 // goes on the wire in which order; the plan is that order, the tags' texts and the group counts
 // ready to copy. A message of a kept shape then costs only its values: each is measured and
-// checked, then copied. Anything a plan does not cover (numbers, data fields, a faulty value)
-// goes to the general encoder, which also makes the plans, so both give the same bytes.
+// checked as it is copied, and a fault undoes the writing. Anything a plan does not cover (numbers,
+// data fields, a faulty value) goes to the general encoder, which also makes the plans, so both
+// give the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -43,22 +44,23 @@ class Flat {
   bool take(const UniversalFieldGroup& group);
 
   std::size_t size() const noexcept { return views_.size(); }
+  const UniversalFieldView* data() const noexcept { return views_.begin(); }
   const UniversalFieldView& operator[](std::size_t i) const noexcept { return views_[i]; }
-  // A field's type, and a list's count above it.
-  std::uint32_t meta(std::size_t i) const noexcept { return metas_[i]; }
+  // The entries of a list field, 0 for any other.
+  static std::uint32_t count(const UniversalFieldView& v) noexcept;
   // The index of field f among the views, or size().
   std::size_t index_of(const IField* f) const noexcept;
 
  private:
-  SmallVector<UniversalFieldView, 64> views_;
-  SmallVector<std::uint32_t, 64> metas_;
+  SmallVector<UniversalFieldView, 128> views_;
 };
 
 // What the general encoder hands a plan, in wire order: a text to copy, then, unless view is
 // kNone, that field's value and an SOH.
 struct PlanStep {
   static constexpr std::uint32_t kNone = UINT32_MAX;
-  std::uint32_t literal;  // offset in the plan's literals
+  static constexpr std::uint32_t kLongest = 48;  // of a text; steps are merged up to it
+  std::uint32_t literal;                         // offset in the plan's literals
   std::uint32_t size;
   std::uint32_t view;
 };
@@ -67,8 +69,10 @@ struct Plan {
   struct Name {
     std::uint64_t word;  // the name's first 8 bytes, masked
     std::uint64_t mask;  // a name shorter than 8: its bytes and the NUL
-    std::uint32_t meta;
-    std::uint32_t tail;  // names of 8 bytes or more: the offset of the rest in tails, else kNone
+    std::uint32_t type;
+    std::uint32_t count;  // a list's entries
+    std::uint32_t tail;   // names of 8 bytes or more: the offset of the rest in tails, else kNone
+    bool more;            // a list or a tail: more to compare than the word and the type
   };
 
   std::uint64_t dictionary = 0;  // 0: no plan
@@ -76,18 +80,24 @@ struct Plan {
   std::uint64_t used = 0;
   std::vector<Name> names;
   std::string tails;
-  std::vector<PlanStep> steps;
-  std::string literals;
-  std::string type;                            // 35's value, which decides the layout
+  std::vector<PlanStep> steps;  // the body's, 35 first
+  std::string literals;         // with kLongest bytes to spare, so that texts copy in 16s
+  std::string head;             // "8=<begin><SOH>9="
+  std::string type;             // 35's value, which decides the layout
+  std::string begin;            // 8's value
   std::uint32_t type_view = PlanStep::kNone;   // 35's field
   std::uint32_t begin_view = PlanStep::kNone;  // 8's field; kNone: the dictionary's text
-  std::size_t fixed = 0;                       // the body's bytes besides the values
+  std::size_t digits = 1;                      // of the body's length, the last time
+  std::size_t room = 0;                        // what the last message took, and more
   bool general = false;  // a shape the plans do not cover: kept so as not to be tried again
 
   // Sets names from flat and leaves the plan unused (dictionary 0) until the encoder has filled
   // the rest and set dictionary.
   void key(std::uint64_t shape_hash, const Flat& flat);
   bool matches(const Flat& flat) const noexcept;
+  // After the encoder's steps: 35 put first, a step with no value merged into the next, the
+  // head made; false when there is no such plan.
+  bool finish(std::string_view begin_string);
 };
 
 class Plans {

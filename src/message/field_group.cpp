@@ -417,6 +417,63 @@ void UniversalFieldGroupList::assignEntries(const UniversalFieldSources* entries
   cursor_ = count == 0 ? kEnd : 0;
 }
 
+std::size_t UniversalFieldGroup::viewAll(UniversalFieldView* out, std::size_t capacity) const {
+  return viewFrom(out, 0, capacity);
+}
+
+std::size_t UniversalFieldGroup::viewFrom(UniversalFieldView* out, std::size_t at,
+                                          std::size_t capacity) const noexcept {
+  const std::size_t n = fields_.size();
+  const std::size_t begin = at;
+  at += n;
+  if (at > capacity) {
+    // No room: only counted, the lists' entries too.
+    for (std::size_t i = 0; i < n; ++i) {
+      const UniversalField& f = *fields_.at(i);
+      if (f.type_ != IField::TYPE_LIST || !f.list_) continue;
+      const auto& groups = f.list_->groups_;
+      for (std::size_t k = 0; k < groups.size(); ++k)
+        at = groups.at(k)->viewFrom(out, at, capacity);
+    }
+    return at;
+  }
+  // Members read once: the stores through out could alias them for all the compiler knows.
+  const Seq::Entry* const entries = fields_.entries();
+  UniversalFieldView* __restrict const first = out + begin;
+  // The lists met, whose entries follow: the first few by place, any more by a second look.
+  constexpr std::size_t kNoted = 4;
+  const UniversalFieldGroupList* noted[kNoted];
+  std::size_t lists = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const UniversalField& f =
+        *fields_.slotAt(static_cast<std::uint32_t>(entries[i] & Seq::kSlotMask));
+    const IField::ValueType type = f.type_;
+    UniversalFieldView& v = first[i];
+    v.field = &f;
+    v.name = f.name_.c_str();
+    v.type = type;
+    v.text = type == IField::TYPE_STRING ? f.text_ : nullptr;
+    v.list = nullptr;
+    if (type == IField::TYPE_LIST && f.list_) {
+      v.list = f.list_.get();
+      if (lists < kNoted) noted[lists] = v.list;
+      ++lists;
+    }
+  }
+  const auto entriesOf = [&](const UniversalFieldGroupList& list) {
+    const auto& groups = list.groups_;
+    for (std::size_t k = 0; k < groups.size(); ++k) at = groups.at(k)->viewFrom(out, at, capacity);
+  };
+  if (lists <= kNoted) {
+    for (std::size_t l = 0; l < lists; ++l) entriesOf(*noted[l]);
+    return at;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (first[i].list != nullptr) entriesOf(*first[i].list);
+  }
+  return at;
+}
+
 const UniversalField* UniversalFieldGroup::find(const char* name) const {
   return findField(name);
 }

@@ -574,6 +574,17 @@ TEST_F(Codec, OwnMessagesEncodeByKeptPlansAsThroughTheInterface) {
          m.setValue("11", long_text.c_str());
          m.setValue("56", "Y");
        }},
+      // Texts about the sizes the plans copy in one or two loads, or measure first.
+      {"values at the copy's sizes",
+       [&](UniversalMessage& m) {
+         m.setValue("11", std::string(15, 'a').c_str());
+         m.setValue("49", std::string(16, 'b').c_str());
+         m.setValue("55", std::string(31, 'c').c_str());
+         m.setValue("56", std::string(32, 'd').c_str());
+         entry(m, 1)->setValue("448", std::string(33, 'e').c_str());
+       }},
+      {"SOH after 31 bytes",
+       [&](UniversalMessage& m) { m.setValue("55", (std::string(31, 'c') + "\x01").c_str()); }},
       {"SOH in a body text", [](UniversalMessage& m) { m.setValue("55", "I\x01M"); }},
       {"SOH in an entry's text",
        [&](UniversalMessage& m) { entry(m, 1)->setValue("448", "\x01"); }},
@@ -632,8 +643,8 @@ TEST_F(Codec, OwnMessagesEncodeByKeptPlansAsThroughTheInterface) {
       wants.push_back(want);
     }
   }
-  EXPECT_NE(bars(wants[2 * 11].out).find("453=3|448=A|448=B|448=C|"), std::string::npos);
-  EXPECT_NE(bars(wants[2 * 14].out).find("123456788=t|"), std::string::npos);
+  EXPECT_NE(bars(wants[2 * 13].out).find("453=3|448=A|448=B|448=C|"), std::string::npos);
+  EXPECT_NE(bars(wants[2 * 16].out).find("123456788=t|"), std::string::npos);
   // Shapes taking turns, more of them than a thread keeps plans for.
   for (int round = 0; round < 3; ++round) {
     std::size_t at = 0;

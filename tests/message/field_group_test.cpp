@@ -385,6 +385,75 @@ TEST(UniversalFieldGroup, AssignInPlaceTakesValuesOnlyIntoTheSameFields) {
   }
 }
 
+// The views viewAll gives, as the walk reads them: a group's fields, then each list's entries.
+void walkViews(const UniversalFieldGroup& group, std::vector<UniversalFieldView>& out) {
+  const std::size_t begin = out.size();
+  for (const IField* f = group.getFirst(); f != nullptr; f = group.getNext()) {
+    const IField::ValueType type = f->getDataType();
+    out.push_back(UniversalFieldView{static_cast<const UniversalField*>(f), f->getName(),
+                                     type == IField::TYPE_STRING ? f->getValueString() : nullptr,
+                                     static_cast<const UniversalFieldGroupList*>(f->getValueList()),
+                                     type});
+  }
+  const std::size_t end = out.size();
+  for (std::size_t i = begin; i < end; ++i) {
+    if (out[i].list == nullptr) continue;
+    for (std::size_t k = 0; const UniversalFieldGroup* entry = out[i].list->groupAt(k); ++k) {
+      walkViews(*entry, out);
+    }
+  }
+}
+
+// viewAll gives every field under a group in one call, as a walk entering each list would, in
+// a group built field by field and in its copy; lists nested, empty, and more than a few; with
+// too little room it says how much it needs and writes nothing past what it was given.
+TEST(UniversalFieldGroup, ViewAllGivesEveryFieldUnderTheGroup) {
+  UniversalFieldGroupList inner;
+  UniversalFieldGroup leaf;
+  leaf.setValue("524", "L");
+  inner.put(&leaf);
+  inner.put(&leaf);
+  UniversalFieldGroupList outer;
+  for (const char* id : {"A", "B", "C"}) {
+    UniversalFieldGroup e;
+    e.setValue("448", id);
+    e.setValueInt("452", 3);
+    e.setValue("802", &inner);
+    outer.put(&e);
+  }
+  const UniversalFieldGroupList empty;
+  UniversalFieldGroup g;
+  g.setValue("55", "IBM");
+  g.setValue("a-name-longer-than-the-field-keeps", "t");
+  g.setValue("58", static_cast<const char*>(nullptr));
+  for (int i = 0; i < 6; ++i) g.setValue(std::to_string(600 + i).c_str(), i == 2 ? &empty : &outer);
+  const UniversalFieldGroup copy(g);
+  for (const UniversalFieldGroup* group : {static_cast<const UniversalFieldGroup*>(&g), &copy}) {
+    std::vector<UniversalFieldView> want;
+    walkViews(*group, want);
+    ASSERT_EQ(want.size(), 3u + 6 + 5 * 3 * (3 + 2));
+    const IField* cursor = group->getFirst();
+    std::vector<UniversalFieldView> got(want.size() + 1);
+    ASSERT_EQ(group->viewAll(got.data(), got.size()), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i].field, want[i].field) << i;
+      EXPECT_EQ(got[i].name, want[i].name) << i;
+      EXPECT_EQ(got[i].text, want[i].text) << i;
+      EXPECT_EQ(got[i].list, want[i].list) << i;
+      EXPECT_EQ(got[i].type, want[i].type) << i;
+    }
+    EXPECT_EQ(group->getNext(), group->getField("58")) << "the cursor moved";
+    EXPECT_NE(cursor, nullptr);
+    for (std::size_t room : {std::size_t{0}, std::size_t{5}, std::size_t{9}, want.size() - 1}) {
+      std::vector<UniversalFieldView> part(want.size(), UniversalFieldView{});
+      EXPECT_EQ(group->viewAll(part.data(), room), want.size()) << room;
+      for (std::size_t i = room; i < part.size(); ++i) {
+        ASSERT_EQ(part[i].name, nullptr) << room << " wrote at " << i;
+      }
+    }
+  }
+}
+
 // The cursor is a field, not an index: insertions reach the walk exactly when they sort after it.
 TEST(UniversalFieldGroup, WalkSeesFieldsAddedBehindTheCursor) {
   UniversalFieldGroup g;
