@@ -242,6 +242,16 @@ struct UniversalFieldSources {
   std::size_t count;
 };
 
+/// One field as UniversalFieldGroup::textsIfShaped expects it: what an encoder keeps of a
+/// message it wrote before, so that the next message of the same fields costs it no view and
+/// no comparison of its own per field.
+struct UniversalFieldShape {
+  char name[12];        ///< the name, of at most 11 bytes, and zeros after it to the 12th
+  std::int32_t type;    ///< its IField::ValueType, right after the name
+  std::uint32_t count;  ///< a TYPE_LIST field's entries; 0 for any other
+};
+static_assert(sizeof(UniversalFieldShape) == 20, "a shape's name and type are two words");
+
 /// The field group.
 class ORVO_API UniversalFieldGroup : public IFieldGroup {
  public:
@@ -305,6 +315,14 @@ class ORVO_API UniversalFieldGroup : public IFieldGroup {
   /// moves no cursor and writes nothing of the group's.
   std::size_t viewAll(UniversalFieldView* out, std::size_t capacity) const;
 
+  /// The texts of every field under this group, in viewAll's order, when those fields are
+  /// exactly shape[0, n): the same names, types and lists' entry counts, in that order. Then
+  /// texts[i] is the i-th field's text (null for a field that is not TYPE_STRING), valid as
+  /// getValueString's would be, and the answer is true. False where anything differs, a name
+  /// is longer than 11 bytes or the fields are more or fewer; texts then holds nothing to rely
+  /// on. texts has room for n. Like view, it moves no cursor and writes nothing of the group's.
+  bool textsIfShaped(const UniversalFieldShape* shape, std::size_t n, const char** texts) const;
+
   /// "<group>\n", the fields in name order (lists nested), "</group>\n". Null and binary fields
   /// are left out. Leaves this group's cursor alone and each rendered list's at its end.
   std::string toString() const;
@@ -327,6 +345,9 @@ class ORVO_API UniversalFieldGroup : public IFieldGroup {
   /// viewAll's work from out[at] on: returns where the next group's views go.
   ORVO_NO_EXPORT std::size_t viewFrom(UniversalFieldView* out, std::size_t at,
                                       std::size_t capacity) const noexcept;
+  /// textsIfShaped's work from shape[at] on; at moves past this group's fields and entries.
+  ORVO_NO_EXPORT bool textsFrom(const UniversalFieldShape* shape, std::size_t n, std::size_t& at,
+                                const char** texts) const noexcept;
   /// For UniversalMessage::assignInPlace: other's values, when other has the same fields.
   ORVO_NO_EXPORT bool takeInPlace(const UniversalFieldGroup& other);
   /// Where name is or would go; found tells which.

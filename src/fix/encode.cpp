@@ -775,10 +775,20 @@ class Encoder {
 Result encode(const IFieldGroup& message, const Dictionary& dictionary, std::string& out) {
   // The library's own message classes: by a kept plan where the thread has one for the shape.
   const UniversalFieldGroup* own = detail::Flat::own_group(message);
-  detail::Flat flat;
-  if (own == nullptr || !flat.take(*own)) return Encoder(dictionary).run(message, out);
+  if (own == nullptr) return Encoder(dictionary).run(message, out);
   const detail::DictionaryData& d = detail::DictionaryAccess::tables(dictionary);
   detail::Plans& plans = detail::Plans::of_thread();
+  // The shape encoded last, asked of the core in one call; else the views and the kept plans.
+  switch (plans.encode_again(*own, d, out)) {
+    case detail::Plans::Outcome::written:
+      return Result{};
+    case detail::Plans::Outcome::general:
+      return Encoder(dictionary).run(message, out);
+    case detail::Plans::Outcome::absent:
+      break;
+  }
+  detail::Flat flat;
+  if (!flat.take(*own)) return Encoder(dictionary).run(message, out);
   const detail::Plans::Outcome outcome = plans.encode(flat, d, out);
   if (outcome == detail::Plans::Outcome::written) return Result{};
   Encoder encoder(dictionary);

@@ -1,6 +1,7 @@
 // The kept plans of the encoder: see encode_plans.h.
 #include "fix/encode_plans.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <typeinfo>
@@ -14,9 +15,9 @@ namespace orvo::fix::detail {
 
 namespace {
 
-// Room a value may take past where it starts: texts of up to 31 bytes are copied in 32, then
-// the SOH. A longer one makes room of its own.
-constexpr std::size_t kValueRoom = 33;
+// Room a value may take past where it starts: texts of up to 31 bytes are copied in 32. A
+// longer one makes room of its own.
+constexpr std::size_t kValueRoom = 32;
 
 // A field name's first 8 bytes: UniversalField keeps a name in 12 bytes of its own, or on the
 // heap when it is longer than 11, so 8 bytes can always be read.
@@ -111,8 +112,20 @@ void Plan::key(std::uint64_t shape_hash, const Flat& flat) {
   digits = 1;
   room = 0;
   general = false;
+  shape.clear();
+  shaped = true;
   for (std::size_t i = 0; i < flat.size(); ++i) {
     const char* name = flat[i].name;
+    UniversalFieldShape& s = shape.emplace_back();
+    std::memset(s.name, 0, sizeof s.name);
+    const std::size_t length = std::strlen(name);
+    if (length < sizeof s.name) {
+      std::memcpy(s.name, name, length);
+    } else {
+      shaped = false;
+    }
+    s.type = static_cast<std::int32_t>(flat[i].type);
+    s.count = Flat::count(flat[i]);
     bool long_name = false;
     const std::uint64_t mask = name_mask(name, long_name);
     Name n{first_word(name) & mask,
@@ -151,32 +164,31 @@ bool Plan::finish(std::string_view begin_string) {
   head.assign("8=").append(begin).append(
       "\x01"
       "9=");
-  // 35 goes first in the body, before the first step's text.
-  const std::string rest = std::move(literals);
-  literals.assign("35=").append(type).push_back('\x01');
-  const auto moved = static_cast<std::uint32_t>(literals.size());
-  literals.append(rest);
-  std::vector<PlanStep> made{PlanStep{0, moved, PlanStep::kNone}};
+  const std::string from = std::move(literals);
+  literals.clear();
+  std::vector<PlanStep> made;
+  // The text before the next value.
+  std::string before = "35=" + type + '\x01';
   for (const PlanStep& step : steps) {
-    PlanStep s{step.literal + moved, step.size, step.view};
-    PlanStep& last = made.back();
-    // The steps' texts lie one after another: a step without a value joins the next.
-    if (last.view == PlanStep::kNone && last.literal + last.size == s.literal &&
-        last.size + s.size <= PlanStep::kLongest) {
-      last.size += s.size;
-      last.view = s.view;
-      continue;
-    }
-    if (s.size > PlanStep::kLongest) return false;
-    made.push_back(s);
+    before.append(from, step.literal, step.size);
+    if (step.view == PlanStep::kNone) continue;
+    if (before.size() > PlanStep::kLongest) return false;
+    made.push_back(PlanStep{static_cast<std::uint32_t>(literals.size()),
+                            static_cast<std::uint32_t>(before.size()), step.view});
+    literals.append(before);
+    before.assign(1, '\x01');
   }
-  if (made.front().size > PlanStep::kLongest) return false;
-  steps = std::move(made);
+  if (before.size() > PlanStep::kLongest) return false;
+  end = PlanStep{static_cast<std::uint32_t>(literals.size()),
+                 static_cast<std::uint32_t>(before.size()), PlanStep::kNone};
+  literals.append(before);
+  sohs = 2 + static_cast<std::size_t>(std::count(literals.begin(), literals.end(), '\x01'));
   literals.append(PlanStep::kLongest, '\0');
-  // The head with a length of up to 20 digits, each step's text and value, the checksum, and
-  // the last text's 16-byte store.
-  room = head.size() + 21 + kChecksumField + 16;
-  for (const PlanStep& s : steps) room += s.size + (s.view != PlanStep::kNone ? kValueRoom : 0);
+  steps = std::move(made);
+  // The head with a length of up to 20 digits; each step's text and value of up to 31 bytes,
+  // copied in 32; the end's text in 16s, the checksum.
+  room = head.size() + 21 + end.size + 16 + kChecksumField;
+  for (const PlanStep& s : steps) room += s.size + kValueRoom;
   return true;
 }
 
@@ -258,38 +270,68 @@ inline void put_literal(char* p, const char* s, std::size_t n) noexcept {
 #endif
 }
 
-// Copies the text at s, up to its NUL, to p: its end, or null where the text is empty or holds
-// an SOH. Texts of up to 31 bytes are found and copied in the same 16-byte loads (which never
-// pass the page the text starts on); p has 32 bytes of room. A longer text is measured first,
-// and room made for it by grow(bytes), which returns the new p.
+// Copies the text at s, up to its NUL, to p: its end, or null where the text is empty. An SOH
+// in it is copied too, for the count of the whole message to find. Texts of up to 31 bytes are
+// found and copied in the same 16-byte loads (which never pass the page the text starts on);
+// p has 32 bytes of room. A longer text is measured first, and grow(bytes) makes room for it
+// and returns the new p.
 template <class Grow>
 inline char* put_value(char* p, const char* s, Grow&& grow) {
 #ifdef ORVO_FIX_WIDE_READS
   if ((reinterpret_cast<std::uintptr_t>(s) & 4095U) <= 4096 - 32) {
-    const __m128i one = _mm_set1_epi8(1);
-    // A byte below 2 (NUL or SOH) is its own minimum with 1.
+    const __m128i zero = _mm_setzero_si128();
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), first);
-    auto hits =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(first, one), first)));
+    auto nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(first, zero)));
     std::size_t n = 0;
-    if (hits == 0) {
+    if (nuls == 0) {
       const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), second);
-      hits = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(second, one), second)));
+      nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(second, zero)));
       n = 16;
     }
-    if (hits != 0) {
-      n += static_cast<std::size_t>(__builtin_ctz(hits));
-      return n != 0 && s[n] == '\0' ? p + n : nullptr;
+    if (nuls != 0) {
+      n += static_cast<std::size_t>(__builtin_ctz(nuls));
+      return n != 0 ? p + n : nullptr;
     }
   }
 #endif
-  const TextScan scan = scan_text(s);
-  if (scan.soh || scan.size == 0) return nullptr;
-  p = grow(scan.size);
-  return put_bytes(p, s, scan.size);
+  const std::size_t n = std::strlen(s);
+  if (n == 0) return nullptr;
+  if (n >= kValueRoom) p = grow(n);
+  return put_bytes(p, s, n);
+}
+
+// The byte sum of data[0, size) modulo 256, and in sohs how many of those bytes are SOH. With
+// SSE2 in 16-byte loads, of which the last may take up to 15 zero bytes past the end: the
+// caller has put them there.
+inline unsigned sum_and_sohs(const char* data, std::size_t size, std::size_t& sohs) noexcept {
+#ifdef ORVO_FIX_WIDE_READS
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i soh = _mm_set1_epi8(1);
+  __m128i sums = zero;
+  __m128i hits = zero;  // 255 for each SOH
+  for (std::size_t i = 0; i < size; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, zero));
+    hits = _mm_add_epi64(hits, _mm_sad_epu8(_mm_cmpeq_epi8(bytes, soh), zero));
+  }
+  const auto low = [](__m128i v) {
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(v)) +
+           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+  };
+  sohs = static_cast<std::size_t>(low(hits) / 255);
+  return static_cast<unsigned>(low(sums) & 0xFFu);
+#else
+  unsigned sum = 0;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    sum += static_cast<unsigned char>(data[i]);
+    count += data[i] == '\x01' ? 1 : 0;
+  }
+  sohs = count;
+  return sum & 0xFFu;
+#endif
 }
 
 }  // namespace
@@ -299,58 +341,86 @@ Plans::Outcome Plans::encode(const Flat& flat, const DictionaryData& d, std::str
   if (plan == nullptr) return Outcome::absent;
   if (plan->general) return Outcome::general;
   const UniversalFieldView* const views = flat.data();
+  return write(
+      *plan, d, [views](std::size_t i) { return views[i].text; }, out);
+}
+
+Plans::Outcome Plans::encode_again(const UniversalFieldGroup& group, const DictionaryData& d,
+                                   std::string& out) {
+  Plan* const plan = last_;
+  if (plan == nullptr || plan->dictionary != d.id || !plan->shaped || plan->general) {
+    return Outcome::absent;
+  }
+  const std::size_t n = plan->shape.size();
+  if (texts_.size() < n) texts_.resize(n);
+  const char** const texts = texts_.data();
+  if (!group.textsIfShaped(plan->shape.data(), n, texts)) return Outcome::absent;
+  plan->used = ++clock_;
+  return write(
+      *plan, d, [texts](std::size_t i) { return texts[i]; }, out);
+}
+
+template <class Text>
+Plans::Outcome Plans::write(Plan& plan, const DictionaryData& d, Text&& text, std::string& out) {
+  (void)d;
   // 35 decides the layout and 8 the head: they must be the plan's own.
-  if (!same_text(views[plan->type_view].text, plan->type)) return Outcome::general;
-  if (plan->begin_view != PlanStep::kNone &&
-      !same_text(views[plan->begin_view].text, plan->begin)) {
+  if (!same_text(text(plan.type_view), plan.type)) return Outcome::general;
+  if (plan.begin_view != PlanStep::kNone && !same_text(text(plan.begin_view), plan.begin)) {
     return Outcome::general;
   }
   // The body goes after room for a length of as many digits as the last one had; the values are
   // measured as they are copied, and a fault leaves out as it was for the general encoder. The
   // plan's room holds every text and value of up to 31 bytes; a longer value makes more.
   const std::size_t start = out.size();
-  const std::size_t head = plan->head.size() + plan->digits + 1;
-  out.resize(start + plan->room);
+  const std::size_t head = plan.head.size() + plan.digits + 1;
+  out.resize(start + plan.room);
   char* first = &out[start];
   char* p = first + head;
   auto grow = [&](std::size_t more) {
     const auto at = static_cast<std::size_t>(p - first);
-    out.resize(out.size() + more + plan->room);
+    out.resize(out.size() + more + plan.room);
     first = &out[start];
     p = first + at;
     return p;
   };
-  const char* const literals = plan->literals.data();
-  for (const PlanStep *step = plan->steps.data(), *last = step + plan->steps.size(); step != last;
+  const char* const literals = plan.literals.data();
+  for (const PlanStep *step = plan.steps.data(), *last = step + plan.steps.size(); step != last;
        ++step) {
     put_literal(p, literals + step->literal, step->size);
     p += step->size;
-    if (step->view == PlanStep::kNone) continue;
-    const char* text = views[step->view].text;
-    p = text != nullptr ? put_value(p, text, grow) : nullptr;
+    const char* value = text(step->view);
+    p = value != nullptr ? put_value(p, value, grow) : nullptr;
     if (p == nullptr) {
       out.resize(start);
       return Outcome::general;
     }
-    *p++ = '\x01';
   }
+  put_literal(p, literals + plan.end.literal, plan.end.size);
+  p += plan.end.size;
   // The length's digits as many as reserved, else the body moves.
   const std::size_t body = static_cast<std::size_t>(p - first) - head;
   const std::size_t digits = decimal_digits(body);
-  if (digits != plan->digits) {
+  if (digits != plan.digits) {
     grow(digits);  // then room for every step again, whatever the body took
     const auto shift =
-        static_cast<std::ptrdiff_t>(digits) - static_cast<std::ptrdiff_t>(plan->digits);
+        static_cast<std::ptrdiff_t>(digits) - static_cast<std::ptrdiff_t>(plan.digits);
     std::memmove(first + head + shift, first + head, body);
     p += shift;
-    plan->digits = digits;
+    plan.digits = digits;
   }
-  char* q = put_bytes(first, plan->head.data(), plan->head.size());
+  char* q = put_bytes(first, plan.head.data(), plan.head.size());
   q = std::to_chars(q, q + digits, body).ptr;
   *q = '\x01';
-  p = put_checksum(p, checksum(first, static_cast<std::size_t>(p - first)));
-  const auto size = static_cast<std::size_t>(p - first);
-  out.resize(start + size);
+  // The checksum, and the values' SOHs found: more than the plan's own.
+  std::memset(p, 0, 16);
+  std::size_t sohs = 0;
+  const unsigned sum = sum_and_sohs(first, static_cast<std::size_t>(p - first), sohs);
+  if (sohs != plan.sohs) {
+    out.resize(start);
+    return Outcome::general;
+  }
+  p = put_checksum(p, sum);
+  out.resize(start + static_cast<std::size_t>(p - first));
   return Outcome::written;
 }
 

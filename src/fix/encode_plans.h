@@ -80,23 +80,30 @@ struct Plan {
   std::uint64_t used = 0;
   std::vector<Name> names;
   std::string tails;
-  std::vector<PlanStep> steps;  // the body's, 35 first
-  std::string literals;         // with kLongest bytes to spare, so that texts copy in 16s
-  std::string head;             // "8=<begin><SOH>9="
-  std::string type;             // 35's value, which decides the layout
-  std::string begin;            // 8's value
+  // The body: each step the text before a value (the SOH after the value before, a tag, "=",
+  // any group counts between), 35 in the first; then the text after the last value.
+  std::vector<PlanStep> steps;
+  PlanStep end{0, 0, PlanStep::kNone};
+  std::string literals;  // with kLongest bytes to spare, so that texts copy in 16s
+  std::size_t sohs = 0;  // in the message, where no value holds one
+  std::string head;      // "8=<begin><SOH>9="
+  std::string type;      // 35's value, which decides the layout
+  std::string begin;     // 8's value
   std::uint32_t type_view = PlanStep::kNone;   // 35's field
   std::uint32_t begin_view = PlanStep::kNone;  // 8's field; kNone: the dictionary's text
   std::size_t digits = 1;                      // of the body's length, the last time
   std::size_t room = 0;                        // what the last message took, and more
+  std::vector<UniversalFieldShape> shape;      // the names as the core compares them
+  bool shaped = false;                         // every name short enough for shape
   bool general = false;  // a shape the plans do not cover: kept so as not to be tried again
 
   // Sets names from flat and leaves the plan unused (dictionary 0) until the encoder has filled
   // the rest and set dictionary.
   void key(std::uint64_t shape_hash, const Flat& flat);
   bool matches(const Flat& flat) const noexcept;
-  // After the encoder's steps: 35 put first, a step with no value merged into the next, the
-  // head made; false when there is no such plan.
+  // After the encoder's steps (each a tag's text and a value, or a group's count): 35 put
+  // first, each value's SOH and a count's text joined to the next tag's, the head made; false
+  // when there is no such plan.
   bool finish(std::string_view begin_string);
 };
 
@@ -112,6 +119,9 @@ class Plans {
   // Appends the message's wire bytes to out by a kept plan, where one fits and every value is
   // sound (a faulty one is the general encoder's to report).
   Outcome encode(const Flat& flat, const DictionaryData& d, std::string& out);
+  // The same by the plan used last, asking the core only for group's texts, where group has
+  // that plan's shape (else absent).
+  Outcome encode_again(const UniversalFieldGroup& group, const DictionaryData& d, std::string& out);
   // A plan to fill for flat's shape, when the shape came lately (else null); the caller sets
   // general if it cannot fill it, then the plan's dictionary.
   Plan* make(const Flat& flat, const DictionaryData& d);
@@ -121,12 +131,16 @@ class Plans {
   static constexpr std::size_t kRecent = 16;
   static std::uint64_t hash_of(std::uint64_t dictionary, const Flat& flat) noexcept;
   Plan* find(const Flat& flat, std::uint64_t dictionary) noexcept;
+  // The message by plan, the i-th field's text being text(i).
+  template <class Text>
+  static Outcome write(Plan& plan, const DictionaryData& d, Text&& text, std::string& out);
 
   Plan plans_[kPlans];
   Plan* last_ = nullptr;
   std::uint64_t clock_ = 0;
   std::uint64_t recent_[kRecent] = {};
   std::size_t next_recent_ = 0;
+  std::vector<const char*> texts_;  // encode_again's, kept for the next message
 };
 
 }  // namespace orvo::fix::detail

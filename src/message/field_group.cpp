@@ -474,6 +474,92 @@ std::size_t UniversalFieldGroup::viewFrom(UniversalFieldView* out, std::size_t a
   return at;
 }
 
+bool UniversalFieldGroup::textsIfShaped(const UniversalFieldShape* shape, std::size_t n,
+                                        const char** texts) const {
+  std::size_t at = 0;
+  return textsFrom(shape, n, at, texts) && at == n;
+}
+
+namespace {
+
+// The lists of a group that textsFrom met, whose entries come after the group's fields: the
+// first few by place, any more by a second look at the group.
+struct ListsMet {
+  static constexpr std::size_t kNoted = 4;
+  const UniversalFieldGroupList* noted[kNoted];
+  std::size_t count = 0;
+};
+
+}  // namespace
+
+bool UniversalFieldGroup::textsFrom(const UniversalFieldShape* shape, std::size_t n,
+                                    std::size_t& at, const char** texts) const noexcept {
+  // A group's fields, inline here for the message and for each entry of its lists alike.
+  const auto fieldsOf = [shape, n, &at, texts](const UniversalFieldGroup& group,
+                                               ListsMet& lists) noexcept {
+    const std::size_t count = group.fields_.size();
+    if (count > n - at) return false;
+    const Seq::Entry* const entries = group.fields_.entries();
+    const UniversalFieldShape* const expected = shape + at;
+    const char** __restrict const out = texts + at;
+    at += count;
+    for (std::size_t i = 0; i < count; ++i) {
+      const UniversalField& f =
+          *group.fields_.slotAt(static_cast<std::uint32_t>(entries[i] & Seq::kSlotMask));
+      // A name held inside the field is its bytes and zeros to the twelfth; a longer one keeps
+      // its flag there, which no expected name has. The name and the type in two words, as the
+      // shape holds them.
+      const IField::ValueType type = f.type_;
+      std::uint64_t head;
+      std::uint32_t tail;
+      std::memcpy(&head, &f.name_, sizeof head);
+      std::memcpy(&tail, reinterpret_cast<const char*>(&f.name_) + sizeof head, sizeof tail);
+      const std::uint64_t rest = tail | static_cast<std::uint64_t>(static_cast<std::uint32_t>(type))
+                                            << 32;
+      std::uint64_t wantHead;
+      std::uint64_t wantRest;
+      std::memcpy(&wantHead, expected[i].name, sizeof wantHead);
+      std::memcpy(&wantRest, expected[i].name + sizeof wantHead, sizeof wantRest);
+      if (((head ^ wantHead) | (rest ^ wantRest)) != 0) return false;
+      out[i] = type == IField::TYPE_STRING ? f.text_ : nullptr;
+      if (type == IField::TYPE_LIST) {
+        if (!f.list_ || f.list_->groups_.size() != expected[i].count) return false;
+        if (lists.count < ListsMet::kNoted) lists.noted[lists.count] = f.list_.get();
+        ++lists.count;
+      }
+    }
+    return true;
+  };
+  ListsMet lists;
+  if (!fieldsOf(*this, lists)) return false;
+  if (lists.count == 0) return true;
+  // The entries of each list; an entry's own lists by a call of their own.
+  const auto entriesOf = [&](const UniversalFieldGroupList& list) noexcept {
+    const auto& groups = list.groups_;
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+      const UniversalFieldGroup& entry = *groups.at(k);
+      ListsMet inner;
+      const std::size_t begin = at;
+      if (!fieldsOf(entry, inner)) return false;
+      if (inner.count == 0) continue;
+      at = begin;  // the entry again, with its lists
+      if (!entry.textsFrom(shape, n, at, texts)) return false;
+    }
+    return true;
+  };
+  if (lists.count <= ListsMet::kNoted) {
+    for (std::size_t l = 0; l < lists.count; ++l) {
+      if (!entriesOf(*lists.noted[l])) return false;
+    }
+    return true;
+  }
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const UniversalField& f = *fields_.at(i);
+    if (f.type_ == IField::TYPE_LIST && !entriesOf(*f.list_)) return false;
+  }
+  return true;
+}
+
 const UniversalField* UniversalFieldGroup::find(const char* name) const {
   return findField(name);
 }

@@ -1,6 +1,9 @@
 // UniversalFieldGroup: the setter rules, name order, the cursor and deep copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -452,6 +455,96 @@ TEST(UniversalFieldGroup, ViewAllGivesEveryFieldUnderTheGroup) {
       }
     }
   }
+}
+
+// The shape textsIfShaped compares with, as an encoder keeps it: made from viewAll's views.
+std::vector<UniversalFieldShape> shapeOf(const UniversalFieldGroup& group) {
+  std::vector<UniversalFieldView> views(group.viewAll(nullptr, 0));
+  group.viewAll(views.data(), views.size());
+  std::vector<UniversalFieldShape> shape;
+  for (const UniversalFieldView& v : views) {
+    UniversalFieldShape s{};
+    std::memcpy(s.name, v.name, std::min(std::strlen(v.name), sizeof s.name - 1));
+    s.type = v.type;
+    s.count = v.list != nullptr ? static_cast<std::uint32_t>(v.list->size()) : 0;
+    shape.push_back(s);
+  }
+  return shape;
+}
+
+// textsIfShaped hands out the texts exactly where every field under the group is as the shape
+// says, and refuses each way a group can differ from it.
+TEST(UniversalFieldGroup, TextsIfShapedOnlyForTheSameFields) {
+  const auto build = [](UniversalFieldGroup& g) {
+    UniversalFieldGroupList parties;
+    for (const char* id : {"A", "B"}) {
+      UniversalFieldGroup p;
+      p.setValue("448", id);
+      p.setValueInt("452", 3);
+      parties.put(&p);
+    }
+    g.setValue("55", "IBM");
+    g.setValue("12345678901", "eleven");
+    g.setValue("453", &parties);
+    g.setValue("58", static_cast<const char*>(nullptr));
+  };
+  UniversalFieldGroup g;
+  build(g);
+  const std::vector<UniversalFieldShape> shape = shapeOf(g);
+  ASSERT_EQ(shape.size(), 4u + 2 * 2);
+  std::vector<const char*> texts(shape.size() + 1, nullptr);
+  ASSERT_TRUE(g.textsIfShaped(shape.data(), shape.size(), texts.data()));
+  std::vector<UniversalFieldView> views(shape.size());
+  g.viewAll(views.data(), views.size());
+  for (std::size_t i = 0; i < views.size(); ++i) EXPECT_EQ(texts[i], views[i].text) << i;
+  EXPECT_FALSE(g.textsIfShaped(shape.data(), shape.size() - 1, texts.data()));
+
+  struct Case {
+    const char* what;
+    std::function<void(UniversalFieldGroup&)> change;
+  };
+  const Case cases[] = {
+      {"a field more", [](UniversalFieldGroup& x) { x.setValue("1", "a"); }},
+      {"a name of 12 bytes", [](UniversalFieldGroup& x) { x.setValue("123456789012", "t"); }},
+      {"a null field a text", [](UniversalFieldGroup& x) { x.setValue("58", "now a text"); }},
+      {"a text a null field",
+       [](UniversalFieldGroup& x) { x.setValue("55", static_cast<const char*>(nullptr)); }},
+      {"an entry's field a null field",
+       [](UniversalFieldGroup& x) {
+         const auto* list = static_cast<const UniversalFieldGroupList*>(x.getValueList("453"));
+         const_cast<UniversalFieldGroup*>(list->groupAt(1))  // NOLINT(*-const-cast)
+             ->setValue("448", static_cast<const char*>(nullptr));
+       }},
+      {"an entry more",
+       [](UniversalFieldGroup& x) {
+         const auto* list = static_cast<const UniversalFieldGroupList*>(x.getValueList("453"));
+         UniversalFieldGroup p;
+         p.setValue("448", "C");
+         const_cast<UniversalFieldGroupList*>(list)->put(&p);  // NOLINT(*-const-cast)
+       }},
+  };
+  for (const Case& c : cases) {
+    UniversalFieldGroup other;
+    build(other);
+    c.change(other);
+    EXPECT_FALSE(other.textsIfShaped(shape.data(), shape.size(), texts.data())) << c.what;
+  }
+  // The same names in other fields.
+  UniversalFieldGroup renamed;
+  build(renamed);
+  std::vector<UniversalFieldShape> moved = shape;
+  moved[0].name[1] = '6';  // "56"
+  EXPECT_FALSE(renamed.textsIfShaped(moved.data(), moved.size(), texts.data()));
+  moved = shape;
+  moved[5].type = IField::TYPE_STRING;  // an entry's 452
+  EXPECT_FALSE(renamed.textsIfShaped(moved.data(), moved.size(), texts.data()));
+  // A name of 12 bytes or more is never compared, even against its own first bytes.
+  UniversalFieldGroup longer;
+  longer.setValue("123456789012", "t");
+  UniversalFieldShape cut{};
+  std::memcpy(cut.name, "12345678901", 11);
+  cut.type = IField::TYPE_STRING;
+  EXPECT_FALSE(longer.textsIfShaped(&cut, 1, texts.data()));
 }
 
 // The cursor is a field, not an index: insertions reach the walk exactly when they sort after it.
