@@ -386,9 +386,11 @@ Plans::Outcome Plans::write(Plan& plan, const DictionaryData& d, Text&& text, st
   const char* const literals = plan.literals.data();
   for (const PlanStep *step = plan.steps.data(), *last = step + plan.steps.size(); step != last;
        ++step) {
-    put_literal(p, literals + step->literal, step->size);
-    p += step->size;
-    const char* value = text(step->view);
+    // Read before the stores, which could change it for all the compiler knows.
+    const PlanStep here = *step;
+    const char* value = text(here.view);
+    put_literal(p, literals + here.literal, here.size);
+    p += here.size;
     p = value != nullptr ? put_value(p, value, grow) : nullptr;
     if (p == nullptr) {
       out.resize(start);
