@@ -216,9 +216,11 @@ class ORVO_API UniversalField : public IField {
 /// that takes every field of a group in turn (an encoder) without a virtual call per field.
 /// The pointers belong to the field and stay valid as long as its own getters' results do.
 struct UniversalFieldView {
-  const UniversalField* field;          ///< the field itself, for the other types' values
-  const char* name;                     ///< the name, NUL-terminated; 8 bytes can always be read
-  const char* text;                     ///< a TYPE_STRING field's text, else null
+  const UniversalField* field;  ///< the field itself, for the other types' values
+  const char* name;             ///< the name, NUL-terminated; 8 bytes can always be read
+  /// A TYPE_STRING field's text, else null. Its first 64 bytes can always be read, past its NUL
+  /// too (they lie in the field or in the text's own block), so a reader may load it in 16s.
+  const char* text;
   const UniversalFieldGroupList* list;  ///< a TYPE_LIST field's list, else null
   IField::ValueType type;
 };
@@ -317,8 +319,9 @@ class ORVO_API UniversalFieldGroup : public IFieldGroup {
 
   /// The texts of every field under this group, in viewAll's order, when those fields are
   /// exactly shape[0, n): the same names, types and lists' entry counts, in that order. Then
-  /// texts[i] is the i-th field's text (null for a field that is not TYPE_STRING), valid as
-  /// getValueString's would be, and the answer is true. False where anything differs, a name
+  /// texts[i] is the i-th field's text where that field is TYPE_STRING (as a view's text: valid
+  /// as getValueString's would be, its first 64 bytes readable), and the answer is true; for a
+  /// field of any other type texts[i] is not to be read. False where anything differs, a name
   /// is longer than 11 bytes or the fields are more or fewer; texts then holds nothing to rely
   /// on. texts has room for n. Like view, it moves no cursor and writes nothing of the group's.
   bool textsIfShaped(const UniversalFieldShape* shape, std::size_t n, const char** texts) const;

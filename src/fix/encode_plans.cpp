@@ -39,6 +39,31 @@ std::uint64_t name_mask(const char* name, bool& tail) noexcept {
   return mask;
 }
 
+// text is expected's bytes and no more. Up to 7 bytes in one masked word (a field's text can
+// be read 64 bytes from its start); longer ones byte by byte, never past text's NUL.
+bool same_text(const char* text, const std::string& expected, std::uint64_t word,
+               std::uint64_t mask) noexcept {
+  if (text == nullptr) return false;
+  if (mask != 0) {
+    std::uint64_t got;
+    std::memcpy(&got, text, sizeof got);
+    return (got & mask) == word;
+  }
+  const char* e = expected.c_str();
+  for (std::size_t i = 0;; ++i) {
+    if (text[i] != e[i]) return false;
+    if (e[i] == '\0') return true;
+  }
+}
+
+// The word and mask same_text takes for expected.
+void text_word(const std::string& expected, std::uint64_t& word, std::uint64_t& mask) noexcept {
+  word = mask = 0;
+  if (expected.size() >= 8) return;
+  std::memcpy(&word, expected.c_str(), expected.size() + 1);
+  std::memset(&mask, 0xFF, expected.size() + 1);
+}
+
 }  // namespace
 
 unsigned decimal_digits(std::size_t v) noexcept {
@@ -161,6 +186,8 @@ bool Plan::matches(const Flat& flat) const noexcept {
 
 bool Plan::finish(std::string_view begin_string) {
   begin.assign(begin_string.data(), begin_string.size());
+  text_word(type, type_word, type_mask);
+  text_word(begin, begin_word, begin_mask);
   head.assign("8=").append(begin).append(
       "\x01"
       "9=");
@@ -186,8 +213,8 @@ bool Plan::finish(std::string_view begin_string) {
   literals.append(PlanStep::kLongest, '\0');
   steps = std::move(made);
   // The head with a length of up to 20 digits; each step's text and value of up to 31 bytes,
-  // copied in 32; the end's text in 16s, the checksum.
-  room = head.size() + 21 + end.size + 16 + kChecksumField;
+  // copied in 32; the end's text in 16s, 32 zero bytes for the sum's loads, the checksum.
+  room = head.size() + 21 + end.size + 32 + kChecksumField;
   for (const PlanStep& s : steps) room += s.size + kValueRoom;
   return true;
 }
@@ -245,22 +272,13 @@ Plan* Plans::make(const Flat& flat, const DictionaryData& d) {
 
 namespace {
 
-// text is expected's bytes and no more; never read past text's NUL.
-bool same_text(const char* text, const std::string& expected) noexcept {
-  if (text == nullptr) return false;
-  const char* e = expected.c_str();
-  for (std::size_t i = 0;; ++i) {
-    if (text[i] != e[i]) return false;
-    if (e[i] == '\0') return true;
-  }
-}
-
 // Copies a plan's text of n bytes (n <= kLongest) at s, which has kLongest bytes behind it, in
 // 16-byte stores: p has room for n rounded up to 16.
 inline void put_literal(char* p, const char* s, std::size_t n) noexcept {
 #ifdef ORVO_FIX_WIDE_READS
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+  if (n <= 16) return;
   for (std::size_t i = 16; i < n; i += 16) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
@@ -272,56 +290,70 @@ inline void put_literal(char* p, const char* s, std::size_t n) noexcept {
 
 // Copies the text at s, up to its NUL, to p: its end, or null where the text is empty. An SOH
 // in it is copied too, for the count of the whole message to find. Texts of up to 31 bytes are
-// found and copied in the same 16-byte loads (which never pass the page the text starts on);
-// p has 32 bytes of room. A longer text is measured first, and grow(bytes) makes room for it
-// and returns the new p.
+// found and copied in the same 16-byte loads: a field's text can always be read 64 bytes from
+// its start (UniversalFieldView); p has 32 bytes of room. A longer text is measured first, and
+// grow(bytes) makes room for it and returns the new p.
 template <class Grow>
 inline char* put_value(char* p, const char* s, Grow&& grow) {
 #ifdef ORVO_FIX_WIDE_READS
-  if ((reinterpret_cast<std::uintptr_t>(s) & 4095U) <= 4096 - 32) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), first);
-    auto nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(first, zero)));
-    std::size_t n = 0;
-    if (nuls == 0) {
-      const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), second);
-      nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(second, zero)));
-      n = 16;
-    }
-    if (nuls != 0) {
-      n += static_cast<std::size_t>(__builtin_ctz(nuls));
-      return n != 0 ? p + n : nullptr;
-    }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), first);
+  auto nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(first, zero)));
+  std::size_t n = 0;
+  if (nuls == 0) {
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), second);
+    nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(second, zero)));
+    n = 16;
+  }
+  if (nuls != 0) {
+    n += static_cast<std::size_t>(__builtin_ctzll(nuls));
+    return n != 0 ? p + n : nullptr;
   }
 #endif
-  const std::size_t n = std::strlen(s);
-  if (n == 0) return nullptr;
-  if (n >= kValueRoom) p = grow(n);
-  return put_bytes(p, s, n);
+  const std::size_t size = std::strlen(s);
+  if (size == 0) return nullptr;
+  if (size >= kValueRoom) p = grow(size);
+  return put_bytes(p, s, size);
 }
 
 // The byte sum of data[0, size) modulo 256, and in sohs how many of those bytes are SOH. With
-// SSE2 in 16-byte loads, of which the last may take up to 15 zero bytes past the end: the
+// SSE2 in 16-byte loads, of which the last may take up to 31 zero bytes past the end: the
 // caller has put them there.
 inline unsigned sum_and_sohs(const char* data, std::size_t size, std::size_t& sohs) noexcept {
 #ifdef ORVO_FIX_WIDE_READS
   const __m128i zero = _mm_setzero_si128();
   const __m128i soh = _mm_set1_epi8(1);
   __m128i sums = zero;
+  // Each half's total in its low 32 bits (the sums may wrap there: only their low byte counts).
+  const auto total = [](__m128i v) {
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(v)) +
+           static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(v, v)));
+  };
+  if (size <= 127 * 32) {
+    // 32 bytes a turn, the SOHs counted per byte lane: two a turn at most, for 127 turns.
+    __m128i lanes = zero;
+    __m128i more = zero;
+    for (std::size_t i = 0; i < size; i += 32) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16));
+      sums = _mm_add_epi32(sums, _mm_sad_epu8(a, zero));
+      more = _mm_add_epi32(more, _mm_sad_epu8(b, zero));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(a, soh));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(b, soh));
+    }
+    sohs = total(_mm_sad_epu8(lanes, zero));
+    return (total(sums) + total(more)) & 0xFFu;
+  }
   __m128i hits = zero;  // 255 for each SOH
   for (std::size_t i = 0; i < size; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, zero));
-    hits = _mm_add_epi64(hits, _mm_sad_epu8(_mm_cmpeq_epi8(bytes, soh), zero));
+    sums = _mm_add_epi32(sums, _mm_sad_epu8(bytes, zero));
+    hits = _mm_add_epi32(hits, _mm_sad_epu8(_mm_cmpeq_epi8(bytes, soh), zero));
   }
-  const auto low = [](__m128i v) {
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(v)) +
-           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
-  };
-  sohs = static_cast<std::size_t>(low(hits) / 255);
-  return static_cast<unsigned>(low(sums) & 0xFFu);
+  sohs = total(hits) / 255;  // reaching 2^32 only past 16 MiB of SOHs
+  return total(sums) & 0xFFu;
 #else
   unsigned sum = 0;
   std::size_t count = 0;
@@ -364,8 +396,11 @@ template <class Text>
 Plans::Outcome Plans::write(Plan& plan, const DictionaryData& d, Text&& text, std::string& out) {
   (void)d;
   // 35 decides the layout and 8 the head: they must be the plan's own.
-  if (!same_text(text(plan.type_view), plan.type)) return Outcome::general;
-  if (plan.begin_view != PlanStep::kNone && !same_text(text(plan.begin_view), plan.begin)) {
+  if (!same_text(text(plan.type_view), plan.type, plan.type_word, plan.type_mask)) {
+    return Outcome::general;
+  }
+  if (plan.begin_view != PlanStep::kNone &&
+      !same_text(text(plan.begin_view), plan.begin, plan.begin_word, plan.begin_mask)) {
     return Outcome::general;
   }
   // The body goes after room for a length of as many digits as the last one had; the values are
@@ -401,7 +436,13 @@ Plans::Outcome Plans::write(Plan& plan, const DictionaryData& d, Text&& text, st
   p += plan.end.size;
   // The length's digits as many as reserved, else the body moves.
   const std::size_t body = static_cast<std::size_t>(p - first) - head;
-  const std::size_t digits = decimal_digits(body);
+  // As many digits as the last time, mostly.
+  static constexpr std::size_t kTens[] = {1,      10,      100,      1000,      10000,
+                                          100000, 1000000, 10000000, 100000000, 1000000000};
+  const std::size_t digits =
+      plan.digits < 10 && body >= kTens[plan.digits - 1] && body < kTens[plan.digits]
+          ? plan.digits
+          : decimal_digits(body);
   if (digits != plan.digits) {
     grow(digits);  // then room for every step again, whatever the body took
     const auto shift =
@@ -414,7 +455,7 @@ Plans::Outcome Plans::write(Plan& plan, const DictionaryData& d, Text&& text, st
   q = std::to_chars(q, q + digits, body).ptr;
   *q = '\x01';
   // The checksum, and the values' SOHs found: more than the plan's own.
-  std::memset(p, 0, 16);
+  std::memset(p, 0, 32);
   std::size_t sohs = 0;
   const unsigned sum = sum_and_sohs(first, static_cast<std::size_t>(p - first), sohs);
   if (sohs != plan.sohs) {

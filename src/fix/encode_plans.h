@@ -89,6 +89,11 @@ struct Plan {
   std::string head;      // "8=<begin><SOH>9="
   std::string type;      // 35's value, which decides the layout
   std::string begin;     // 8's value
+  // Each as one masked word with its NUL where it has fewer than 8 bytes (else mask 0).
+  std::uint64_t type_word = 0;
+  std::uint64_t type_mask = 0;
+  std::uint64_t begin_word = 0;
+  std::uint64_t begin_mask = 0;
   std::uint32_t type_view = PlanStep::kNone;   // 35's field
   std::uint32_t begin_view = PlanStep::kNone;  // 8's field; kNone: the dictionary's text
   std::size_t digits = 1;                      // of the body's length, the last time

@@ -385,6 +385,9 @@ void UniversalField::makeNull() noexcept {
 // new malloc block, and points target there. The old value is still in place, and data may point
 // into it or into the buffer, hence memmove and no release here.
 void UniversalField::storeBytes(const char* data, std::size_t size, bool terminate, char*& target) {
+  // A text's first 64 bytes can always be read (UniversalFieldView): the buffer's, or those of a
+  // block made only for a text longer than the buffer.
+  static_assert(kBufferSize == 64, "a text's first 64 bytes lie in its field or its block");
   const std::size_t total = size + (terminate ? 1 : 0);
   char* place = textBuffer_;
   if (total > kBufferSize) {

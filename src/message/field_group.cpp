@@ -512,8 +512,9 @@ bool UniversalFieldGroup::textsFrom(const UniversalFieldShape* shape, std::size_
       const IField::ValueType type = f.type_;
       std::uint64_t head;
       std::uint32_t tail;
-      std::memcpy(&head, &f.name_, sizeof head);
-      std::memcpy(&tail, reinterpret_cast<const char*>(&f.name_) + sizeof head, sizeof tail);
+      const auto* bytes = reinterpret_cast<const char*>(&f.name_);  // its 12 bytes, as they are
+      std::memcpy(&head, bytes, sizeof head);
+      std::memcpy(&tail, bytes + sizeof head, sizeof tail);
       const std::uint64_t rest = tail | static_cast<std::uint64_t>(static_cast<std::uint32_t>(type))
                                             << 32;
       std::uint64_t wantHead;
@@ -521,7 +522,7 @@ bool UniversalFieldGroup::textsFrom(const UniversalFieldShape* shape, std::size_
       std::memcpy(&wantHead, expected[i].name, sizeof wantHead);
       std::memcpy(&wantRest, expected[i].name + sizeof wantHead, sizeof wantRest);
       if (((head ^ wantHead) | (rest ^ wantRest)) != 0) return false;
-      out[i] = type == IField::TYPE_STRING ? f.text_ : nullptr;
+      out[i] = f.text_;  // read only for a text
       if (type == IField::TYPE_LIST) {
         if (!f.list_ || f.list_->groups_.size() != expected[i].count) return false;
         if (lists.count < ListsMet::kNoted) lists.noted[lists.count] = f.list_.get();

@@ -585,6 +585,12 @@ TEST_F(Codec, OwnMessagesEncodeByKeptPlansAsThroughTheInterface) {
        }},
       {"SOH after 31 bytes",
        [&](UniversalMessage& m) { m.setValue("55", (std::string(31, 'c') + "\x01").c_str()); }},
+      // A message longer than the sum's short way takes, with and without an SOH in a value.
+      {"a text of 5000 bytes",
+       [&](UniversalMessage& m) { m.setValue("58", std::string(5000, 't').c_str()); }},
+      {"SOH ending 5000 bytes",
+       [&](UniversalMessage& m) { m.setValue("58", (std::string(4999, 't') + "\x01").c_str()); }},
+      {"a message type of nine bytes", [](UniversalMessage& m) { m.setMsgType("XYZ123456"); }},
       {"SOH in a body text", [](UniversalMessage& m) { m.setValue("55", "I\x01M"); }},
       {"SOH in an entry's text",
        [&](UniversalMessage& m) { entry(m, 1)->setValue("448", "\x01"); }},
@@ -643,8 +649,8 @@ TEST_F(Codec, OwnMessagesEncodeByKeptPlansAsThroughTheInterface) {
       wants.push_back(want);
     }
   }
-  EXPECT_NE(bars(wants[2 * 13].out).find("453=3|448=A|448=B|448=C|"), std::string::npos);
-  EXPECT_NE(bars(wants[2 * 16].out).find("123456788=t|"), std::string::npos);
+  EXPECT_NE(bars(wants[2 * 16].out).find("453=3|448=A|448=B|448=C|"), std::string::npos);
+  EXPECT_NE(bars(wants[2 * 19].out).find("123456788=t|"), std::string::npos);
   // Shapes taking turns, more of them than a thread keeps plans for.
   for (int round = 0; round < 3; ++round) {
     std::size_t at = 0;
