@@ -1,7 +1,8 @@
 // The FIX codec beside QuickFIX in one run: decoding an ExecutionReport of 32 fields and a
 // MarketDataSnapshotFullRefresh with 10 entries into a message (QuickFIX: FIX::Message(string,
-// DataDictionary)), encoding the same messages (QuickFIX: toString), and framing a stream of
-// 10,000 mixed messages beside a plain memchr scan of the same bytes. Both sides use the same
+// DataDictionary)), encoding the same messages (QuickFIX: toString; orvo's also as the setters
+// build them, "encode/er32built"), and framing a stream of 10,000 mixed messages beside a plain
+// memchr scan of the same bytes. Both sides use the same
 // FIX 4.4 dictionary file. Decoding reports allocations per message beside those of a copy of
 // the decoded message and of building it with the setters as a program would: what its own
 // storage needs. Encoding has a floor beside it ("encode/er32/walk"): a walk over the message's
@@ -313,6 +314,22 @@ void encodeOrvo(benchmark::State& state, int which) {
   check(state, out == w, "orvo's encoding differs from the wire it was decoded from");
 }
 
+// The same from a message a program built field by field with the setters: its fields kept in
+// blocks as they were added, where a decoded message holds them in one.
+void encodeBuiltOrvo(benchmark::State& state, int which) {
+  const std::string& w = wire_of(which);
+  UniversalMessage decoded;
+  orvo::fix::decode(w, dictionary(), decoded);
+  UniversalMessage m;
+  setAll(split(decoded), m);
+  std::string out;
+  runCountingAllocations(state, [&] {
+    out.clear();
+    benchmark::DoNotOptimize(orvo::fix::encode(m, dictionary(), out).error);
+  });
+  check(state, out == w, "orvo's encoding differs from the wire the message was built from");
+}
+
 // The floor of encoding through the message's interface: every field's name, type and text
 // through the virtual calls the way any encoder must take them, lists entered, names and texts
 // measured; nothing is ordered, checked or written.
@@ -573,6 +590,8 @@ int main(int argc, char** argv) {
     add("encode/" + n + "/orvo", [w](benchmark::State& s) { encodeOrvo(s, w); });
     add("encode/" + n + "/quickfix", [w](benchmark::State& s) { encodeQuickFix(s, w); });
     add("encode/" + n + "/walk", [w](benchmark::State& s) { encodeWalk(s, w); });
+    add("encode/" + n + "built/orvo", [w](benchmark::State& s) { encodeBuiltOrvo(s, w); });
+    add("encode/" + n + "built/quickfix", [w](benchmark::State& s) { encodeQuickFix(s, w); });
     add("field/" + n + "/orvo", [w](benchmark::State& s) { fieldOrvo(s, w); });
     add("write/" + n + "/orvo", [w](benchmark::State& s) { writeOrvo(s, w); });
 #ifdef ORVO_HAVE_HFFIX
