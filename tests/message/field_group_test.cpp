@@ -457,6 +457,35 @@ TEST(UniversalFieldGroup, ViewAllGivesEveryFieldUnderTheGroup) {
   }
 }
 
+// A view's text can be read 64 bytes from its start whatever its length, as encoders do (the
+// sanitized build would see a read past a text's own block), and the first bytes are the text.
+TEST(UniversalFieldGroup, ViewTextsCanBeReadSixtyFourBytesOn) {
+  UniversalFieldGroup g;
+  std::vector<std::string> texts;
+  for (std::size_t n : {0, 1, 15, 62, 63, 64, 65, 200}) texts.emplace_back(n, 'x');
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    g.setValue(std::to_string(100 + i).c_str(), texts[i].c_str());
+  }
+  g.setValue("99", std::string(64, 'y').c_str());
+  g.setValue("99", "y");  // a short text over a long one
+  UniversalFieldGroupList list;
+  list.put(&g);
+  UniversalFieldGroup holder;
+  holder.setValue("453", &list);
+  for (const UniversalFieldGroup* group :
+       {static_cast<const UniversalFieldGroup*>(&g),
+        static_cast<const UniversalFieldGroupList*>(holder.getValueList("453"))->groupAt(0)}) {
+    std::vector<UniversalFieldView> views(group->size());
+    group->view(0, views.data(), views.size());
+    for (const UniversalFieldView& v : views) {
+      char bytes[64];
+      std::memcpy(bytes, v.text, sizeof bytes);
+      const std::size_t n = std::strlen(v.text);
+      EXPECT_EQ(std::string(bytes, std::min(n, sizeof bytes)), std::string(v.text).substr(0, 64));
+    }
+  }
+}
+
 // The shape textsIfShaped compares with, as an encoder keeps it: made from viewAll's views.
 std::vector<UniversalFieldShape> shapeOf(const UniversalFieldGroup& group) {
   std::vector<UniversalFieldView> views(group.viewAll(nullptr, 0));
