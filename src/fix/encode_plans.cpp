@@ -374,7 +374,7 @@ Plans::Outcome Plans::encode(const Flat& flat, const DictionaryData& d, std::str
   if (plan->general) return Outcome::general;
   const UniversalFieldView* const views = flat.data();
   return write(
-      *plan, d, [views](std::size_t i) { return views[i].text; }, out);
+      *plan, [views](std::size_t i) { return views[i].text; }, out);
 }
 
 Plans::Outcome Plans::encode_again(const UniversalFieldGroup& group, const DictionaryData& d,
@@ -389,12 +389,11 @@ Plans::Outcome Plans::encode_again(const UniversalFieldGroup& group, const Dicti
   if (!group.textsIfShaped(plan->shape.data(), n, texts)) return Outcome::absent;
   plan->used = ++clock_;
   return write(
-      *plan, d, [texts](std::size_t i) { return texts[i]; }, out);
+      *plan, [texts](std::size_t i) { return texts[i]; }, out);
 }
 
 template <class Text>
-Plans::Outcome Plans::write(Plan& plan, const DictionaryData& d, Text&& text, std::string& out) {
-  (void)d;
+Plans::Outcome Plans::write(Plan& plan, Text&& text, std::string& out) {
   // 35 decides the layout and 8 the head: they must be the plan's own.
   if (!same_text(text(plan.type_view), plan.type, plan.type_word, plan.type_mask)) {
     return Outcome::general;

@@ -138,7 +138,7 @@ class Plans {
   Plan* find(const Flat& flat, std::uint64_t dictionary) noexcept;
   // The message by plan, the i-th field's text being text(i).
   template <class Text>
-  static Outcome write(Plan& plan, const DictionaryData& d, Text&& text, std::string& out);
+  static Outcome write(Plan& plan, Text&& text, std::string& out);
 
   Plan plans_[kPlans];
   Plan* last_ = nullptr;
