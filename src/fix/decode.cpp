@@ -408,28 +408,35 @@ class PlanSources {
   explicit PlanSources(const Plan& plan) {
     groups_.push_back(Group{0, 0, 0});
     open_groups_.push_back(0);
+    // The innermost group's count in a register, written back when another group opens.
+    std::uint32_t group = 0;
+    std::uint32_t count = 0;
     for (const Step& s : plan) {
-      switch (kind_of(s)) {
-        case kText:
-        case kBinary:
-          ++groups_[innermost()].count;
-          break;
-        case kList:
-          ++groups_[innermost()].count;
-          open_lists_.push_back(static_cast<std::uint32_t>(lists_.size()));
-          lists_.push_back(List{0, 0, 0});
-          open_groups_.push_back(kNoGroup);
-          break;
-        case kEntry:
-          open_groups_[open_groups_.size() - 1] = static_cast<std::uint32_t>(groups_.size());
-          groups_.push_back(Group{0, 0, 0});
-          ++lists_[open_lists_[open_lists_.size() - 1]].entries;
-          break;
-        case kEnd:
-          close();
-          break;
+      const Kind kind = kind_of(s);
+      if (kind <= kBinary) {
+        ++count;
+        continue;
       }
+      if (kind == kList) {
+        groups_[group].count = count + 1;
+        open_lists_.push_back(static_cast<std::uint32_t>(lists_.size()));
+        lists_.push_back(List{0, 0, 0});
+        open_groups_.push_back(kNoGroup);
+        group = kNoGroup;
+      } else if (kind == kEntry) {
+        if (group != kNoGroup) groups_[group].count = count;
+        group = static_cast<std::uint32_t>(groups_.size());
+        open_groups_[open_groups_.size() - 1] = group;
+        groups_.push_back(Group{0, 0, 0});
+        ++lists_[open_lists_[open_lists_.size() - 1]].entries;
+      } else {
+        if (group != kNoGroup) groups_[group].count = count;
+        close();
+        group = innermost();
+      }
+      count = group != kNoGroup ? groups_[group].count : 0;
     }
+    if (group != kNoGroup) groups_[group].count = count;
     for (Group& g : groups_) {
       g.offset = fields_;
       fields_ += g.count;

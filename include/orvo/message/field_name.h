@@ -54,19 +54,31 @@ class FieldName {
   /// bytes are read before any is written. False, changing nothing, for any other.
   bool assignInline(const char* text, std::size_t n) noexcept {
     if (n > kInline || onHeap()) return false;
-    char made[kSize] = {};
     if (n >= 8) {
-      std::memcpy(made, text, 8);
-      std::memcpy(made + n - 8, text + n - 8, 8);
+      std::uint64_t head;
+      std::uint64_t tail;
+      std::memcpy(&head, text, 8);
+      std::memcpy(&tail, text + n - 8, 8);
+      std::memset(bytes_ + 8, 0, kSize - 8);
+      std::memcpy(bytes_, &head, 8);
+      std::memcpy(bytes_ + n - 8, &tail, 8);
     } else if (n >= 4) {
-      std::memcpy(made, text, 4);
-      std::memcpy(made + n - 4, text + n - 4, 4);
-    } else if (n != 0) {
-      made[0] = text[0];
-      made[n / 2] = text[n / 2];
-      made[n - 1] = text[n - 1];
+      std::uint32_t head;
+      std::uint32_t tail;
+      std::memcpy(&head, text, 4);
+      std::memcpy(&tail, text + n - 4, 4);
+      std::memset(bytes_, 0, kSize);
+      std::memcpy(bytes_, &head, 4);
+      std::memcpy(bytes_ + n - 4, &tail, 4);
+    } else {
+      const char first = n != 0 ? text[0] : '\0';
+      const char middle = n != 0 ? text[n / 2] : '\0';
+      const char last = n != 0 ? text[n - 1] : '\0';
+      std::memset(bytes_, 0, kSize);
+      bytes_[0] = first;
+      bytes_[n / 2] = middle;
+      bytes_[n != 0 ? n - 1 : 0] = last;
     }
-    std::memcpy(bytes_, made, kSize);
     return true;
   }
   void swap(FieldName& other) noexcept {
