@@ -188,6 +188,9 @@ class ORVO_API UniversalField : public IField {
   friend class UniversalFieldGroup;
   static constexpr std::size_t kBufferSize = 64;
 
+  /// For UniversalFieldGroup::assignFields: a field of name holding a text of size bytes, or a
+  /// null field for a null text.
+  ORVO_NO_EXPORT UniversalField(std::string_view name, const char* text, std::size_t size);
   ORVO_NO_EXPORT void copyValueFrom(const IField& source);
   ORVO_NO_EXPORT void copyOwnedValue(const UniversalField& other);
   ORVO_NO_EXPORT bool copyWithoutAllocating(const UniversalField& source);

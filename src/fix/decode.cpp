@@ -29,8 +29,8 @@ namespace orvo::fix {
 
 namespace {
 
-// Bytes after the copied body that a word-wide scan may read.
-constexpr std::size_t kPad = 8;
+// Bytes after the copied body that a word-wide scan and a tag's look at ten bytes may read.
+constexpr std::size_t kPad = 16;
 
 // The first SOH or NUL from p. The body ends with an SOH and kPad readable bytes follow it.
 // Eight bytes at a time where the machine is little-endian: a byte below 2 sets its high bit in
@@ -72,19 +72,21 @@ bool is_framing_tag(int tag) noexcept {
   return static_cast<unsigned>(tag) < 64 && (kFraming >> tag & 1) != 0;
 }
 
-// The usual tag at text[pos]: up to nine digits without a leading zero, then '=' before end.
-// The kPad bytes after end make room for the look at ten bytes; anything else is left to
-// scan_tag, which tells the fault.
+// The usual tag at text[pos], pos before end: up to nine digits without a leading zero, then
+// '='. The kPad zeros after end make room for the look at ten bytes (and hold no '='); anything
+// else is left to scan_tag, which tells the fault.
 inline bool scan_usual_tag(const char* text, std::size_t& pos, std::size_t end, int& tag) noexcept {
+  static_assert(kPad >= 10, "a tag's ten bytes can be read from any place before end");
   const char* const p = text + pos;
   unsigned value = static_cast<unsigned char>(*p) - static_cast<unsigned>('1');
-  if (value > 8 || pos + 10 > end + kPad) return false;
+  if (value > 8) return false;
   ++value;
   const char* q = p + 1;
   for (unsigned d; q != p + 9 && (d = static_cast<unsigned char>(*q) - '0') <= 9; ++q) {
     value = value * 10 + d;
   }
-  if (*q != '=' || q >= text + end) return false;
+  if (*q != '=') return false;
+  static_cast<void>(end);
   tag = static_cast<int>(value);
   pos = static_cast<std::size_t>(q + 1 - text);
   return true;

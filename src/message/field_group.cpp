@@ -254,6 +254,12 @@ namespace {
 std::size_t sortByName(const UniversalFieldSource* fields, std::uint64_t* order,
                        std::size_t count) {
   std::sort(order, order + count);
+  // Names are mostly told apart by their keys alone: then they are in order and none is twice.
+  bool ties = false;
+  for (std::size_t i = 1; i < count; ++i) {
+    ties |= (order[i] >> Seq::kSlotBits) == (order[i - 1] >> Seq::kSlotBits);
+  }
+  if (!ties) return count;
   const auto nameAt = [fields, &order](std::size_t i) {
     return fields[order[i] & Seq::kSlotMask].name;
   };
@@ -311,6 +317,21 @@ std::size_t sortByName(const UniversalFieldSource* fields, std::uint64_t* order,
   return false;
 }
 
+// A new field of a name and a text (null: a null field), for assignFields: defined here, where
+// assignFields is, so that it inlines.
+inline UniversalField::UniversalField(std::string_view name, const char* text, std::size_t size) {
+  if (!name_.assignInline(name.data(), name.size())) name_.assign(name.data(), name.size());
+  if (text == nullptr) return;
+  if (size <= orvo::detail::kSmallCopy) {
+    orvo::detail::copySmall(textBuffer_, text, size);
+    textBuffer_[size] = '\0';
+    text_ = textBuffer_;
+    type_ = TYPE_STRING;
+  } else {
+    UniversalField::setValueString(text, size);
+  }
+}
+
 bool UniversalFieldGroup::assignInPlace(const UniversalFieldSource* fields, std::size_t count) {
   const std::size_t n = fields_.size();
   if (n != count) return false;
@@ -363,8 +384,7 @@ void UniversalFieldGroup::assignFields(const UniversalFieldSource* fields, std::
   bool ordered = true;  // keys rising: names in order, none twice
   for (std::size_t i = 0; i < count; ++i) {
     order[i] = searchKeyOf(fields[i].name) << Seq::kSlotBits | i;
-    ordered =
-        ordered && (i == 0 || (order[i] >> Seq::kSlotBits) > (order[i - 1] >> Seq::kSlotBits));
+    ordered &= i == 0 || (order[i] >> Seq::kSlotBits) > (order[i - 1] >> Seq::kSlotBits);
   }
   if (!ordered) count = sortByName(fields, order, count);
   makeFields(fields, order, count);
@@ -373,28 +393,28 @@ void UniversalFieldGroup::assignFields(const UniversalFieldSource* fields, std::
 // Replaces the fields with the kept ones of fields, in the order given.
 void UniversalFieldGroup::makeFields(const UniversalFieldSource* fields, const std::uint64_t* order,
                                      std::size_t kept) {
-  fields_.assignMade(static_cast<std::uint32_t>(kept),
-                     [fields, order](UniversalField* place, std::size_t i) {
-                       const UniversalFieldSource& s = fields[order[i] & Seq::kSlotMask];
-                       auto* field = new (place) UniversalField();
-                       try {
-                         if (!field->name_.assignInline(s.name.data(), s.name.size())) {
-                           field->name_.assign(s.name.data(), s.name.size());
-                         }
-                         if (s.type == IField::TYPE_LIST) {
-                           auto list = std::make_unique<UniversalFieldGroupList>();
-                           list->assignEntries(s.entries, s.entries != nullptr ? s.entryCount : 0);
-                           field->list_ = std::move(list);
-                           field->type_ = IField::TYPE_LIST;
-                         } else {
-                           setSourceValue(*field, s);
-                         }
-                       } catch (...) {
-                         field->~UniversalField();
-                         throw;
-                       }
-                       return order[i] >> Seq::kSlotBits;
-                     });
+  fields_.assignMade(
+      static_cast<std::uint32_t>(kept), [fields, order](UniversalField* place, std::size_t i) {
+        const UniversalFieldSource& s = fields[order[i] & Seq::kSlotMask];
+        const bool text = s.type == IField::TYPE_STRING;
+        auto* field =
+            new (place) UniversalField(s.name, text ? s.value.data() : nullptr, s.value.size());
+        if (text) return order[i] >> Seq::kSlotBits;
+        try {
+          if (s.type == IField::TYPE_LIST) {
+            auto list = std::make_unique<UniversalFieldGroupList>();
+            list->assignEntries(s.entries, s.entries != nullptr ? s.entryCount : 0);
+            field->list_ = std::move(list);
+            field->type_ = IField::TYPE_LIST;
+          } else {
+            setSourceValue(*field, s);
+          }
+        } catch (...) {
+          field->~UniversalField();
+          throw;
+        }
+        return order[i] >> Seq::kSlotBits;
+      });
   count_ = static_cast<unsigned int>(kept);
   cursor_ = kept == 0 ? kEnd : 0;
 }
