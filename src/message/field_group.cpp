@@ -8,9 +8,9 @@
 #include <new>
 #include <utility>
 
-#include "message/small_copy.h"
 #include "message/stable_seq_impl.h"
 #include "orvo/message.h"
+#include "orvo/message/field_name.h"
 
 template class orvo::detail::StableSeq<UniversalFieldGroup>;
 

@@ -13,6 +13,40 @@
 
 namespace orvo::detail {
 
+/// The most copySmall takes.
+inline constexpr std::size_t kSmallCopy = 32;
+
+/// Copies n bytes, at most kSmallCopy, from source to target in a few overlapping moves, every
+/// byte read before any is written: source may overlap target.
+inline void copySmall(char* target, const char* source, std::size_t n) noexcept {
+  // Both ends of the n bytes as one word each, for n from sizeof(Word) to twice that.
+  const auto ends = [target, source, n](auto word) {
+    decltype(word) tail;
+    std::memcpy(&word, source, sizeof word);
+    std::memcpy(&tail, source + n - sizeof word, sizeof word);
+    std::memcpy(target, &word, sizeof word);
+    std::memcpy(target + n - sizeof word, &tail, sizeof word);
+  };
+  if (n > 16) {
+    std::uint64_t words[4];
+    std::memcpy(&words[0], source, 16);
+    std::memcpy(&words[2], source + n - 16, 16);
+    std::memcpy(target, &words[0], 16);
+    std::memcpy(target + n - 16, &words[2], 16);
+  } else if (n >= 8) {
+    ends(std::uint64_t{});
+  } else if (n >= 4) {
+    ends(std::uint32_t{});
+  } else if (n != 0) {
+    const char first = source[0];
+    const char middle = source[n / 2];
+    const char last = source[n - 1];
+    target[0] = first;
+    target[n / 2] = middle;
+    target[n - 1] = last;
+  }
+}
+
 class FieldName {
  public:
   static constexpr std::size_t kSize = 12;    ///< bytes of a FieldName
@@ -50,37 +84,9 @@ class FieldName {
   /// Replaces the name with the n bytes at text (no NUL among them), which may point into this
   /// name. Throws std::bad_alloc and then leaves the name as it was.
   void assign(const char* text, std::size_t n);
-  /// The same for a name held inline (n up to kInline) over an inline one, without a call: the
-  /// bytes are read before any is written. False, changing nothing, for any other.
-  bool assignInline(const char* text, std::size_t n) noexcept {
-    if (n > kInline || onHeap()) return false;
-    if (n >= 8) {
-      std::uint64_t head;
-      std::uint64_t tail;
-      std::memcpy(&head, text, 8);
-      std::memcpy(&tail, text + n - 8, 8);
-      std::memset(bytes_ + 8, 0, kSize - 8);
-      std::memcpy(bytes_, &head, 8);
-      std::memcpy(bytes_ + n - 8, &tail, 8);
-    } else if (n >= 4) {
-      std::uint32_t head;
-      std::uint32_t tail;
-      std::memcpy(&head, text, 4);
-      std::memcpy(&tail, text + n - 4, 4);
-      std::memset(bytes_, 0, kSize);
-      std::memcpy(bytes_, &head, 4);
-      std::memcpy(bytes_ + n - 4, &tail, 4);
-    } else {
-      const char first = n != 0 ? text[0] : '\0';
-      const char middle = n != 0 ? text[n / 2] : '\0';
-      const char last = n != 0 ? text[n - 1] : '\0';
-      std::memset(bytes_, 0, kSize);
-      bytes_[0] = first;
-      bytes_[n / 2] = middle;
-      bytes_[n != 0 ? n - 1 : 0] = last;
-    }
-    return true;
-  }
+  /// The same for a name held inline (n up to kInline) over an inline one, without a call; text
+  /// is not this name's own. False, changing nothing, for any other.
+  bool assignInline(const char* text, std::size_t n) noexcept;
   void swap(FieldName& other) noexcept {
     char held[sizeof bytes_];
     std::memcpy(held, bytes_, sizeof bytes_);
@@ -119,5 +125,12 @@ class FieldName {
 };
 
 static_assert(sizeof(FieldName) == 12, "a name fills the room before the field's type");
+
+inline bool FieldName::assignInline(const char* text, std::size_t n) noexcept {
+  if (n > kInline || onHeap()) return false;
+  std::memset(bytes_, 0, kSize);
+  copySmall(bytes_, text, n);
+  return true;
+}
 
 }  // namespace orvo::detail
