@@ -123,6 +123,15 @@ void FileStore::setNextTargetSeq(std::uint64_t seq) {
   writeNumbers();
 }
 
+void FileStore::setNextSenderSeqAndUnsent(std::uint64_t seq, std::uint64_t unsentFrom) {
+  if (seq == 0 || seq > store_file::kMaxSeqNum || unsentFrom > seq) {
+    throw new CommunicationException("the next outgoing sequence number is out of range", -1);
+  }
+  nextSender_ = seq;
+  unsentFrom_ = unsentFrom;
+  writeNumbers();
+}
+
 void FileStore::setUnsentFrom(std::uint64_t seq) {
   if (seq == unsentFrom_) return;
   unsentFrom_ = seq;

@@ -63,6 +63,11 @@ class MessageStore {
   // none: what a reset on logon must send again as new. Kept with the numbers.
   virtual std::uint64_t unsentFrom() const = 0;
   virtual void setUnsentFrom(std::uint64_t seq) = 0;
+  // Both at once (one write for the file store).
+  virtual void setNextSenderSeqAndUnsent(std::uint64_t seq, std::uint64_t unsentFrom) {
+    setUnsentFrom(unsentFrom);
+    setNextSenderSeq(seq);
+  }
   // Whether the store keeps its last `messages` messages of `bytes` bytes in all, so that none of
   // them is dropped before it is sent (the file store keeps every one).
   virtual bool keeps(std::size_t messages, std::size_t bytes) const = 0;
@@ -120,6 +125,7 @@ class FileStore : public MessageStore {
   void setNextTargetSeq(std::uint64_t seq) override;
   std::uint64_t unsentFrom() const override { return unsentFrom_; }
   void setUnsentFrom(std::uint64_t seq) override;
+  void setNextSenderSeqAndUnsent(std::uint64_t seq, std::uint64_t unsentFrom) override;
   bool keeps(std::size_t /*messages*/, std::size_t /*bytes*/) const override { return true; }
   void save(std::uint64_t seq, std::string_view wire) override;
   // Throws CommunicationException* when the file cannot be read or was damaged meanwhile.

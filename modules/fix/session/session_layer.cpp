@@ -83,6 +83,7 @@ void SessionLayer::connected(Clock::time_point now, const std::string& pin) {
   refusal_.clear();
   pin_ = pin;
   resettingInSession_ = false;
+  pendingAwaitsResend_ = false;
   settleConnection();
   sendLogon(settings_.resetOnLogon || resetPending_, now);
 }
@@ -160,13 +161,17 @@ void SessionLayer::clearPending() {
   pendingBytes_ = 0;
 }
 
-void SessionLayer::updateUnsentMark() {
+std::uint64_t SessionLayer::unsentMark() const {
   // In flight, once the connection went, can lie below what waits after it.
   std::uint64_t mark = pendingFrom_;
   if (!inFlight_.empty() && (mark == 0 || inFlight_.front().seq < mark)) {
     mark = inFlight_.front().seq;
   }
-  store_.setUnsentFrom(mark);
+  return mark;
+}
+
+void SessionLayer::updateUnsentMark() {
+  store_.setUnsentFrom(unsentMark());
 }
 
 void SessionLayer::written(std::size_t bytes) {
@@ -270,9 +275,7 @@ std::uint64_t SessionLayer::sendApplication(UniversalMessage& message, Clock::ti
     ++pendingMessages_;
     pendingBytes_ += scratch_.size();
   }
-  // Marked before it is counted: a crash in between leaves the mark at the next number.
-  updateUnsentMark();
-  store_.setNextSenderSeq(seq + 1);
+  store_.setNextSenderSeqAndUnsent(seq + 1, unsentMark());
   return seq;
 }
 
@@ -542,6 +545,12 @@ void SessionLayer::processHeld(Clock::time_point now) {
 void SessionLayer::process(std::unique_ptr<UniversalMessage>& message, std::uint64_t seq,
                            Clock::time_point now) {
   const char* type = message->getMsgType();
+  if (pendingAwaitsResend_ && !is(type, "A") && !is(type, "2")) {
+    // The server went on past our Logon without asking: it has what waited.
+    pendingAwaitsResend_ = false;
+    clearPending();
+    updateUnsentMark();
+  }
   if (!isAdmin(type)) {
     peer_.deliver(std::move(message));
     return;
@@ -613,6 +622,8 @@ void SessionLayer::process(std::unique_ptr<UniversalMessage>& message, std::uint
       resettingInSession_ = false;
       peer_.loggedOn();
       transmitStoredSince(logonSeq_ + 1, now);
+      // Older ones wait for the server's resend request.
+      pendingAwaitsResend_ = pendingFrom_ != 0;
       break;
     default:
       break;
@@ -625,7 +636,6 @@ void SessionLayer::transmitStoredSince(std::uint64_t first, Clock::time_point no
   for (const MessageStore::Stored& stored : store_.load(first, store_.nextSenderSeq() - 1)) {
     transmitNew(stored.seq, stored.wire, now);
   }
-  // Older ones wait for the server's resend request.
   if (pendingFrom_ >= first) clearPending();
   updateUnsentMark();
 }
@@ -635,10 +645,11 @@ void SessionLayer::serveResend(std::uint64_t first, std::uint64_t last, Clock::t
   if (last == 0 || last > sentLast) last = sentLast;
   if (first > last) return;
   // What waited for this resend goes out in it, as the server asked.
-  if (pendingFrom_ != 0 && first <= pendingFrom_ && last == sentLast) {
-    clearPending();
+  if (pendingFrom_ != 0 && last == sentLast) {
+    clearPending();  // what lies below first the server has
     updateUnsentMark();
   }
+  pendingAwaitsResend_ = false;
   std::uint64_t cursor = first;
   for (MessageStore::Stored& stored : store_.load(first, last)) {
     UniversalMessage message;

@@ -176,7 +176,8 @@ class SessionLayer {
   void transmitNew(std::uint64_t seq, std::string_view wire, Clock::time_point now);
   // What the last connection was given and never wrote waits for the next one.
   void settleConnection();
-  // Keeps the store's unsent mark at the first message not yet written.
+  // The first message not yet written, and the store's mark kept there.
+  std::uint64_t unsentMark() const;
   void updateUnsentMark();
   void clearPending();
   void handle(std::unique_ptr<UniversalMessage>& message, std::uint64_t seq, std::size_t bytes,
@@ -222,6 +223,8 @@ class SessionLayer {
   std::uint64_t pendingFrom_ = 0;
   std::size_t pendingMessages_ = 0;
   std::size_t pendingBytes_ = 0;
+  // Logged on without a reset while some waited: they go when the server asks for its resend.
+  bool pendingAwaitsResend_ = false;
   // New application messages given to the peer on this connection and not yet reported written:
   // where each ends in the bytes given, its number and size.
   struct InFlight {

@@ -585,6 +585,20 @@ TEST_F(SessionLayerTest, AnOutagePastTheMemoryWindowRefusesTheSendInsteadOfLosin
   EXPECT_EQ(peer.deliveredIds(), "");
   UniversalMessage again = order("O4");
   EXPECT_EQ(layer.sendApplication(again, now), 6u) << "taken once the others went out";
+
+  // A server that goes on past the Logon without asking has them already.
+  layer.connectionLost();
+  for (const char* id : {"O5", "O6"}) {
+    UniversalMessage message = order(id);
+    layer.sendApplication(message, now);  // 7, 8
+  }
+  layer.connected(now);  // Logon 9
+  layer.received(server("A", 4, "98=0|108=10|"), now);
+  layer.received(server("0", 5), now);
+  UniversalMessage more = order("O7");
+  EXPECT_EQ(layer.sendApplication(more, now), 10u);
+  UniversalMessage further = order("O8");
+  EXPECT_EQ(layer.sendApplication(further, now), 11u);
 }
 
 TEST_F(SessionLayerTest, SequenceResetMovesTheExpectedNumberForwardOnly) {
