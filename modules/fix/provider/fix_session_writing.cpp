@@ -44,7 +44,8 @@ void FixSession::write_now() {
   mutex_.lock();
   writing_ = false;
   direct_writing_ = false;
-  layer_->written(written);  // the link stayed meanwhile (close_link() waits for this write)
+  // The link stayed meanwhile: close_link() waits for this write.
+  layer_->written(written, Clock::now());
   if (written == direct_buffer_.size()) {
     countSent(messages);
   } else if (generation != generation_ || wire_ != Wire::kUp) {
@@ -96,11 +97,11 @@ void FixSession::on_written(const std::error_code& error, std::size_t bytes,
     const kit::MutexLock lock(mutex_);
     if (generation != generation_ || !link_) {
       // close_link() settled that write; what it had written still counts as sent.
-      if (generation == abandoned_write_) layer_->written(bytes);
+      if (generation == abandoned_write_) layer_->written(bytes, Clock::now());
       abandoned_write_ = 0;
       return;
     }
-    layer_->written(bytes);  // after an error, what went before it
+    layer_->written(bytes, Clock::now());  // after an error, what went before it
     writing_ = false;
     countSent(writing_count_);
     writing_count_ = 0;

@@ -98,6 +98,8 @@ void SessionLayer::sendLogon(bool reset, Clock::time_point now) {
     if (pendingFrom_ != 0) unsent = store_.load(pendingFrom_, store_.nextSenderSeq() - 1);
     clearPending();
     store_.reset();
+    serving_.active = false;
+    heldFrom_ = 0;
     resetPending_ = true;  // until the server answers: a new connection resets too
   }
   UniversalMessage logon(nullptr, "A");
@@ -174,7 +176,7 @@ void SessionLayer::updateUnsentMark() {
   store_.setUnsentFrom(unsentMark());
 }
 
-void SessionLayer::written(std::size_t bytes) {
+void SessionLayer::written(std::size_t bytes, Clock::time_point now) {
   written_ += bytes;
   bool moved = false;
   while (!inFlight_.empty() && inFlight_.front().end <= written_) {
@@ -182,18 +184,22 @@ void SessionLayer::written(std::size_t bytes) {
     inFlight_.pop_front();
     moved = true;
   }
-  if (!moved) return;
-  try {
-    updateUnsentMark();
-  } catch (GenericException* e) {
-    // The next change writes the mark again; until then a restart sends some again.
-    peer_.problem(std::string("the store's unsent mark cannot be written: ") + e->getMessage());
-    delete e;
+  if (moved) {
+    try {
+      updateUnsentMark();
+    } catch (GenericException* e) {
+      // The next change writes the mark again; until then a restart sends some again.
+      peer_.problem(std::string("the store's unsent mark cannot be written: ") + e->getMessage());
+      delete e;
+    }
   }
+  if (serving_.active) continueResend(now);
 }
 
 void SessionLayer::connectionLost() {
   state_ = State::kDisconnected;
+  serving_.active = false;  // the next logon's resend request asks again
+  heldFrom_ = 0;            // what waited behind it is pending with the rest
   held_.clear();
   heldBytes_ = 0;
   resendFrom_ = 0;
@@ -268,9 +274,11 @@ std::uint64_t SessionLayer::sendApplication(UniversalMessage& message, Clock::ti
         -1);
   }
   store_.save(seq, scratch_);
-  if (state_ == State::kLoggedOn) {
+  if (state_ == State::kLoggedOn && !serving_.active) {
     transmitNew(seq, scratch_, now);
   } else {
+    // Without a logon, or behind a resend in progress.
+    if (serving_.active && heldFrom_ == 0) heldFrom_ = seq;
     if (pendingFrom_ == 0) pendingFrom_ = seq;
     ++pendingMessages_;
     pendingBytes_ += scratch_.size();
@@ -650,19 +658,44 @@ void SessionLayer::serveResend(std::uint64_t first, std::uint64_t last, Clock::t
     updateUnsentMark();
   }
   pendingAwaitsResend_ = false;
-  std::uint64_t cursor = first;
-  for (MessageStore::Stored& stored : store_.load(first, last)) {
-    UniversalMessage message;
-    if (!codec_.decode(stored.wire, message)) continue;  // covered by the gap fill
-    if (stored.seq > cursor) sendGapFill(cursor, stored.seq, now);
-    const std::string original = text(message, "52");
-    message.setValue("43", "Y");
-    message.setValue("122", original.c_str());
-    stampHeader(message, stored.seq);
-    if (encode(message, scratch_)) transmit(scratch_, now);
-    cursor = stored.seq + 1;
+  serving_ = Resend{first, first, last, true};
+  continueResend(now);
+}
+
+void SessionLayer::continueResend(Clock::time_point now) {
+  while (serving_.active && state_ == State::kLoggedOn) {
+    // A peer that queues gets it in pieces, as it writes them: memory stays bounded however
+    // long the resend.
+    if (peer_.queuesWrites() && given_ - written_ >= kResendQueued) return;
+    if (serving_.scan > serving_.last) {
+      if (serving_.cursor <= serving_.last) sendGapFill(serving_.cursor, serving_.last + 1, now);
+      serving_.active = false;
+      // What was sent meanwhile waited behind the resend, in order.
+      const std::uint64_t held = heldFrom_;
+      heldFrom_ = 0;
+      if (held != 0) transmitStoredSince(held, now);
+      return;
+    }
+    const std::uint64_t to = serving_.last - serving_.scan < kResendChunk
+                                 ? serving_.last
+                                 : serving_.scan + kResendChunk - 1;
+    for (MessageStore::Stored& stored : store_.load(serving_.scan, to)) {
+      UniversalMessage message;
+      if (!codec_.decode(stored.wire, message)) continue;  // covered by the gap fill
+      if (stored.seq > serving_.cursor) sendGapFill(serving_.cursor, stored.seq, now);
+      const std::string original = text(message, "52");
+      message.setValue("43", "Y");
+      message.setValue("122", original.c_str());
+      stampHeader(message, stored.seq);
+      if (encode(message, scratch_)) transmit(scratch_, now);
+      serving_.cursor = stored.seq + 1;
+      if (peer_.queuesWrites() && given_ - written_ >= kResendQueued) {
+        serving_.scan = serving_.cursor;  // the rest of what was read is read again
+        return;
+      }
+    }
+    serving_.scan = to + 1;
   }
-  if (cursor <= last) sendGapFill(cursor, last + 1, now);
 }
 
 void SessionLayer::sendGapFill(std::uint64_t at, std::uint64_t next, Clock::time_point now) {

@@ -146,8 +146,10 @@ class SessionLayer {
   std::uint64_t sendApplication(UniversalMessage& message, Clock::time_point now);
   // The next `bytes` of what the peer was given to transmit on this connection reached it, in
   // order (a peer whose queuesWrites() is true calls this as its writes end). What it never
-  // reports counts as not sent when the connection is gone.
-  void written(std::size_t bytes);
+  // reports counts as not sent when the connection is gone. A resend in progress goes on from
+  // here: to such a peer it is given in pieces of about kResendQueued bytes, and what the client
+  // sends meanwhile waits behind it.
+  void written(std::size_t bytes, Clock::time_point now);
   // Sends a TestRequest with this identifier at once.
   void sendTestRequest(const std::string& id, Clock::time_point now);
   // Starts the Logout handshake (or disconnects at once when not logged on).
@@ -197,6 +199,7 @@ class SessionLayer {
   // Sends again, with new numbers, what a reset on logon took out of the store unsent.
   void renumber(std::vector<MessageStore::Stored>& unsent, Clock::time_point now);
   void serveResend(std::uint64_t first, std::uint64_t last, Clock::time_point now);
+  void continueResend(Clock::time_point now);
   void sendGapFill(std::uint64_t at, std::uint64_t next, Clock::time_point now);
   void requestResend(std::uint64_t from, std::uint64_t upTo, Clock::time_point now);
   void reject(std::uint64_t refSeq, int reason, const std::string& text, Clock::time_point now);
@@ -256,6 +259,19 @@ class SessionLayer {
   std::uint64_t gapExpected_ = 0;
   Clock::time_point resendSent_{};
   std::uint64_t resendRequests_ = 0;
+  // A resend being served: the next number it covers, the next one to read from the store, its
+  // last number, and whether it is in progress; heldFrom_ is the first application message
+  // stored behind it (0: none).
+  struct Resend {
+    std::uint64_t cursor = 0;
+    std::uint64_t scan = 0;
+    std::uint64_t last = 0;
+    bool active = false;
+  };
+  static constexpr std::uint64_t kResendChunk = 256;          // numbers read at a time
+  static constexpr std::uint64_t kResendQueued = 256 * 1024;  // bytes queued before the next read
+  Resend serving_;
+  std::uint64_t heldFrom_ = 0;
   std::string refusal_;
   std::string scratch_;
   orvo::fix::Framer framer_;

@@ -230,6 +230,35 @@ TEST_F(FixReconnectTest, AResetOnLogonKeepsTheOrdersSentWhileDisconnected) {
   session->close();
 }
 
+// Without a reset, 5,000 orders sent while the connection is down (about 1 MB) reach QuickFIX
+// by its resend request, which the client serves in pieces as the socket takes them.
+TEST_F(FixReconnectTest, ALongResendAfterAnOutageIsServedWhole) {
+  orders = 5000;
+  SimulatorProcess simulator(serverArguments());
+  FaultRelay relay(simulator.port());
+  SessionPtr session(provider->openSession(params(relay.port()), &recorder, &recorder));
+  session->logon(nullptr);
+  session->send(newOrder("N1"));
+  ASSERT_TRUE(recorder.waitFor(
+      [](const std::vector<UniversalMessage>& m) {
+        return Recorder::countLocked(m, "8", "39", "2") >= 1;
+      },
+      10s));
+  relay.partition(2s);
+  relay.cut();
+  ASSERT_TRUE(recorder.waitForStatus(15, 5s));
+  for (int i = 2; i <= orders; ++i) session->send(newOrder("N" + std::to_string(i)));
+  EXPECT_TRUE(recorder.waitFor(
+      [this](const std::vector<UniversalMessage>& m) {
+        return static_cast<int>(Recorder::countLocked(m, "8", "39", "2")) >= orders;
+      },
+      60s))
+      << recorder.count("8", "39", "2") << " fills";
+  expectNothingLost();
+  expectLoggedOnAgain();
+  session->close();
+}
+
 TEST_F(FixReconnectTest, TheProxyIsStoppedAndRestartedMidSession) {
   using orvo::fix::link::testing::LocalProxy;
   if (!LocalProxy::available()) GTEST_SKIP() << "tinyproxy and microsocks are not installed";

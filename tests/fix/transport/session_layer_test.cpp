@@ -423,6 +423,46 @@ TEST_F(SessionLayerTest, ResendRequestsAreServedFromTheStore) {
   EXPECT_EQ(value(recorder.sent[0], "36"), "4");
 }
 
+// To a peer that queues, a long resend goes out in pieces as the peer writes them (memory stays
+// bounded), and what the client sends meanwhile waits behind it.
+TEST_F(SessionLayerTest, ALongResendIsGivenInPiecesAndNewMessagesWaitBehindIt) {
+  settings.heartbeatSeconds = 0;
+  recorder.queues = true;
+  logOn();  // our Logon was 1
+  const std::string padding(4000, 'x');
+  constexpr int kOrders = 300;  // about 1.2 MB
+  for (int i = 2; i <= kOrders + 1; ++i) {
+    UniversalMessage message = order(("O" + std::to_string(i)).c_str());
+    message.setValue("58", padding.c_str());
+    layer().sendApplication(message, now);
+  }
+  layer().written(recorder.given, now);
+  recorder.sent.clear();
+  recorder.given = 0;
+
+  receive("2", 2, "7=1|16=0|");
+  const std::size_t firstPiece = recorder.sent.size();
+  EXPECT_GT(firstPiece, 10u);
+  EXPECT_LT(firstPiece, 150u) << "the whole resend at once";
+  UniversalMessage during = order("NEW");
+  EXPECT_EQ(layer().sendApplication(during, now), static_cast<std::uint64_t>(kOrders + 2));
+  EXPECT_EQ(recorder.sent.size(), firstPiece) << "a new message went out inside the resend";
+  for (int rounds = 0; rounds < 100 && recorder.sent.size() < kOrders + 2u; ++rounds) {
+    const std::size_t queued = recorder.given;
+    recorder.given = 0;
+    layer().written(queued, now);  // the peer wrote it all
+  }
+  ASSERT_EQ(recorder.sent.size(), kOrders + 2u);  // the Logon's gap fill, the orders, NEW
+  EXPECT_EQ(value(recorder.sent[0], "123"), "Y");
+  for (int i = 1; i <= kOrders; ++i) {
+    const UniversalMessage& resent = recorder.sent[static_cast<std::size_t>(i)];
+    ASSERT_EQ(value(resent, "34"), std::to_string(i + 1));
+    EXPECT_EQ(value(resent, "43"), "Y");
+  }
+  EXPECT_EQ(value(recorder.sent.back(), "11"), "NEW");
+  EXPECT_EQ(value(recorder.sent.back(), "43"), "");
+}
+
 TEST_F(SessionLayerTest, MessagesSentWithoutAConnectionGoOutByTheNextResend) {
   logOn();
   UniversalMessage first = order("O1");
@@ -490,14 +530,14 @@ TEST_F(SessionLayerTest, AResetOnLogonSendsAgainWhatTheCutLeftUnwritten) {
   settings.resetOnLogon = true;
   recorder.queues = true;
   logOn();
-  layer().written(recorder.given);  // the Logon
+  layer().written(recorder.given, now);  // the Logon
   recorder.sizes.clear();
   for (const char* id : {"O1", "O2", "O3"}) {
     UniversalMessage message = order(id);
     layer().sendApplication(message, now);  // 2, 3, 4
   }
   EXPECT_EQ(store.unsentFrom(), 2u);
-  layer().written(recorder.sizes[0] + recorder.sizes[1] / 2);  // O1 and half of O2
+  layer().written(recorder.sizes[0] + recorder.sizes[1] / 2, now);  // O1 and half of O2
   EXPECT_EQ(store.unsentFrom(), 3u);
   layer().connectionLost();
   recorder.sent.clear();
@@ -509,7 +549,7 @@ TEST_F(SessionLayerTest, AResetOnLogonSendsAgainWhatTheCutLeftUnwritten) {
   EXPECT_EQ(value(recorder.sent[1], "34"), "2");
   EXPECT_EQ(value(recorder.sent[1], "43"), "");
   EXPECT_EQ(value(recorder.sent[2], "11"), "O3");
-  layer().written(recorder.given);
+  layer().written(recorder.given, now);
   EXPECT_EQ(store.unsentFrom(), 0u) << "all written";
 }
 
@@ -530,7 +570,7 @@ TEST_F(SessionLayerTest, AfterACrashAResetSendsWhatTheStoreMarksUnsent) {
     UniversalMessage second = order("O2");
     before.sendApplication(first, now);
     before.sendApplication(second, now);
-    before.written(recorder.given - recorder.sizes.back());  // O2 still queued
+    before.written(recorder.given - recorder.sizes.back(), now);  // O2 still queued
     before.connectionLost();
     UniversalMessage third = order("O3");
     before.sendApplication(third, now);  // stored only
