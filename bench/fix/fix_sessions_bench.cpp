@@ -17,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,10 +27,10 @@
 
 #include <orvo/fix/transport_settings.h>
 #include <orvo/orvo.h>
-#include <orvo/platform/win32_names.h>
 
 #include "fix/new_order.h"
 #include "fix/quickfix_trader.h"
+#include "fix/transport_bench_support.h"
 #include "process_counts.h"
 #include "ratio_reporter.h"
 #include "simulator_process.h"
@@ -40,23 +39,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using orvo::fix::transport::test::procEntries;
-using orvo::fix::transport::test::SimulatorProcess;
 
 constexpr int kSessions = 500;
 constexpr auto kPhase = std::chrono::seconds(5);
-
-SimulatorProcess& acceptor() {
-  static SimulatorProcess process(ORVO_BENCH_FIX_ACCEPTOR, {}, 0);
-  return process;
-}
-
-long rssKb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
-}
 
 double cpuMicros() {
   rusage usage{};
@@ -69,7 +54,7 @@ double cpuMicros() {
 struct Baseline {
   std::size_t threads = procEntries("/proc/self/task");
   std::size_t fds = procEntries("/proc/self/fd");
-  long rss = rssKb();
+  long rss = orvo_bench::residentKb();
 };
 
 // Processor time per session per second over one phase, while work() runs (it returns at once
@@ -101,7 +86,8 @@ void report(benchmark::State& state, const Baseline& base, double logonMs, doubl
   state.counters["threads"] = static_cast<double>(procEntries("/proc/self/task") - base.threads);
   state.counters["fds/session"] =
       static_cast<double>(procEntries("/proc/self/fd") - base.fds) / kSessions;
-  state.counters["rss_kb/session"] = static_cast<double>(rssKb() - base.rss) / kSessions;
+  state.counters["rss_kb/session"] =
+      static_cast<double>(orvo_bench::residentKb() - base.rss) / kSessions;
   state.counters["idle_us/s/session"] = idle;
   state.counters["busy_us/s/session"] = busy;
 }
@@ -120,11 +106,8 @@ struct Release {
 };
 
 void sessionsOrvo(benchmark::State& state) {
-  const int port = acceptor().port();
-  HMODULE module = LoadLibraryA(ORVO_FIX_TRANSPORT_MODULE);
-  using AnyFunction = void (*)();
-  auto factory = reinterpret_cast<TransportProviderFactory>(
-      reinterpret_cast<AnyFunction>(GetProcAddress(module, ITransportProvider::FACTORY_ENTRY)));
+  const int port = orvo_bench::minimalAcceptor().port();
+  const TransportProviderFactory factory = orvo_bench::transportFactory();
   for (auto _ : state) {
     const Baseline base;
     std::unique_ptr<ITransportProvider> provider(factory(ITransportProvider::INTERFACE_VERSION));
@@ -163,7 +146,7 @@ void sessionsOrvo(benchmark::State& state) {
 }
 
 void sessionsQuickFix(benchmark::State& state) {
-  const int port = acceptor().port();
+  const int port = orvo_bench::minimalAcceptor().port();
   for (auto _ : state) {
     const Baseline base;
     const Clock::time_point start = Clock::now();

@@ -24,7 +24,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,10 +32,10 @@
 
 #include <orvo/fix/transport_settings.h>
 #include <orvo/orvo.h>
-#include <orvo/platform/win32_names.h>
 
 #include "fix/new_order.h"
 #include "fix/quickfix_trader.h"
+#include "fix/transport_bench_support.h"
 #include "ratio_reporter.h"
 #include "simulator_process.h"
 
@@ -52,19 +51,6 @@ long orders() {
   const char* text = std::getenv("ORVO_SOAK_ORDERS");
   const long wanted = text != nullptr ? std::atol(text) : 1000000;
   return wanted >= kStep ? wanted / kStep * kStep : kStep;
-}
-
-SimulatorProcess& acceptor() {
-  static SimulatorProcess process(ORVO_BENCH_FIX_ACCEPTOR, {}, 0);
-  return process;
-}
-
-long rssKb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
 }
 
 class Fills : public IMessageListener {
@@ -108,17 +94,14 @@ void report(benchmark::State& state, const std::vector<long>& samplesKb, long to
 }
 
 void soakOrvo(benchmark::State& state, bool fileStore) {
-  const int port = acceptor().port();
-  HMODULE module = LoadLibraryA(ORVO_FIX_TRANSPORT_MODULE);
-  using AnyFunction = void (*)();
-  auto factory = reinterpret_cast<TransportProviderFactory>(
-      reinterpret_cast<AnyFunction>(GetProcAddress(module, ITransportProvider::FACTORY_ENTRY)));
+  const int port = orvo_bench::minimalAcceptor().port();
+  const TransportProviderFactory factory = orvo_bench::transportFactory();
   const std::filesystem::path directory =
       std::filesystem::temp_directory_path() / ("orvo-soak-" + std::to_string(::getpid()));
   for (auto _ : state) {
     std::filesystem::remove_all(directory);
     const long total = orders();
-    const long base = rssKb();
+    const long base = orvo_bench::residentKb();
     std::unique_ptr<ITransportProvider> provider(factory(ITransportProvider::INTERFACE_VERSION));
     Fills fills;
     ConParams params;
@@ -142,7 +125,7 @@ void soakOrvo(benchmark::State& state, bool fileStore) {
       session->send(orvo_bench::newOrderSingle("S" + std::to_string(++sent)));
       if (sent % kStep == 0) {
         if (!fills.waitFor(sent)) break;
-        samples.push_back(rssKb() - base);
+        samples.push_back(orvo_bench::residentKb() - base);
       }
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -154,10 +137,10 @@ void soakOrvo(benchmark::State& state, bool fileStore) {
 }
 
 void soakQuickFix(benchmark::State& state) {
-  const int port = acceptor().port();
+  const int port = orvo_bench::minimalAcceptor().port();
   for (auto _ : state) {
     const long total = orders();
-    const long base = rssKb();
+    const long base = orvo_bench::residentKb();
     orvo_bench::QuickFixTrader trader(port, "QFSOAK");
     std::vector<long> samples;
     const Clock::time_point start = Clock::now();
@@ -166,7 +149,7 @@ void soakQuickFix(benchmark::State& state) {
         state.SkipWithError("a fill did not come");
         break;
       }
-      samples.push_back(rssKb() - base);
+      samples.push_back(orvo_bench::residentKb() - base);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     report(state, samples, total, seconds);
@@ -196,10 +179,7 @@ class StatusTimes : public ISessionStatusListener {
 };
 
 void deadPeerOrvo(benchmark::State& state) {
-  HMODULE module = LoadLibraryA(ORVO_FIX_TRANSPORT_MODULE);
-  using AnyFunction = void (*)();
-  auto factory = reinterpret_cast<TransportProviderFactory>(
-      reinterpret_cast<AnyFunction>(GetProcAddress(module, ITransportProvider::FACTORY_ENTRY)));
+  const TransportProviderFactory factory = orvo_bench::transportFactory();
   constexpr int kRounds = 5;
   for (auto _ : state) {
     std::vector<double> detected;
