@@ -663,7 +663,7 @@ void SessionLayer::serveResend(std::uint64_t first, std::uint64_t last, Clock::t
 }
 
 void SessionLayer::continueResend(Clock::time_point now) {
-  while (serving_.active && state_ == State::kLoggedOn) {
+  while (serving_.active && state_ != State::kDisconnected) {
     // A peer that queues gets it in pieces, as it writes them: memory stays bounded however
     // long the resend.
     if (peer_.queuesWrites() && given_ - written_ >= kResendQueued) return;
