@@ -410,11 +410,16 @@ Plans::Outcome Plans::write(Plan& plan, Text&& text, std::string& out) {
   out.resize(start + plan.room);
   char* first = &out[start];
   char* p = first + head;
+  // Room for more bytes at p and, after them, all the plan's room again; by half the output
+  // again at least, so that many long values cost few resizes.
   auto grow = [&](std::size_t more) {
     const auto at = static_cast<std::size_t>(p - first);
-    out.resize(out.size() + more + plan.room);
-    first = &out[start];
-    p = first + at;
+    const std::size_t need = start + at + more + plan.room;
+    if (out.size() < need) {
+      out.resize(std::max(need, out.size() + out.size() / 2));
+      first = &out[start];
+      p = first + at;
+    }
     return p;
   };
   const char* const literals = plan.literals.data();

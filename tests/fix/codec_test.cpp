@@ -583,6 +583,11 @@ TEST_F(Codec, OwnMessagesEncodeByKeptPlansAsThroughTheInterface) {
          m.setValue("56", std::string(32, 'd').c_str());
          entry(m, 1)->setValue("448", std::string(33, 'e').c_str());
        }},
+      {"long values everywhere",
+       [&](UniversalMessage& m) {
+         for (const char* tag : {"11", "49", "55", "56"}) m.setValue(tag, long_text.c_str());
+         entry(m, 0)->setValue("448", std::string(70, 'p').c_str());
+       }},
       {"SOH after 31 bytes",
        [&](UniversalMessage& m) { m.setValue("55", (std::string(31, 'c') + "\x01").c_str()); }},
       // A message longer than the sum's short way takes, with and without an SOH in a value.
@@ -649,8 +654,8 @@ TEST_F(Codec, OwnMessagesEncodeByKeptPlansAsThroughTheInterface) {
       wants.push_back(want);
     }
   }
-  EXPECT_NE(bars(wants[2 * 16].out).find("453=3|448=A|448=B|448=C|"), std::string::npos);
-  EXPECT_NE(bars(wants[2 * 19].out).find("123456788=t|"), std::string::npos);
+  EXPECT_NE(bars(wants[2 * 17].out).find("453=3|448=A|448=B|448=C|"), std::string::npos);
+  EXPECT_NE(bars(wants[2 * 20].out).find("123456788=t|"), std::string::npos);
   // Shapes taking turns, more of them than a thread keeps plans for.
   for (int round = 0; round < 3; ++round) {
     std::size_t at = 0;
