@@ -29,6 +29,7 @@ import os
 import shutil
 import subprocess
 import tarfile
+import tempfile
 import zipfile
 import xml.etree.ElementTree as ET
 
@@ -83,12 +84,13 @@ def find_source(path=None, fetch=False):
         return None
     os.makedirs(CACHE, exist_ok=True)
     pinned = f"{PACKAGE}@{PACKAGE_VERSION}"
-    done = subprocess.run([npm, "pack", pinned, "--silent", "--pack-destination", CACHE],
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    tgz = os.path.join(CACHE, f"{PACKAGE}-{PACKAGE_VERSION}.tgz")
-    if done.returncode != 0 or not os.path.isfile(tgz):
-        return None
-    return _unpacked(tgz)
+    with tempfile.TemporaryDirectory(dir=CACHE) as download:
+        done = subprocess.run([npm, "pack", pinned, "--silent", "--pack-destination", download],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        tgz = os.path.join(download, f"{PACKAGE}-{PACKAGE_VERSION}.tgz")
+        if done.returncode != 0 or not os.path.isfile(tgz):
+            return None
+        return _unpacked(tgz)
 
 
 def _unpacked(path):
@@ -99,12 +101,24 @@ def _unpacked(path):
     if not os.path.isfile(path):
         raise SourceError(f"{path}: no such file or folder")
     os.makedirs(CACHE, exist_ok=True)
-    with tarfile.open(path) as tar:
-        # Only the data folder, and only names that stay inside it.
-        members = [m for m in tar.getmembers()
-                   if m.isfile() and m.name.startswith("package/data/") and ".." not in m.name]
-        tar.extractall(CACHE, members=members)
-    return os.path.join(CACHE, "package")
+    folder = os.path.join(CACHE, "package")
+    # Unpacked beside the cache and renamed into place, so that two checks running at once never
+    # read a half-written file.
+    staging = tempfile.mkdtemp(dir=CACHE)
+    try:
+        with tarfile.open(path) as tar:
+            # Only the data folder, and only names that stay inside it.
+            members = [m for m in tar.getmembers()
+                       if m.isfile() and m.name.startswith("package/data/") and ".." not in m.name]
+            tar.extractall(staging, members=members)
+        try:
+            os.rename(os.path.join(staging, "package"), folder)
+        except OSError:
+            if not os.path.isfile(os.path.join(folder, "data", "fix_repo.zip")):
+                raise
+    finally:
+        shutil.rmtree(staging, ignore_errors=True)
+    return folder
 
 
 def _repository_file(source, version, name):
