@@ -22,10 +22,14 @@
 /// @code
 ///   trading sessions throw IllegalRequestException* saying so;
 /// @endcode
-/// - the latest status, the heartbeat interval (negative refused), the timeout, and the sent and
+/// - the latest status, the heartbeat interval (negative refused), the timeout (kDefaultTimeout
 /// @code
-///   received counters, which restart at each open.
+///   unless set), and the sent and received counters, which restart at each open.
 /// @endcode
+///
+/// A transport whose steps happen on its own thread (a connection made there, a logon answered
+/// there) keeps the standard sequence with prepare(), reportsOwnStep() and report(record): it
+/// reports those steps from its thread, in order with what arrives, and the base the others.
 ///
 /// Deadlock freedom: on any delivery thread (any session's worker, orvo/kit/delivery_thread.h)
 /// nothing of SessionBase waits for a worker: a listener removal does not wait for a callback in
