@@ -41,11 +41,13 @@ class FakeSession final : public orvo::kit::SessionBase {
   std::atomic<bool> failConnect{false};
   std::atomic<bool> refuseLogon{false};
   std::atomic<bool> loseDuringLogon{false};
+  std::atomic<bool> loseDuringOpen{false};
   std::atomic<int> disconnects{0};
 
  protected:
   void connect() override {
     if (failConnect) throw new CommunicationException("connection refused", 111);
+    if (loseDuringOpen) lose("reset during the open");
   }
   void authenticate(const char* /*pin*/) override {
     if (refuseLogon) throw new AuthenticationException("wrong password", 7);
@@ -231,6 +233,23 @@ TEST_F(Kit, ALogonOvertakenByTheEndOfTheSessionFails) {
               HasSubstr("closed during the logon"));
   EXPECT_FALSE(session->isLoggedOn());
   EXPECT_FALSE(session->isOpen());
+}
+
+// A transport whose own thread runs the connection may lose it before open() has reported it:
+// the loss follows the open's statuses, and the open still returns.
+TEST_F(Kit, AConnectionLostDuringTheOpenIsReportedAfterIt) {
+  const orvo::Ref<ITransportSession> session = create();
+  provider_.last->loseDuringOpen = true;
+  session->open();
+  EXPECT_FALSE(session->isOpen());
+  EXPECT_THAT(log_.take(), ElementsAre(status(1, ISessionStatus::MSGCODE_CONNECTING),
+                                       status(11, ISessionStatus::MSGCODE_CONNECTED),
+                                       status(15, ISessionStatus::MSGCODE_COMMBROKEN) +
+                                           ": reset during the open",
+                                       status(-1, ISessionStatus::MSGCODE_SESSNCLOSED)));
+  provider_.last->loseDuringOpen = false;
+  session->open();  // opens again as after any lost connection
+  EXPECT_TRUE(session->isOpen());
 }
 
 TEST_F(Kit, PostedWorkRunsInOrderWithDeliveries) {
