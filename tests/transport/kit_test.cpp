@@ -42,6 +42,8 @@ class FakeSession final : public orvo::kit::SessionBase {
   std::atomic<bool> refuseLogon{false};
   std::atomic<bool> loseDuringLogon{false};
   std::atomic<bool> loseDuringOpen{false};
+  // The logon's answer is reported by the transport, and a message follows it at once.
+  std::atomic<bool> ownLogon{false};
   std::atomic<int> disconnects{0};
 
  protected:
@@ -52,6 +54,16 @@ class FakeSession final : public orvo::kit::SessionBase {
   void authenticate(const char* /*pin*/) override {
     if (refuseLogon) throw new AuthenticationException("wrong password", 7);
     if (loseDuringLogon) lose("reset during the logon");
+    if (ownLogon) {
+      GenericSessionStatus answered;
+      orvo::kit::fillStatus(answered, orvo::kit::kLoggedIn, ISessionStatus::MSGCODE_CONNECTED,
+                            getConParams(), 0, nullptr);
+      report(answered);
+      deliver(std::make_unique<UniversalMessage>(nullptr, "B"));
+    }
+  }
+  bool reportsOwnStep(int statusCode) const override {
+    return ownLogon && statusCode == orvo::kit::kLoggedIn;
   }
   void disconnect() noexcept override { ++disconnects; }
 };
@@ -250,6 +262,31 @@ TEST_F(Kit, AConnectionLostDuringTheOpenIsReportedAfterIt) {
   provider_.last->loseDuringOpen = false;
   session->open();  // opens again as after any lost connection
   EXPECT_TRUE(session->isOpen());
+}
+
+// The logon waits for its statuses, not for a message that came after them: a listener may hold
+// that message until the logon has returned.
+TEST_F(Kit, ALogonDoesNotWaitForAMessageAfterItsStatuses) {
+  class Holder : public IMessageListener {
+   public:
+    void onMessage(ITransportSession* /*session*/, const IMessage& /*message*/) override {
+      for (int i = 0; i < 5000 && !returned; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      heldUntilReturned = returned.load();
+    }
+    std::atomic<bool> returned{false};
+    std::atomic<bool> heldUntilReturned{false};
+  } holder;
+  const orvo::Ref<ITransportSession> session = create();
+  session->addMessageListener(&holder);
+  provider_.last->ownLogon = true;
+  session->open();
+  session->logon(nullptr);
+  holder.returned = true;
+  ASSERT_TRUE(session->flush(0));
+  EXPECT_TRUE(holder.heldUntilReturned);
+  EXPECT_TRUE(session->isLoggedOn());
 }
 
 TEST_F(Kit, PostedWorkRunsInOrderWithDeliveries) {

@@ -68,6 +68,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -292,7 +293,7 @@ class SessionBase : public ITransportSession {
       authenticate(pin);
     } catch (GenericException* e) {
       if (!reportsOwnStep(kError)) reportFailure(*e, ISessionStatus::MSGCODE_LOGINFAILED);
-      waitForDelivery(getTimeout());  // the failure's statuses are heard before it is thrown
+      waitForStatuses(getTimeout());  // the failure's statuses are heard before it is thrown
       throw;
     }
     {
@@ -502,6 +503,24 @@ class SessionBase : public ITransportSession {
     }
     return lock.waitFor(delivered_, std::chrono::milliseconds(timeoutMilliseconds), ready);
   }
+  /// Waits until every status reported so far has been delivered, not for what was queued
+  /// after it (a message that came meanwhile may be in a callback that waits for the caller);
+  /// false when the time ran out (0xFFFFFFFF waits without limit) or when called on the worker.
+  /// open, logon and logoff confirm their steps so.
+  bool waitForStatuses(unsigned long timeoutMilliseconds) {
+    MutexLock lock(mutex_);
+    if (!workerRunning_) return true;
+    if (onWorker()) return false;
+    const std::uint64_t mark = statusesQueued_;
+    const auto ready = [&]() ORVO_REQUIRES(mutex_) {
+      return statusesDelivered_ >= mark || !workerRunning_;
+    };
+    if (timeoutMilliseconds >= 0xFFFFFFFFul) {
+      lock.wait(delivered_, ready);
+      return true;
+    }
+    return lock.waitFor(delivered_, std::chrono::milliseconds(timeoutMilliseconds), ready);
+  }
 
   /// The transport's connection ended by itself: reports kError with why (when given) and
   /// kDisconnected, and lets the worker end. disconnect() is not called; the next open() calls
@@ -604,6 +623,7 @@ class SessionBase : public ITransportSession {
   void enqueueLocked(Delivery delivery) ORVO_REQUIRES(mutex_) {
     if (!workerRunning_) return;
     if (delivery.message) ++pendingMessages_;
+    if (delivery.status) ++statusesQueued_;
     queue_.push_back(std::move(delivery));
     wakeLocked();
   }
@@ -634,7 +654,7 @@ class SessionBase : public ITransportSession {
     lock.wait(delivered_, [this]() ORVO_REQUIRES(mutex_) { return !workerRunning_; });
   }
   void confirm(const char* step) {
-    if (!waitForDelivery(getTimeout())) {
+    if (!waitForStatuses(getTimeout())) {
       throw new SessionTimeoutException(
           ("the " + transportName() + " session did not confirm the " + step + " in time").c_str());
     }
@@ -713,6 +733,7 @@ class SessionBase : public ITransportSession {
         run(delivery);
         lastActivity = Clock::now();
         lock.lock();
+        countDelivered(delivery);
         continue;
       }
       if (stopRequested_) break;
@@ -754,6 +775,7 @@ class SessionBase : public ITransportSession {
       lock.unlock();
       run(delivery);
       lock.lock();
+      countDelivered(delivery);
     }
     drainPosted_ = false;
     if (!stopRequested_ || !workerRunning_) return;
@@ -763,6 +785,12 @@ class SessionBase : public ITransportSession {
     delivered_.notify_all();
     lock.unlock();
     if (destroyPending) delete this;  // touch nothing afterwards
+  }
+
+  void countDelivered(const Delivery& delivery) ORVO_REQUIRES(mutex_) {
+    if (!delivery.status) return;
+    ++statusesDelivered_;
+    delivered_.notify_all();
   }
 
   void run(Delivery& delivery) {
@@ -808,6 +836,9 @@ class SessionBase : public ITransportSession {
   bool stopRequested_ ORVO_GUARDED_BY(mutex_) = false;
   /// ... and then destroys the session.
   bool destroyPending_ ORVO_GUARDED_BY(mutex_) = false;
+  /// Statuses queued and delivered, ever: what waitForStatuses() compares.
+  std::uint64_t statusesQueued_ ORVO_GUARDED_BY(mutex_) = 0;
+  std::uint64_t statusesDelivered_ ORVO_GUARDED_BY(mutex_) = 0;
   /// connectionLost() came while open() was under way, and why, for open() to report.
   bool lostWhileOpening_ ORVO_GUARDED_BY(mutex_) = false;
   std::unique_ptr<GenericException> lostWhy_ ORVO_GUARDED_BY(mutex_);

@@ -132,8 +132,8 @@ bool FixSession::flush(unsigned long timeoutMilliseconds) {
     }
     if (!out_buffer_.empty() || writing_) return false;
   }
-  // Then what the listeners have yet to hear, as the kit's flush does.
-  return waitForDelivery(limit);
+  // And the statuses so far, as the open and the logon wait for theirs.
+  return waitForStatuses(limit);
 }
 
 }  // namespace orvo::fix::transport
