@@ -533,9 +533,16 @@ int main(int argc, char** argv) {
   // (run twice with different counts, so that the setup cancels out):
   //   ORVO_BENCH_ITERATIONS=1200 valgrind --tool=callgrind fix_roundtrip_bench
   //       --benchmark_filter='^count/facade'
+  // The chained round trips count the same way, an iteration being a chain of 1,000 orders:
+  //   ORVO_BENCH_ITERATIONS=2 (then 1) ... --benchmark_filter='^count/chain-orvo'
+  // (chain-quickfix, and tcp for the ping-pong, likewise).
   if (const char* fixed = std::getenv("ORVO_BENCH_ITERATIONS")) {
-    benchmark::RegisterBenchmark("count/orvo", roundTripOrvo)->Iterations(std::atoll(fixed));
-    benchmark::RegisterBenchmark("count/facade", roundTripFacade)->Iterations(std::atoll(fixed));
+    const long long iterations = std::atoll(fixed);
+    benchmark::RegisterBenchmark("count/orvo", roundTripOrvo)->Iterations(iterations);
+    benchmark::RegisterBenchmark("count/facade", roundTripFacade)->Iterations(iterations);
+    benchmark::RegisterBenchmark("count/chain-orvo", chainOrvo)->Iterations(iterations);
+    benchmark::RegisterBenchmark("count/chain-quickfix", chainQuickFix)->Iterations(iterations);
+    benchmark::RegisterBenchmark("count/tcp", roundTripTcp)->Iterations(iterations);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <orvo/fix/transport_settings.h>
 #include <orvo/orvo.h>
@@ -41,7 +43,11 @@ using Clock = std::chrono::steady_clock;
 using orvo::fix::transport::test::procEntries;
 
 constexpr int kSessions = 500;
-constexpr auto kPhase = std::chrono::seconds(5);
+// ORVO_BENCH_PHASE_MS shortens the idle and busy phases, to repeat the logons quickly.
+const std::chrono::milliseconds kPhase = [] {
+  const char* given = std::getenv("ORVO_BENCH_PHASE_MS");
+  return std::chrono::milliseconds(given != nullptr ? std::atol(given) : 5000);
+}();
 
 double cpuMicros() {
   rusage usage{};
@@ -166,6 +172,12 @@ BENCHMARK(sessionsQuickFix)->Name("sessions/quickfix")->Iterations(1)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The process's table of descriptors grows as the sessions come, and each growth of a
+  // process with several threads waits for the kernel's RCU grace period (milliseconds here):
+  // grown once beforehand, so that neither side pays for it and the order of the runs does not
+  // matter.
+  const int far = ::dup2(0, 2047);
+  if (far >= 0) ::close(far);
   GenericSessionStatus::initMessageTable();
   orvo_bench::RatioReporter reporter("orvo", "quickfix", 1,
                                      {"logon_ms", "threads", "fds/session", "rss_kb/session",

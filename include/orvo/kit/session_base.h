@@ -487,6 +487,9 @@ class SessionBase : public ITransportSession {
     MutexLock lock(mutex_);
     if (!workerRunning_) return true;
     if (onWorker()) return false;
+    // On an executor, nothing queued and no drain under way means all was delivered: no
+    // marker, and no round through the executor's thread.
+    if (executor_ != nullptr && queue_.empty() && !drainPosted_) return true;
     Delivery marker;
     marker.task = [this, done] {
       {

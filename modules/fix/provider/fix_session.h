@@ -209,6 +209,9 @@ class FixSession final : public kit::SessionBase, private SessionPeer {
   bool direct_writing_ ORVO_GUARDED_BY(mutex_) = false;
   std::string direct_buffer_ ORVO_GUARDED_BY(mutex_);
   bool write_posted_ ORVO_GUARDED_BY(mutex_) = false;
+  // Threads waiting on done_ for a write to end (flush, close_link): only then does the end of a
+  // write wake anyone.
+  int write_waiters_ ORVO_GUARDED_BY(mutex_) = 0;
   // The generation of a write that close_link() cut short, until its handler says what it wrote.
   std::uint64_t abandoned_write_ ORVO_GUARDED_BY(mutex_) = 0;
   // Set by disconnect(Failure, reason).

@@ -45,6 +45,7 @@ void FixSession::on_connected(std::unique_ptr<link::Link> connection,
   attempt_.reset();
   bool log_on = false;
   bool retry = false;
+  bool wake_now = false;
   {
     kit::MutexLock lock(mutex_);
     if (closing_ || !active_) {
@@ -67,7 +68,7 @@ void FixSession::on_connected(std::unique_ptr<link::Link> connection,
         }
         last_failure_ = std::move(error);
         ++connects_;
-        done_.notify_all();
+        wake_now = true;
       }
     } else {
       lock.unlock();
@@ -83,10 +84,12 @@ void FixSession::on_connected(std::unique_ptr<link::Link> connection,
       report_locked(kit::kConnected, ISessionStatus::MSGCODE_CONNECTED, nullptr,
                     secured.empty() ? nullptr : secured.c_str());
       ++connects_;
-      done_.notify_all();
+      wake_now = true;
       log_on = want_logged_on_;
     }
   }
+  // Once the lock is free: a waiter woken under it would wait for the lock at once.
+  if (wake_now) done_.notify_all();
   bool up = false;
   {
     const kit::MutexLock lock(mutex_);
@@ -241,6 +244,7 @@ void FixSession::link_lost(Failure failure, const std::string& reason, bool flus
       }
     }
   }
+  done_.notify_all();  // a flush waits for the wire too
   // A Logout the layer queued goes out before the connection closes.
   if (flush_first && writing) {
     close_after_write_ = true;
@@ -255,7 +259,9 @@ void FixSession::close_link() {
   close_after_write_ = false;
   // Under the lock, and once a write from send() through the link has ended.
   kit::MutexLock lock(mutex_);
+  ++write_waiters_;
   lock.wait(done_, [this]() ORVO_REQUIRES(mutex_) { return !direct_writing_; });
+  --write_waiters_;
   if (!link_) return;
   // The write in progress ends with operation_aborted and what it wrote, once the link is gone.
   if (writing_) abandoned_write_ = generation_;
@@ -265,6 +271,8 @@ void FixSession::close_link() {
   if (wire_ == Wire::kUp) wire_ = Wire::kNone;
   writing_ = false;
   writing_count_ = 0;
+  lock.unlock();
+  done_.notify_all();  // a flush waits for the write and the wire
 }
 
 void FixSession::schedule_reconnect() {

@@ -56,7 +56,7 @@ void FixSession::write_now() {
     out_count_ += messages;
   }
   direct_buffer_.clear();
-  done_.notify_all();
+  if (write_waiters_ > 0) done_.notify_all();
   if (!out_buffer_.empty()) wake_writer_locked();
 }
 
@@ -93,6 +93,7 @@ void FixSession::write_out() {
 
 void FixSession::on_written(const std::error_code& error, std::size_t bytes,
                             std::uint64_t generation) {
+  bool wake = false;
   {
     const kit::MutexLock lock(mutex_);
     if (generation != generation_ || !link_) {
@@ -105,8 +106,9 @@ void FixSession::on_written(const std::error_code& error, std::size_t bytes,
     writing_ = false;
     countSent(writing_count_);
     writing_count_ = 0;
+    wake = write_waiters_ > 0;
   }
-  done_.notify_all();
+  if (wake) done_.notify_all();
   if (error) {
     link_lost(Failure::kCommunication, "writing to the server failed: " + error.message(), false);
     return;
@@ -121,10 +123,12 @@ bool FixSession::flush(unsigned long timeoutMilliseconds) {
     kit::MutexLock lock(mutex_);
     if (!active_) return true;
     wake_writer_locked();
+    ++write_waiters_;
     const bool drained =
         lock.waitFor(done_, std::chrono::milliseconds(limit), [&]() ORVO_REQUIRES(mutex_) {
           return (out_buffer_.empty() && !writing_) || wire_ != Wire::kUp;
         });
+    --write_waiters_;
     if (!drained) return false;
     if (const std::unique_ptr<GenericException> failure = sync_store()) {
       report_locked(kit::kError, ISessionStatus::MSGCODE_REQFAILED, failure.get());

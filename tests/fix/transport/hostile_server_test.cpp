@@ -407,5 +407,35 @@ TEST_F(HostileServerTest, AResetOnLogonSendsAgainWhatACutLeftInTheClientsQueue) 
   EXPECT_EQ(connection.load(), 2);
 }
 
+// A flush that cannot drain (the server reads nothing) ends when the connection does, without
+// waiting out its time, though the session stays open to reconnect (later).
+TEST_F(HostileServerTest, AFlushThatCannotDrainEndsWhenTheConnectionDoes) {
+  std::atomic<bool> backedUp{false};
+  HostileServer server([&](HostileConnection& c) {
+    if (!c.expect("A")) return;
+    c.send("A", kLogonAnswer);
+    for (const auto until = Clock::now() + 30s; !backedUp.load() && Clock::now() < until;)
+      std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(200ms);  // the flush waits by now
+    c.close();                           // with the client's orders unread: a reset
+  });
+  ConParams p = params(server);
+  p.setOptionalParameter("FIX_RECONNECT", "Y");
+  p.setOptionalParameter("FIX_RECONNECT_MIN_MS", "20000");
+  p.setOptionalParameter("FIX_RECONNECT_MAX_MS", "20000");
+  SessionPtr session = open(p);
+  session->logon(nullptr);
+  int sent = 0;
+  while (sent < 200000 && session->getQueueSize() < 500) {
+    session->send(newOrder("N" + std::to_string(++sent)));
+  }
+  ASSERT_GE(session->getQueueSize(), 500) << "the socket took " << sent << " orders";
+  backedUp.store(true);
+  const Clock::time_point start = Clock::now();
+  session->flush(30000);
+  EXPECT_LT(Clock::now() - start, 5s) << "the flush waited for its time, not for the connection";
+  session->close();
+}
+
 }  // namespace
 }  // namespace orvo::fix::transport::test
