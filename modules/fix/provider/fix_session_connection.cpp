@@ -125,6 +125,7 @@ void FixSession::start_read() {
 
 void FixSession::on_read(const std::error_code& error, std::size_t bytes,
                          std::uint64_t generation) {
+  DeliveryBatch deliveries;  // what this read brings is delivered at the end, below
   {
     const kit::MutexLock lock(mutex_);
     if (generation != generation_ || !link_) return;
@@ -150,6 +151,7 @@ void FixSession::on_read(const std::error_code& error, std::size_t bytes,
     up = up && link_ && generation == generation_;
   }
   if (up) start_read();
+  deliveries.run();
 }
 
 void FixSession::after_layer() {

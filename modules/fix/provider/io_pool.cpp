@@ -81,4 +81,52 @@ std::shared_ptr<IoPool> makeIoPool(std::size_t threads) {
   });
 }
 
+namespace {
+
+thread_local DeliveryBatch* currentBatch = nullptr;
+
+}  // namespace
+
+DeliveryBatch::DeliveryBatch() : outer_(currentBatch) {
+  currentBatch = this;
+}
+
+DeliveryBatch::~DeliveryBatch() {
+  if (active_) currentBatch = outer_;
+  for (Task& task : tasks_) asio::post(*task.io, std::move(task.run));
+}
+
+void DeliveryBatch::run() {
+  if (active_) {
+    active_ = false;
+    currentBatch = outer_;
+  }
+  while (!tasks_.empty()) {
+    Task task = std::move(tasks_.front());
+    tasks_.erase(tasks_.begin());
+    task.run();
+  }
+}
+
+DeliveryBatch* DeliveryBatch::current() noexcept {
+  return currentBatch;
+}
+
+void DeliveryBatch::add(asio::io_context& io, std::function<void()> task) {
+  tasks_.push_back(Task{&io, std::move(task)});
+}
+
+void ContextExecutor::post(std::function<void()> task) {
+  DeliveryBatch* batch = DeliveryBatch::current();
+  if (batch != nullptr && queued_->load() == 0 && isCurrentThread()) {
+    batch->add(io_, std::move(task));
+    return;
+  }
+  queued_->fetch_add(1);
+  asio::post(io_, [queued = queued_, task = std::move(task)] {
+    queued->fetch_sub(1);
+    task();
+  });
+}
+
 }  // namespace orvo::fix::transport
