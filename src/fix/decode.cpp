@@ -12,9 +12,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "fix/dictionary_data.h"
@@ -209,52 +211,174 @@ Step step(int tag, Kind kind, std::size_t token) noexcept {
 Kind kind_of(const Step& s) noexcept {
   return static_cast<Kind>(s.kind);
 }
-int tag_of(const Step& s) noexcept {
-  return static_cast<int>(s.tag);
-}
+
+// A list of trivially copyable elements whose first N take no allocation and are not
+// initialised: the sources below are written before they are read.
+template <class T, std::size_t N>
+class Buffer {
+ public:
+  static_assert(std::is_trivially_copyable_v<T>, "grown by a copy of the bytes");
+  Buffer() = default;
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+
+  std::size_t size() const noexcept { return size_; }
+  T* data() noexcept { return data_; }
+  T& operator[](std::size_t i) noexcept { return data_[i]; }
+  T& add() {
+    if (size_ == capacity_) grow();
+    return data_[size_++];
+  }
+
+ private:
+  void grow() {
+    auto bigger = std::make_unique<T[]>(2 * capacity_);
+    std::memcpy(static_cast<void*>(bigger.get()), data_, size_ * sizeof(T));
+    heap_ = std::move(bigger);
+    data_ = heap_.get();
+    capacity_ *= 2;
+  }
+
+  alignas(T) unsigned char local_[N * sizeof(T)];
+  std::unique_ptr<T[]> heap_;
+  T* data_ = reinterpret_cast<T*>(local_);
+  std::size_t size_ = 0;
+  std::size_t capacity_ = N;
+};
+
+// The sources of assignFields (see UniversalFieldSource) as the walk finds the fields, so that
+// no second pass over the plan is needed for a message built anew. Each depth of nesting has its
+// own list of sources: an entry's nested entries go one level deeper, so that every group's
+// fields stand together, in wire order. Places until the walk ends, as the lists may move while
+// they grow; pointers after finish.
+class Built {
+ public:
+  struct Level {
+    Buffer<UniversalFieldSource, 48> fields;
+    Buffer<UniversalFieldSources, 16> entries;  // of the lists one level up
+    Buffer<std::size_t, 16> first;              // each entry's first field among fields
+  };
+
+  // The sources at depth; one deeper than any so far only after entry_start.
+  Level& level(std::size_t depth) noexcept {
+    return depth < kInline ? inline_[depth] : *deeper_[depth - kInline];
+  }
+
+  // A field of a group whose level is at, t's value a text or bytes.
+  static void field(Level& at, const Token& t, const char* text) {
+    at.fields.add() = UniversalFieldSource{std::string_view(text + t.at, t.value - t.at - 1),
+                                           t.binary ? IField::TYPE_BINARY : IField::TYPE_STRING,
+                                           std::string_view(text + t.value, t.size), nullptr, 0};
+  }
+  // A list of the group at depth, t its count field; returns what list_end takes.
+  std::size_t list(std::size_t depth, const Token& t, const char* text) {
+    Level& l = level(depth);
+    const std::size_t place = l.fields.size();
+    l.fields.add() = UniversalFieldSource{std::string_view(text + t.at, t.value - t.at - 1),
+                                          IField::TYPE_LIST, std::string_view(), nullptr, 0};
+    lists_.add() = List{depth, place, depth + 1 < levels_ ? level(depth + 1).entries.size() : 0};
+    return lists_.size() - 1;
+  }
+  // An entry whose fields are at depth begins; returns what entry_end takes.
+  std::size_t entry_start(std::size_t depth) {
+    if (depth == levels_) {
+      if (depth >= kInline) deeper_.push_back(std::make_unique<Level>());
+      ++levels_;
+    }
+    return level(depth).fields.size();
+  }
+  void entry_end(std::size_t depth, std::size_t first) {
+    Level& l = level(depth);
+    l.first.add() = first;
+    l.entries.add() = UniversalFieldSources{nullptr, l.fields.size() - first};
+  }
+  // The list that list(...) returned at is complete.
+  void list_end(std::size_t at) {
+    const List& list = lists_[at];
+    const std::size_t entries = list.depth + 1 < levels_ ? level(list.depth + 1).entries.size() : 0;
+    level(list.depth).fields[list.place].entryCount = entries - list.first;
+  }
+
+  // Pointers in place of places: the message's sources, top() of them.
+  const UniversalFieldSource* finish() {
+    for (std::size_t d = 1; d < levels_; ++d) {
+      Level& l = level(d);
+      for (std::size_t i = 0; i < l.entries.size(); ++i) {
+        l.entries[i].fields = l.fields.data() + l.first[i];
+      }
+    }
+    for (std::size_t i = 0; i < lists_.size(); ++i) {
+      const List& list = lists_[i];
+      UniversalFieldSource& s = level(list.depth).fields[list.place];
+      if (s.entryCount != 0) s.entries = level(list.depth + 1).entries.data() + list.first;
+    }
+    return level(0).fields.data();
+  }
+  std::size_t top() noexcept { return level(0).fields.size(); }
+  // The steps of the plan of the same walk: each source, entry and list end.
+  std::size_t steps() noexcept {
+    std::size_t n = lists_.size();
+    for (std::size_t d = 0; d < levels_; ++d) n += level(d).fields.size() + level(d).entries.size();
+    return n;
+  }
+
+ private:
+  struct List {
+    std::size_t depth;  // of the group holding it
+    std::size_t place;  // among that level's fields
+    std::size_t first;  // of its entries, one level deeper
+  };
+  static constexpr std::size_t kInline = 2;
+
+  Level inline_[kInline];
+  std::vector<std::unique_ptr<Level>> deeper_;
+  std::size_t levels_ = 1;
+  Buffer<List, 8> lists_;
+};
 
 // The tags one group (the message, or one entry) holds so far, for repeats: a bit per tag's low
-// eight bits, and on a hit a look through the group's steps.
+// eight bits, and on a hit a look through the group's sources.
 class Seen {
  public:
-  explicit Seen(std::size_t first) noexcept : first_(first) {}
+  // A group whose sources start at first among level's.
+  Seen(std::size_t first, std::size_t depth, Built::Level& level) noexcept
+      : first_(first), depth_(depth), level_(level) {}
 
-  // Adds tag; false when the group holds it already.
-  bool add(int tag, const Plan& plan) noexcept {
+  // The group's nesting: 0 for the message, 1 for an entry of one of its lists, and so on.
+  std::size_t depth() const noexcept { return depth_; }
+  // Where its sources go.
+  Built::Level& level() const noexcept { return level_; }
+
+  // Adds tag, named name; false when the group holds it already.
+  bool add(int tag, std::string_view name) noexcept {
     const auto bit = static_cast<unsigned>(tag) & 0xFFu;
     std::uint64_t& word = bits_[bit / 64];
     const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-    if ((word & mask) != 0 && holds(tag, plan)) return false;
+    if ((word & mask) != 0 && holds(name)) return false;
     word |= mask;
     return true;
   }
 
  private:
-  // Whether the group's steps name tag, the lists' entries left aside.
-  bool holds(int tag, const Plan& plan) const noexcept {
-    for (std::size_t i = first_; i < plan.size(); ++i) {
-      if (kind_of(plan[i]) >= kEntry) continue;
-      if (tag_of(plan[i]) == tag) return true;
-      if (kind_of(plan[i]) == kList) {  // past its entries
-        int depth = 1;
-        while (depth > 0 && ++i < plan.size()) {
-          const Kind k = kind_of(plan[i]);
-          depth += k == kList ? 1 : k == kEnd ? -1 : 0;
-        }
-      }
+  // Whether the group's sources name it; its lists' entries are a level deeper.
+  bool holds(std::string_view name) const noexcept {
+    for (std::size_t i = first_; i < level_.fields.size(); ++i) {
+      if (level_.fields[i].name == name) return true;
     }
     return false;
   }
 
   std::uint64_t bits_[4] = {};
   std::size_t first_;
+  std::size_t depth_;
+  Built::Level& level_;
 };
 
-// Walks the tokens against the layouts and writes the plan.
+// Walks the tokens against the layouts and writes the sources, and the plan where one is given.
 class Walker {
  public:
   Walker(const Tokens& tokens, std::size_t first, const Result& scanned, const char* text,
-         const detail::DictionaryData& d, const DecodeOptions& options, Plan& plan)
+         const detail::DictionaryData& d, const DecodeOptions& options, Plan* plan, Built& built)
       : tokens_(tokens),
         next_(first),
         scanned_(scanned),
@@ -264,7 +388,8 @@ class Walker {
         refusing_(options.unknown_fields == Unknown::refuse ||
                   options.user_defined_fields == Unknown::refuse),
         staying_(options.unknown_in_group == UnknownInGroup::stay_in_entry),
-        plan_(plan) {}
+        plan_(plan),
+        built_(built) {}
 
   const Result& error() const noexcept { return error_; }
   bool failed() const noexcept { return !error_; }
@@ -278,6 +403,10 @@ class Walker {
   }
   const Token& token() const noexcept { return tokens_[next_]; }
   int tag() const noexcept { return tokens_[next_].tag; }
+  std::string_view name() const noexcept {
+    const Token& t = token();
+    return std::string_view(text_ + t.at, t.value - t.at - 1);
+  }
 
   bool fail(Error e) noexcept {
     error_ = Result{e, token().at, token().tag};
@@ -285,10 +414,11 @@ class Walker {
   }
 
   // Puts the current field into the group that seen stands for. False for a repeat.
-  bool store(Seen& seen) {
+  [[gnu::always_inline]] bool store(Seen& seen) {
     if (refusing_ && refuses(tag())) return fail(Error::unknown_field);
-    if (!seen.add(tag(), plan_)) return fail(Error::repeated_tag);
-    plan_.push_back(step(tag(), token().binary ? kBinary : kText, next_));
+    if (!seen.add(tag(), name())) return fail(Error::repeated_tag);
+    if (plan_ != nullptr) plan_->push_back(step(tag(), token().binary ? kBinary : kText, next_));
+    Built::field(seen.level(), token(), text_);
     ++next_;
     return true;
   }
@@ -302,16 +432,18 @@ class Walker {
                              count)) {
       return fail(Error::bad_group_count);
     }
-    if (!seen.add(count_token.tag, plan_)) return fail(Error::repeated_tag);
-    plan_.push_back(step(count_token.tag, kList, next_));
+    if (!seen.add(count_token.tag, name())) return fail(Error::repeated_tag);
+    if (plan_ != nullptr) plan_->push_back(step(count_token.tag, kList, next_));
+    const std::size_t list = built_.list(seen.depth(), count_token, text_);
     ++next_;
     std::size_t entries = 0;
     const int delimiter = g.delimiter();
     const Layout* opening = g.members().front().group;  // a group may open with a group
     while (peek() && tag() == delimiter) {
       if (++entries > count) break;
-      plan_.push_back(step(0, kEntry, 0));
-      Seen fields(plan_.size());
+      if (plan_ != nullptr) plan_->push_back(step(0, kEntry, 0));
+      const std::size_t first = built_.entry_start(seen.depth() + 1);
+      Seen fields(first, seen.depth() + 1, built_.level(seen.depth() + 1));
       if (!(opening != nullptr ? read_group(fields, *opening) : store(fields))) return false;
       while (peek() && tag() != delimiter) {
         // One lookup for both questions: whether the field belongs here, and whether it opens
@@ -328,13 +460,15 @@ class Walker {
         }
       }
       if (failed()) return false;
+      built_.entry_end(fields.depth(), first);
     }
     if (failed()) return false;
     if (entries != count) {
       error_ = Result{Error::group_count_mismatch, count_token.at, count_token.tag};
       return false;
     }
-    plan_.push_back(step(0, kEnd, 0));
+    if (plan_ != nullptr) plan_->push_back(step(0, kEnd, 0));
+    built_.list_end(list);
     return true;
   }
 
@@ -353,7 +487,8 @@ class Walker {
   const DecodeOptions& options_;
   const bool refusing_;  // some unknown fields are refused
   const bool staying_;   // unknown fields stay in a group's entry
-  Plan& plan_;
+  Plan* plan_;
+  Built& built_;
   Result error_;
 };
 
@@ -528,22 +663,10 @@ class PlanSources {
   std::uint32_t entries_ = 0;
 };
 
-// Makes out from a whole plan in one step per group (see PlanSources).
-void assign_plan(const Plan& plan, const Tokens& tokens, const char* text, UniversalMessage& out) {
-  PlanSources plan_sources(plan);
-  // Room for the sources, made only as they are written: most messages' fit on the stack.
-  constexpr std::size_t kLocal = 96;
-  alignas(UniversalFieldSource) unsigned char local[kLocal * sizeof(UniversalFieldSource)];
-  std::vector<UniversalFieldSource> heap;
-  auto* sources = reinterpret_cast<UniversalFieldSource*>(local);
-  if (plan_sources.fields() > kLocal) {
-    heap.resize(plan_sources.fields());
-    sources = heap.data();
-  }
-  detail::SmallVector<UniversalFieldSources, 32> entries;
-  entries.resize_uninitialized(plan_sources.entries());
-  plan_sources.write(plan, tokens, text, sources, entries.begin(), nullptr);
-  out.assignFields(sources, plan_sources.top());
+// Makes out from the sources the walk wrote, in one step per group.
+void assign_built(Built& built, UniversalMessage& out) {
+  const UniversalFieldSource* sources = built.finish();
+  out.assignFields(sources, built.top());
 }
 
 // Messages of one shape (the same fields in the same order, the same lists with as many
@@ -590,10 +713,11 @@ class Shapes {
     return false;
   }
 
-  // Builds out from the plan that the tokens were walked into, keeping its shape when it came
-  // lately.
-  void make(std::uint64_t dictionary, std::uint64_t hash, const Plan& plan, const Tokens& tokens,
-            const char* text, UniversalMessage& out) {
+  // Builds out from the sources that the tokens were walked into, keeping its shape when it came
+  // lately; plan_of(plan) walks them again for their plan, which a shape is made from.
+  template <class PlanOf>
+  void make(std::uint64_t dictionary, std::uint64_t hash, Built& built, PlanOf&& plan_of,
+            const Tokens& tokens, const char* text, UniversalMessage& out) {
     Shape* least = &shapes_[0];
     for (Shape& shape : shapes_) {
       if (shape.used < least->used) least = &shape;
@@ -601,9 +725,11 @@ class Shapes {
     // A kept shape in use stays: more shapes than are kept, taking turns, would otherwise each
     // replace another and cost more than building each message alone.
     if (!seen_before(hash) || (least->ready && clock_ - least->used < kStale)) {
-      assign_plan(plan, tokens, text, out);
+      assign_built(built, out);
       return;
     }
+    Plan plan;
+    plan_of(plan);
     Shape& shape = *least;
     shape.used = clock_;
     shape.ready = false;  // until made: making it may throw
@@ -727,6 +853,56 @@ std::uint64_t bits_of(const DecodeOptions& o) noexcept {
          (o.unknown_in_group == UnknownInGroup::stay_in_entry ? 8u : 0u);
 }
 
+// Walks the fields after 8 and 35 against the message's layout (null: none known) into built, and
+// into plan where one is given: the usual walk writes no plan, which only a fault's partial
+// message and a shape to keep are made from. Groups found by their count tag alone go to
+// loose_groups. Returns the fault, or none.
+Result walk(const Tokens& tokens, const Result& scanned, const char* text,
+            const Dictionary& dictionary, const detail::DictionaryData& d,
+            const DecodeOptions& options, const Layout* layout, Plan* plan, Built& built,
+            std::vector<const Layout*>& loose_groups) {
+  Built::Level& level = built.level(0);
+  Seen top(0, 0, level);
+  top.add(8, "8");
+  top.add(35, "35");
+  Built::field(level, tokens[0], text);
+  Built::field(level, tokens[1], text);
+  if (plan != nullptr) {
+    plan->push_back(step(8, kText, 0));
+    plan->push_back(step(35, kText, 1));
+  }
+  Walker in(tokens, 2, scanned, text, d, options, plan, built);
+  const Layout& header = dictionary.header();
+  const Layout& trailer = dictionary.trailer();
+  while (in.peek()) {
+    const int tag = in.tag();
+    const Member* m = layout != nullptr ? detail::DictionaryData::member(*layout, tag) : nullptr;
+    if (m == nullptr) {
+      if (const auto* facts = d.facts_of(tag)) {
+        if (facts->header >= 0) m = &header.members()[static_cast<std::size_t>(facts->header)];
+        if (facts->trailer >= 0) m = &trailer.members()[static_cast<std::size_t>(facts->trailer)];
+      }
+    }
+    const Layout* group = m != nullptr ? m->group : nullptr;
+    if (group == nullptr && m == nullptr && layout == nullptr) {
+      group = dictionary.any_group(tag);
+      if (group != nullptr) loose_groups.push_back(group);
+    }
+    if (group != nullptr) {
+      if (!in.read_group(top, *group)) break;
+      continue;
+    }
+    // A group's field outside its group cannot be told from the group on the way back.
+    if (m == nullptr && ((layout != nullptr && layout->is_nested_only(tag)) ||
+                         header.is_nested_only(tag) || trailer.is_nested_only(tag))) {
+      in.fail(Error::misplaced_group_field);
+      break;
+    }
+    if (!in.store(top)) break;
+  }
+  return in.error();
+}
+
 }  // namespace
 
 Result decode(std::string_view wire, const Dictionary& dictionary, UniversalMessage& out) {
@@ -791,59 +967,38 @@ Result decode(std::string_view wire, const Dictionary& dictionary, const DecodeO
   if (scanned && small && thread_shapes().make_kept(tables, hash, tokens, text, out)) {
     return Result{};
   }
-  out = UniversalMessage();
-
-  Plan plan;
-  plan.push_back(step(8, kText, 0));
-  plan.push_back(step(35, kText, 1));
-  Walker in(tokens, 2, scanned, text, d, options, plan);
-  Seen top(0);
-  top.add(8, plan);
-  top.add(35, plan);
+  // out is made whole by one assignFields below, or emptied before a fault's fields are set.
 
   const Layout* layout = dictionary.message(type);
   if (layout == nullptr && options.unknown_messages == Unknown::refuse) {
+    out = UniversalMessage();
+    Plan plan;
+    plan.push_back(step(8, kText, 0));
+    plan.push_back(step(35, kText, 1));
     carry_out(plan, 0, tokens, text, out);
     return Result{Error::unknown_msg_type, body_start, 35};
   }
-  const Layout& header = dictionary.header();
-  const Layout& trailer = dictionary.trailer();
   std::vector<const Layout*> loose_groups;  // groups found by count tag alone
-  while (in.peek()) {
-    const int tag = in.tag();
-    const Member* m = layout != nullptr ? detail::DictionaryData::member(*layout, tag) : nullptr;
-    if (m == nullptr) {
-      if (const auto* facts = d.facts_of(tag)) {
-        if (facts->header >= 0) m = &header.members()[static_cast<std::size_t>(facts->header)];
-        if (facts->trailer >= 0) m = &trailer.members()[static_cast<std::size_t>(facts->trailer)];
-      }
-    }
-    const Layout* group = m != nullptr ? m->group : nullptr;
-    if (group == nullptr && m == nullptr && layout == nullptr) {
-      group = dictionary.any_group(tag);
-      if (group != nullptr) loose_groups.push_back(group);
-    }
-    if (group != nullptr) {
-      if (!in.read_group(top, *group)) break;
-      continue;
-    }
-    // A group's field outside its group cannot be told from the group on the way back.
-    if (m == nullptr && ((layout != nullptr && layout->is_nested_only(tag)) ||
-                         header.is_nested_only(tag) || trailer.is_nested_only(tag))) {
-      in.fail(Error::misplaced_group_field);
-      break;
-    }
-    if (!in.store(top)) break;
-  }
-  if (in.failed()) {
+  const auto walk_again = [&](Plan& plan) {
+    Built again;
+    std::vector<const Layout*> loose;
+    walk(tokens, scanned, text, dictionary, d, options, layout, &plan, again, loose);
+  };
+  Built built;
+  if (const Result walked =
+          walk(tokens, scanned, text, dictionary, d, options, layout, nullptr, built, loose_groups);
+      !walked) {
+    out = UniversalMessage();
+    Plan plan;
+    walk_again(plan);
     carry_out(plan, 0, tokens, text, out);  // what was read before the fault
-    return in.error();
+    return walked;
   }
-  if (layout != nullptr && !layout->admin() && plan.size() <= Shapes::kMaxSteps && small) {
-    thread_shapes().make(tables, hash, plan, tokens, text, out);
+  if (layout != nullptr && !layout->admin() && built.steps() <= Shapes::kMaxSteps && small) {
+    thread_shapes().make(tables, hash, built, walk_again, tokens, text, out);
     return Result{};
   }
-  assign_plan(plan, tokens, text, out);
+  assign_built(built, out);
   // Without a layout, a loose group's members may still not stand beside it.
   if (!loose_groups.empty()) {
     for (const IField* f = out.getFirst(); f != nullptr; f = out.getNext()) {

@@ -320,7 +320,7 @@ std::size_t sortByName(const UniversalFieldSource* fields, std::uint64_t* order,
 // A new field of a name and a text (null: a null field), for assignFields: defined here, where
 // assignFields is, so that it inlines.
 inline UniversalField::UniversalField(std::string_view name, const char* text, std::size_t size) {
-  if (!name_.assignInline(name.data(), name.size())) name_.assign(name.data(), name.size());
+  if (!name_.assignToEmpty(name.data(), name.size())) name_.assign(name.data(), name.size());
   if (text == nullptr) return;
   if (size <= orvo::detail::kSmallCopy) {
     orvo::detail::copySmall(textBuffer_, text, size);

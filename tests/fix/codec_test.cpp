@@ -225,6 +225,8 @@ TEST_F(Codec, DecodeTellsWhatIsWrongAndWhere) {
       {"35=0|49=|", Error::empty_value, "49=|", 49},
       {"35=|49=A|", Error::empty_value, "35=|", 35},
       {"35=0|49=A|49=B|", Error::repeated_tag, "49=B", 49},
+      // 5256 shares 5000's low eight bits: told apart, and the repeat after both still found.
+      {"35=D|5000=A|5256=B|5000=C|", Error::repeated_tag, "5000=C", 5000},
       {"35=0|35=0|", Error::misplaced_tag, "35=0|", 35},
       {"35=0|8=FIX.4.4|", Error::misplaced_tag, "8=", 8},
       {"35=0|9=5|", Error::misplaced_tag, "9=", 9},

@@ -87,6 +87,12 @@ class FieldName {
   /// The same for a name held inline (n up to kInline) over an inline one, without a call; text
   /// is not this name's own. False, changing nothing, for any other.
   bool assignInline(const char* text, std::size_t n) noexcept;
+  /// The same for a name just made empty by the constructor: no bytes to clear first.
+  bool assignToEmpty(const char* text, std::size_t n) noexcept {
+    if (n > kInline) return false;
+    copySmall(bytes_, text, n);
+    return true;
+  }
   void swap(FieldName& other) noexcept {
     char held[sizeof bytes_];
     std::memcpy(held, bytes_, sizeof bytes_);
