@@ -62,6 +62,22 @@ HostileServer::Script afterLogon(std::vector<std::string> steps, std::uint64_t l
   };
 }
 
+// Sends orders (N1, N2, ...) until 500 wait in the session's own queue, a server that reads
+// nothing having filled the socket's buffers; how many it sent.
+int backUpOrders(ITransportSession& session) {
+  int sent = 0;
+  while (sent < 200000 && session.getQueueSize() < 500) {
+    session.send(newOrder("N" + std::to_string(++sent)));
+  }
+  return sent;
+}
+
+// A server script's wait for the test's signal, 30 s at most.
+void waitUntilSet(const std::atomic<bool>& flag) {
+  for (const auto until = Clock::now() + 30s; !flag.load() && Clock::now() < until;)
+    std::this_thread::sleep_for(5ms);
+}
+
 class HostileServerTest : public FixTransportTest {
  protected:
   ConParams params(const HostileServer& server) {
@@ -356,8 +372,7 @@ TEST_F(HostileServerTest, AResetOnLogonSendsAgainWhatACutLeftInTheClientsQueue) 
     c.send("A", "98=0|108=30|141=Y|");
     if (n == 1) {
       // Nothing read meanwhile: the socket's buffers fill and the client queues the rest.
-      for (const auto until = Clock::now() + 30s; !backedUp.load() && Clock::now() < until;)
-        std::this_thread::sleep_for(5ms);
+      waitUntilSet(backedUp);
       c.shutdownWrite();
       c.waitForClose(10s);
       take(c);
@@ -379,10 +394,7 @@ TEST_F(HostileServerTest, AResetOnLogonSendsAgainWhatACutLeftInTheClientsQueue) 
   p.setOptionalParameter("FIX_RECONNECT_MIN_MS", "50");
   SessionPtr session = open(p);
   session->logon(nullptr);
-  int sent = 0;
-  while (sent < 200000 && session->getQueueSize() < 500) {
-    session->send(newOrder("N" + std::to_string(++sent)));
-  }
+  const int sent = backUpOrders(*session);
   ASSERT_GE(session->getQueueSize(), 500) << "the socket took " << sent << " orders";
   backedUp.store(true);
   orders.store(sent);
@@ -414,8 +426,7 @@ TEST_F(HostileServerTest, AFlushThatCannotDrainEndsWhenTheConnectionDoes) {
   HostileServer server([&](HostileConnection& c) {
     if (!c.expect("A")) return;
     c.send("A", kLogonAnswer);
-    for (const auto until = Clock::now() + 30s; !backedUp.load() && Clock::now() < until;)
-      std::this_thread::sleep_for(5ms);
+    waitUntilSet(backedUp);
     std::this_thread::sleep_for(200ms);  // the flush waits by now
     c.close();                           // with the client's orders unread: a reset
   });
@@ -425,10 +436,7 @@ TEST_F(HostileServerTest, AFlushThatCannotDrainEndsWhenTheConnectionDoes) {
   p.setOptionalParameter("FIX_RECONNECT_MAX_MS", "20000");
   SessionPtr session = open(p);
   session->logon(nullptr);
-  int sent = 0;
-  while (sent < 200000 && session->getQueueSize() < 500) {
-    session->send(newOrder("N" + std::to_string(++sent)));
-  }
+  const int sent = backUpOrders(*session);
   ASSERT_GE(session->getQueueSize(), 500) << "the socket took " << sent << " orders";
   backedUp.store(true);
   const Clock::time_point start = Clock::now();
