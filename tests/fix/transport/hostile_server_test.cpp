@@ -386,7 +386,7 @@ TEST_F(HostileServerTest, AResetOnLogonSendsAgainWhatACutLeftInTheClientsQueue) 
       if (m && m->type() == "D") ++seen;
     }
     take(c);
-    c.close();
+    c.waitForClose(10s);  // the test closes the session; a close from here would bring a reconnect
   });
   ConParams p = params(server);
   p.setOptionalParameter("FIX_RESET_ON_LOGON", "Y");
