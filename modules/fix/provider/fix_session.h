@@ -96,6 +96,7 @@ class FixSession final : public kit::SessionBase, private SessionPeer {
   void transmit(std::string_view wire) override ORVO_REQUIRES(mutex_);
   // The bytes wait in out_buffer_; every write tells the layer how many reached the socket.
   bool queuesWrites() const override { return true; }
+  void unsent(std::size_t messages) override { unsent_ = static_cast<long>(messages); }
   void deliver(std::unique_ptr<UniversalMessage> message) override ORVO_REQUIRES(mutex_);
   void loggedOn() override ORVO_REQUIRES(mutex_);
   void disconnect(Failure failure, const std::string& reason) override ORVO_REQUIRES(mutex_);
@@ -155,7 +156,8 @@ class FixSession final : public kit::SessionBase, private SessionPeer {
   // progress (one round through the worker less); otherwise wakes the worker to write it. Lets
   // mutex_ go during the write itself.
   void write_now() ORVO_REQUIRES(mutex_);
-  long queue_size() const { return out_count_ + writing_count_ + held_back_; }
+  // Application messages accepted and not yet written to the socket, as the layer counts them.
+  long queue_size() const { return unsent_; }
   // Makes the store durable; the failure when the disk refuses, else null.
   std::unique_ptr<GenericException> sync_store() ORVO_REQUIRES(mutex_);
   // How long a logon waits for the server's answer.
@@ -198,8 +200,8 @@ class FixSession final : public kit::SessionBase, private SessionPeer {
   std::string pin_ ORVO_GUARDED_BY(mutex_);
   // Encoded messages waiting for the writer, and how many.
   std::string out_buffer_ ORVO_GUARDED_BY(mutex_);
-  // The three counts of getQueueSize() are written under mutex_ and read without it: the kit asks
-  // for them while the session holds mutex_ to report.
+  // The counts below are written under mutex_ and read without it: the kit asks for
+  // getQueueSize() while the session holds mutex_ to report.
   std::atomic<long> out_count_{0};
   // A write is in progress (the worker's or a caller's), and the messages in it.
   bool writing_ ORVO_GUARDED_BY(mutex_) = false;
@@ -217,8 +219,8 @@ class FixSession final : public kit::SessionBase, private SessionPeer {
   // Set by disconnect(Failure, reason).
   std::optional<std::pair<Failure, std::string>> dropped_ ORVO_GUARDED_BY(mutex_);
   long pings_ ORVO_GUARDED_BY(mutex_) = 0;
-  // Messages stored while there was no logon, waiting for the resend.
-  std::atomic<long> held_back_{0};
+  // What getQueueSize() tells: see SessionPeer::unsent().
+  std::atomic<long> unsent_{0};
   long last_subscription_ ORVO_GUARDED_BY(mutex_) = 0;
   std::map<long, UniversalMessage> subscriptions_ ORVO_GUARDED_BY(mutex_);
   std::vector<std::shared_ptr<Reply>> replies_ ORVO_GUARDED_BY(mutex_);

@@ -218,7 +218,6 @@ void FixSession::link_lost(Failure failure, const std::string& reason, bool flus
     markLoggedOn(false);
     if (wire_ == Wire::kUp) wire_ = Wire::kNone;
     // What was not written yet is in the store: the counterpart asks for it after the next logon.
-    held_back_ += out_count_;
     out_buffer_.clear();
     out_count_ = 0;
     if (failure == Failure::kNone) {
@@ -319,7 +318,7 @@ void FixSession::close_on_worker() {
     wire_ = Wire::kNone;
     out_buffer_.clear();
     out_count_ = 0;
-    held_back_ = 0;
+    unsent_ = 0;
     sync_store();  // nothing is left to tell of a store that cannot be made durable now
     if (log_ != nullptr) log_->flush();
     // The kit reports the close itself.

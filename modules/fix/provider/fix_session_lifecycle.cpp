@@ -47,7 +47,7 @@ void FixSession::connect() {
   want_logged_on_ = false;
   reconnecting_ = false;
   reconnect_attempt_ = 0;
-  held_back_ = 0;
+  unsent_ = 0;
   out_buffer_.clear();
   out_count_ = 0;
   last_failure_.reset();
@@ -176,7 +176,6 @@ void FixSession::disconnect() noexcept {
 
 void FixSession::loggedOn() {
   markLoggedOn(true);
-  held_back_ = 0;  // they go out now, by the counterpart's resend request or straight away
   const bool restored = reconnecting_;
   reconnecting_ = false;
   reconnect_attempt_ = 0;
@@ -190,7 +189,7 @@ void FixSession::loggedOn() {
 void FixSession::ended_by_itself(const std::string& reason) {
   want_logged_on_ = false;
   reconnecting_ = false;
-  held_back_ = 0;
+  unsent_ = 0;
   active_ = false;
   close_reason_ = reason;
   ++closes_;

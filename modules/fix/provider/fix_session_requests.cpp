@@ -49,9 +49,7 @@ IMessage* FixSession::request(const IMessage& message, unsigned long timeoutMill
     if (sameText(copy->getMsgType(), "1")) {
       layer_->sendTestRequest(reply->value, Clock::now());
     } else {
-      const bool goesOut = layer_->loggedOn();
       layer_->sendApplication(*copy, Clock::now());
-      if (!goesOut) ++held_back_;
     }
   } catch (...) {
     replies_.erase(std::remove(replies_.begin(), replies_.end(), reply), replies_.end());
@@ -100,9 +98,7 @@ long FixSession::subscribe(const IMessage& request) {
   }
   // Kept as asked, before the layer stamps its header: the unsubscribe is a message of its own.
   UniversalMessage stored(*copy);
-  const bool goesOut = layer_->loggedOn();
   layer_->sendApplication(*copy, Clock::now());
-  if (!goesOut) ++held_back_;
   last_subscription_ = id;
   subscriptions_.emplace(id, std::move(stored));
   wake_writer_locked();
@@ -119,9 +115,7 @@ void FixSession::unsubscribe(long subscriptionId) {
   require_logged_on_locked();
   UniversalMessage cancel(found->second);
   cancel.setValue("263", "2");  // disable previous snapshot and updates
-  const bool goesOut = layer_->loggedOn();
   layer_->sendApplication(cancel, Clock::now());
-  if (!goesOut) ++held_back_;
   subscriptions_.erase(found);
   wake_writer_locked();
 }

@@ -16,9 +16,7 @@ void FixSession::send(const IMessage& message) {
   std::unique_ptr<UniversalMessage> copy = stampedCopy(message);
   kit::MutexLock lock(mutex_);
   require_logged_on_locked();
-  const bool goesOut = layer_->loggedOn();
   layer_->sendApplication(*copy, Clock::now());
-  if (!goesOut) ++held_back_;
   write_now();
 }
 
@@ -49,7 +47,7 @@ void FixSession::write_now() {
   if (written == direct_buffer_.size()) {
     countSent(messages);
   } else if (generation != generation_ || wire_ != Wire::kUp) {
-    held_back_ += messages;  // that connection is gone; the rest is in the store for the resend
+    // That connection is gone; the rest is in the store for the next one.
   } else {
     // The rest goes first, before what was queued meanwhile; the worker writes it.
     out_buffer_.insert(0, direct_buffer_, written, std::string::npos);

@@ -41,7 +41,36 @@ void MemoryStore::reset() {
   bytes_ = 0;
 }
 
+MessageStore::Kept MemoryStore::restartKeeping(std::uint64_t from) {
+  std::map<std::uint64_t, std::string> kept;
+  Kept counts;
+  std::uint64_t seq = 2;
+  if (from != 0) {
+    for (auto it = messages_.lower_bound(from); it != messages_.end(); ++it) {
+      counts.bytes += it->second.size();
+      kept.emplace_hint(kept.end(), seq++, std::move(it->second));
+    }
+  }
+  counts.messages = kept.size();
+  reset();
+  messages_ = std::move(kept);
+  bytes_ = counts.bytes;
+  if (counts.messages != 0) {
+    nextSender_ = seq;
+    unsentFrom_ = 2;
+  }
+  return counts;
+}
+
 // ---------------------------------------------------------------- FileStore
+
+namespace {
+
+std::string restartPath(const std::string& path) {
+  return path + ".new";
+}
+
+}  // namespace
 
 FileStore::FileStore(const std::string& directory, const std::string& stem) {
   open(directory, stem, false);
@@ -54,6 +83,7 @@ void FileStore::open(const std::string& directory, const std::string& stem, bool
   std::error_code error;
   std::filesystem::create_directories(directory, error);
   if (error) fail("cannot create the store directory", directory);
+  finishRestart(numbersPath_, bodyPath_);
 
   StoreInspection found = inspectStore(
       paths, true, [this](const RecordReader::Record& record) { mark(record.seq, record.offset); });
@@ -199,6 +229,91 @@ void FileStore::reset() {
   nextTarget_ = 1;
   unsentFrom_ = 0;
   writeNumbers();
+}
+
+void FileStore::finishRestart(const std::string& numbersPath, const std::string& bodyPath) {
+  // The new body is renamed first: while it is there, the old files are whole and stand.
+  std::error_code error;
+  const std::string body = restartPath(bodyPath);
+  const std::string numbers = restartPath(numbersPath);
+  if (std::filesystem::exists(body, error)) {
+    std::filesystem::remove(body, error);
+    std::filesystem::remove(numbers, error);
+  } else if (std::filesystem::exists(numbers, error)) {
+    std::filesystem::rename(numbers, numbersPath, error);
+    if (error) {
+      throw new CommunicationException(
+          ("cannot put the store file " + numbers + " in place: " + error.message()).c_str(), -1);
+    }
+  }
+}
+
+MessageStore::Kept FileStore::restartKeeping(std::uint64_t from) {
+  if (from == 0 || from >= nextSender_) {
+    reset();
+    return Kept{};
+  }
+  const std::string bodyNew = restartPath(bodyPath_);
+  const std::string numbersNew = restartPath(numbersPath_);
+  std::error_code error;
+  std::filesystem::remove(bodyNew, error);
+  std::filesystem::remove(numbersNew, error);
+  Kept kept;
+  std::vector<Mark> marks;
+  std::uint64_t size = 0;
+  std::uint64_t seq = 2;
+  {
+    const store_file::OwnedFile out(bodyNew, true);
+    if (!out) fail("cannot create the store file", bodyNew);
+    const std::string_view magic = store_file::kBodyMagic;
+    if (!store_file::writeAt(out.get(), magic.data(), magic.size(), 0))
+      fail("cannot write the store file", bodyNew);
+    size = magic.size();
+    // A few hundred numbers at a time: memory stays bounded however many are kept.
+    constexpr std::uint64_t kChunk = 256;
+    std::string record;
+    for (std::uint64_t at = from; at < nextSender_; at += kChunk) {
+      for (const Stored& stored : load(at, std::min(nextSender_ - 1, at + kChunk - 1))) {
+        record.clear();
+        store_file::appendRecord(seq, stored.wire, record);
+        if (!store_file::writeAt(out.get(), record.data(), record.size(), size))
+          fail("cannot write the store file", bodyNew);
+        if (kept.messages % kMarkEvery == 0) marks.push_back(Mark{seq, size});
+        size += record.size();
+        ++seq;
+        ++kept.messages;
+        kept.bytes += stored.wire.size();
+      }
+    }
+    const std::string text = store_file::numbersText(seq, 1, kept.messages != 0 ? 2 : 0);
+    const store_file::OwnedFile numbers(numbersNew, true);
+    if (!numbers || !store_file::writeAt(numbers.get(), text.data(), text.size(), 0))
+      fail("cannot write the store file", numbersNew);
+  }
+  // Closed first: a file open elsewhere cannot be replaced on every system.
+  bodyFile_.reset();
+  numbersFile_.reset();
+  std::filesystem::rename(bodyNew, bodyPath_, error);
+  if (!error) std::filesystem::rename(numbersNew, numbersPath_, error);
+  if (error) {
+    throw new CommunicationException(
+        ("cannot put the new store files in place in " + bodyPath_ + ": " + error.message())
+            .c_str(),
+        -1);
+  }
+  bodyFile_ = store_file::OwnedFile(bodyPath_, false);
+  numbersFile_ = store_file::OwnedFile(numbersPath_, false);
+  if (!bodyFile_) fail("cannot open the store file", bodyPath_);
+  if (!numbersFile_) fail("cannot open the store file", numbersPath_);
+  bodySize_ = size;
+  marks_ = std::move(marks);
+  records_ = kept.messages;
+  lastSeq_ = seq - 1;
+  ordered_ = true;
+  nextSender_ = seq;
+  nextTarget_ = 1;
+  unsentFrom_ = kept.messages != 0 ? 2 : 0;
+  return kept;
 }
 
 void FileStore::sync() {

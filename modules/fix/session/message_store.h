@@ -73,6 +73,15 @@ class MessageStore {
   virtual bool keeps(std::size_t messages, std::size_t bytes) const = 0;
   // Both numbers back to 1, every message dropped, none unsent.
   virtual void reset() = 0;
+  // What restartKeeping() kept.
+  struct Kept {
+    std::size_t messages = 0;
+    std::size_t bytes = 0;
+  };
+  // As reset(), but the messages stored from `from` on (none when 0) stay, in order, renumbered
+  // 2, 3, ... (1 is the Logon's), all unsent, and the next outgoing number follows them: a reset
+  // on logon keeps what was never sent without holding it in memory.
+  virtual Kept restartKeeping(std::uint64_t from) = 0;
   // Makes what was written durable. Throws CommunicationException* when the disk refuses.
   virtual void sync() = 0;
 };
@@ -99,6 +108,7 @@ class MemoryStore : public MessageStore {
   void save(std::uint64_t seq, std::string_view wire) override;
   std::vector<Stored> load(std::uint64_t first, std::uint64_t last) const override;
   void reset() override;
+  Kept restartKeeping(std::uint64_t from) override;
   void sync() override {}
 
  private:
@@ -131,6 +141,10 @@ class FileStore : public MessageStore {
   // Throws CommunicationException* when the file cannot be read or was damaged meanwhile.
   std::vector<Stored> load(std::uint64_t first, std::uint64_t last) const override;
   void reset() override;
+  // Writes the kept messages to a new body file and the new numbers to a new sequence-number
+  // file, then puts both in place; opening finishes a restart that a crash interrupted, so that
+  // what was unsent stays recoverable at every point.
+  Kept restartKeeping(std::uint64_t from) override;
   void sync() override;
 
  private:
@@ -142,6 +156,9 @@ class FileStore : public MessageStore {
   static constexpr std::uint64_t kMarkEvery = 64;
 
   void open(const std::string& directory, const std::string& stem, bool converted);
+  // Puts the new files of an interrupted restartKeeping() in place, or drops them when the body
+  // was not complete.
+  static void finishRestart(const std::string& numbersPath, const std::string& bodyPath);
   void mark(std::uint64_t seq, std::uint64_t offset);
   void writeNumbers();
   [[noreturn]] void fail(const std::string& what, const std::string& path) const;

@@ -91,13 +91,14 @@ void SessionLayer::connected(Clock::time_point now, const std::string& pin) {
 void SessionLayer::sendLogon(bool reset, Clock::time_point now) {
   state_ = State::kLogonSent;
   stateSince_ = now;
-  std::vector<MessageStore::Stored> unsent;
   if (reset) {
     // Numbers start again at 1, but what send() accepted and no connection took was never seen
-    // by the server: it goes out again after the Logon, as new messages.
-    if (pendingFrom_ != 0) unsent = store_.load(pendingFrom_, store_.nextSenderSeq() - 1);
-    clearPending();
-    store_.reset();
+    // by the server: the store keeps it, renumbered after the Logon, to go out as new messages.
+    const MessageStore::Kept kept = store_.restartKeeping(pendingFrom_);
+    pendingFrom_ = kept.messages != 0 ? 2 : 0;
+    pendingMessages_ = kept.messages;
+    pendingBytes_ = kept.bytes;
+    counted();
     serving_.active = false;
     heldFrom_ = 0;
     resetPending_ = true;  // until the server answers: a new connection resets too
@@ -112,9 +113,8 @@ void SessionLayer::sendLogon(bool reset, Clock::time_point now) {
   if (!settings_.defaultApplVerId.empty()) {
     logon.setValue("1137", settings_.defaultApplVerId.c_str());
   }
-  logonSeq_ = store_.nextSenderSeq();
-  sendAdmin(logon, now);
-  renumber(unsent, now);
+  logonSeq_ = reset ? 1 : store_.nextSenderSeq();
+  sendAdmin(logon, now, logonSeq_);
 }
 
 void SessionLayer::resetForGap(const std::string& reason, Clock::time_point now) {
@@ -126,22 +126,10 @@ void SessionLayer::resetForGap(const std::string& reason, Clock::time_point now)
   // Queued for this connection already: they reach it before the Logon.
   inFlight_.clear();
   inFlightBytes_ = 0;
+  counted();
   testRequestPending_ = false;
   sendLogon(true, now);
   resettingInSession_ = true;
-}
-
-void SessionLayer::renumber(std::vector<MessageStore::Stored>& unsent, Clock::time_point now) {
-  for (MessageStore::Stored& stored : unsent) {
-    UniversalMessage message;
-    const orvo::fix::Result decoded = codec_.decode(stored.wire, message);
-    if (!decoded) {
-      peer_.problem("message " + std::to_string(stored.seq) +
-                    " kept for sending could not be read back: " + describe(decoded));
-      continue;
-    }
-    sendApplication(message, now);
-  }
 }
 
 void SessionLayer::settleConnection() {
@@ -161,6 +149,22 @@ void SessionLayer::clearPending() {
   pendingFrom_ = 0;
   pendingMessages_ = 0;
   pendingBytes_ = 0;
+  counted();
+}
+
+void SessionLayer::counted() {
+  peer_.unsent(pendingMessages_ + inFlight_.size());
+}
+
+void SessionLayer::took(std::uint64_t seq, std::size_t bytes) {
+  if (pendingMessages_ > 0) {
+    --pendingMessages_;
+    pendingBytes_ -= std::min(bytes, pendingBytes_);
+  }
+  // Those below the stream (waiting for the server's resend request) keep the mark.
+  if (pendingFrom_ != 0 && pendingFrom_ >= serving_.from) {
+    pendingFrom_ = pendingMessages_ == 0 ? 0 : seq + 1;
+  }
 }
 
 std::uint64_t SessionLayer::unsentMark() const {
@@ -185,6 +189,7 @@ void SessionLayer::written(std::size_t bytes, Clock::time_point now) {
     moved = true;
   }
   if (moved) {
+    counted();
     try {
       updateUnsentMark();
     } catch (GenericException* e) {
@@ -246,11 +251,11 @@ void SessionLayer::transmitNew(std::uint64_t seq, std::string_view wire, Clock::
   inFlightBytes_ += wire.size();
 }
 
-void SessionLayer::sendAdmin(UniversalMessage& message, Clock::time_point now) {
-  const std::uint64_t seq = store_.nextSenderSeq();
+void SessionLayer::sendAdmin(UniversalMessage& message, Clock::time_point now, std::uint64_t seq) {
+  if (seq == 0) seq = store_.nextSenderSeq();
   stampHeader(message, seq);
   if (!encode(message, scratch_)) return;
-  store_.setNextSenderSeq(seq + 1);
+  if (seq == store_.nextSenderSeq()) store_.setNextSenderSeq(seq + 1);
   transmit(scratch_, now);
 }
 
@@ -284,6 +289,7 @@ std::uint64_t SessionLayer::sendApplication(UniversalMessage& message, Clock::ti
     pendingBytes_ += scratch_.size();
   }
   store_.setNextSenderSeqAndUnsent(seq + 1, unsentMark());
+  counted();
   return seq;
 }
 
@@ -629,9 +635,9 @@ void SessionLayer::process(std::unique_ptr<UniversalMessage>& message, std::uint
       resetPending_ = false;
       resettingInSession_ = false;
       peer_.loggedOn();
-      transmitStoredSince(logonSeq_ + 1, now);
       // Older ones wait for the server's resend request.
-      pendingAwaitsResend_ = pendingFrom_ != 0;
+      pendingAwaitsResend_ = pendingFrom_ != 0 && pendingFrom_ <= logonSeq_;
+      transmitStoredSince(logonSeq_ + 1, now);
       break;
     default:
       break;
@@ -639,26 +645,33 @@ void SessionLayer::process(std::unique_ptr<UniversalMessage>& message, std::uint
 }
 
 void SessionLayer::transmitStoredSince(std::uint64_t first, Clock::time_point now) {
-  // What was sent while the Logon was on its way has numbers above it: it goes out as it is.
+  // Stored and not yet sent (while the Logon was on its way, behind a resend, or kept by a
+  // reset): they go out as new messages, read from the store in pieces as the resend is.
   if (first >= store_.nextSenderSeq()) return;
-  for (const MessageStore::Stored& stored : store_.load(first, store_.nextSenderSeq() - 1)) {
-    transmitNew(stored.seq, stored.wire, now);
-  }
-  if (pendingFrom_ >= first) clearPending();
-  updateUnsentMark();
+  serving_ = Resend{first, first, first, store_.nextSenderSeq() - 1, true, true};
+  continueResend(now);
 }
 
 void SessionLayer::serveResend(std::uint64_t first, std::uint64_t last, Clock::time_point now) {
   const std::uint64_t sentLast = store_.nextSenderSeq() - 1;
   if (last == 0 || last > sentLast) last = sentLast;
   if (first > last) return;
+  if (serving_.active && serving_.fresh) {
+    // What the stream of new messages has yet to send and the resend does not cover goes on,
+    // as new, after it.
+    const std::uint64_t rest = std::max(serving_.cursor, last + 1);
+    if (rest <= sentLast && (heldFrom_ == 0 || rest < heldFrom_)) heldFrom_ = rest;
+  }
   // What waited for this resend goes out in it, as the server asked.
-  if (pendingFrom_ != 0 && last == sentLast) {
-    clearPending();  // what lies below first the server has
-    updateUnsentMark();
+  if (last == sentLast) {
+    heldFrom_ = 0;
+    if (pendingFrom_ != 0) {
+      clearPending();  // what lies below first the server has
+      updateUnsentMark();
+    }
   }
   pendingAwaitsResend_ = false;
-  serving_ = Resend{first, first, last, true};
+  serving_ = Resend{first, first, first, last, true, false};
   continueResend(now);
 }
 
@@ -668,9 +681,13 @@ void SessionLayer::continueResend(Clock::time_point now) {
     // long the resend.
     if (peer_.queuesWrites() && given_ - written_ >= kResendQueued) return;
     if (serving_.scan > serving_.last) {
-      if (serving_.cursor <= serving_.last) sendGapFill(serving_.cursor, serving_.last + 1, now);
+      if (!serving_.fresh && serving_.cursor <= serving_.last) {
+        sendGapFill(serving_.cursor, serving_.last + 1, now);
+      }
+      const bool fresh = serving_.fresh;
       serving_.active = false;
-      // What was sent meanwhile waited behind the resend, in order.
+      if (fresh) updateUnsentMark();
+      // What was sent meanwhile waited behind the stream, in order.
       const std::uint64_t held = heldFrom_;
       heldFrom_ = 0;
       if (held != 0) transmitStoredSince(held, now);
@@ -680,14 +697,11 @@ void SessionLayer::continueResend(Clock::time_point now) {
                                  ? serving_.last
                                  : serving_.scan + kResendChunk - 1;
     for (MessageStore::Stored& stored : store_.load(serving_.scan, to)) {
-      UniversalMessage message;
-      if (!codec_.decode(stored.wire, message)) continue;  // covered by the gap fill
-      if (stored.seq > serving_.cursor) sendGapFill(serving_.cursor, stored.seq, now);
-      const std::string original = text(message, "52");
-      message.setValue("43", "Y");
-      message.setValue("122", original.c_str());
-      stampHeader(message, stored.seq);
-      if (encode(message, scratch_)) transmit(scratch_, now);
+      if (serving_.fresh) {
+        sendStoredAsNew(stored, now);
+      } else {
+        sendStoredAgain(stored, now);
+      }
       serving_.cursor = stored.seq + 1;
       if (peer_.queuesWrites() && given_ - written_ >= kResendQueued) {
         serving_.scan = serving_.cursor;  // the rest of what was read is read again
@@ -696,6 +710,33 @@ void SessionLayer::continueResend(Clock::time_point now) {
     }
     serving_.scan = to + 1;
   }
+}
+
+void SessionLayer::sendStoredAsNew(const MessageStore::Stored& stored, Clock::time_point now) {
+  took(stored.seq, stored.wire.size());
+  UniversalMessage message;
+  const orvo::fix::Result decoded = codec_.decode(stored.wire, message);
+  if (!decoded) {
+    peer_.problem("message " + std::to_string(stored.seq) +
+                  " kept for sending could not be read back: " + describe(decoded));
+    counted();
+    return;
+  }
+  // Its number may be new (a reset renumbered it), and its time is that of sending.
+  stampHeader(message, stored.seq);
+  if (encode(message, scratch_)) transmitNew(stored.seq, scratch_, now);
+  counted();
+}
+
+void SessionLayer::sendStoredAgain(const MessageStore::Stored& stored, Clock::time_point now) {
+  UniversalMessage message;
+  if (!codec_.decode(stored.wire, message)) return;  // covered by the gap fill
+  if (stored.seq > serving_.cursor) sendGapFill(serving_.cursor, stored.seq, now);
+  const std::string original = text(message, "52");
+  message.setValue("43", "Y");
+  message.setValue("122", original.c_str());
+  stampHeader(message, stored.seq);
+  if (encode(message, scratch_)) transmit(scratch_, now);
 }
 
 void SessionLayer::sendGapFill(std::uint64_t at, std::uint64_t next, Clock::time_point now) {

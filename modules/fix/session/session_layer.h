@@ -88,6 +88,10 @@ class SessionPeer {
   // True when transmit() only queues the bytes, and the peer tells SessionLayer::written() how
   // many of them reached the connection; false when each transmit() is as good as written.
   virtual bool queuesWrites() const { return false; }
+  // How many application messages the layer accepted and the connection has not yet taken
+  // (stored while not logged on or behind a resend, or given to a peer that queues and not
+  // reported written): called whenever that changes.
+  virtual void unsent(std::size_t /*messages*/) {}
   // An application message (or the answer to a ping) for the client's listeners; the peer
   // takes it over.
   virtual void deliver(std::unique_ptr<UniversalMessage> message) = 0;
@@ -170,7 +174,8 @@ class SessionLayer {
   // and both sides start again at 1 through a Logon with ResetSeqNumFlag, on this connection.
   void resetForGap(const std::string& reason, Clock::time_point now);
   void garbled(const std::string& reason);
-  void sendAdmin(UniversalMessage& message, Clock::time_point now);
+  // With seq 0, the next number; the next number moves on only when seq is it.
+  void sendAdmin(UniversalMessage& message, Clock::time_point now, std::uint64_t seq = 0);
   void stampHeader(UniversalMessage& message, std::uint64_t seq);
   bool encode(const UniversalMessage& message, std::string& wire);
   void transmit(std::string_view wire, Clock::time_point now);
@@ -182,6 +187,10 @@ class SessionLayer {
   std::uint64_t unsentMark() const;
   void updateUnsentMark();
   void clearPending();
+  // Tells the peer how many wait (SessionPeer::unsent).
+  void counted();
+  // A pending message seq of so many bytes goes to the connection.
+  void took(std::uint64_t seq, std::size_t bytes);
   void handle(std::unique_ptr<UniversalMessage>& message, std::uint64_t seq, std::size_t bytes,
               Clock::time_point now);
   // Repeats the ResendRequest of an open gap and ends the session when it stays open too long.
@@ -195,11 +204,13 @@ class SessionLayer {
                Clock::time_point now);
   void processHeld(Clock::time_point now);
   void releaseHeldBelow(std::uint64_t next, Clock::time_point now);
+  // Starts the stream of new messages from first on.
   void transmitStoredSince(std::uint64_t first, Clock::time_point now);
-  // Sends again, with new numbers, what a reset on logon took out of the store unsent.
-  void renumber(std::vector<MessageStore::Stored>& unsent, Clock::time_point now);
   void serveResend(std::uint64_t first, std::uint64_t last, Clock::time_point now);
+  // Goes on with the stream in progress, resend or new messages, as far as the peer takes it.
   void continueResend(Clock::time_point now);
+  void sendStoredAsNew(const MessageStore::Stored& stored, Clock::time_point now);
+  void sendStoredAgain(const MessageStore::Stored& stored, Clock::time_point now);
   void sendGapFill(std::uint64_t at, std::uint64_t next, Clock::time_point now);
   void requestResend(std::uint64_t from, std::uint64_t upTo, Clock::time_point now);
   void reject(std::uint64_t refSeq, int reason, const std::string& text, Clock::time_point now);
@@ -259,14 +270,17 @@ class SessionLayer {
   std::uint64_t gapExpected_ = 0;
   Clock::time_point resendSent_{};
   std::uint64_t resendRequests_ = 0;
-  // A resend being served: the next number it covers, the next one to read from the store, its
-  // last number, and whether it is in progress; heldFrom_ is the first application message
-  // stored behind it (0: none).
+  // A stream from the store being sent, a resend or (fresh) stored messages going out as new:
+  // its first number, the next number it covers, the next one to read from the store, its last
+  // number, and whether it is in progress; heldFrom_ is the first application message stored
+  // behind it (0: none).
   struct Resend {
+    std::uint64_t from = 0;
     std::uint64_t cursor = 0;
     std::uint64_t scan = 0;
     std::uint64_t last = 0;
     bool active = false;
+    bool fresh = false;
   };
   static constexpr std::uint64_t kResendChunk = 256;          // numbers read at a time
   static constexpr std::uint64_t kResendQueued = 256 * 1024;  // bytes queued before the next read

@@ -383,6 +383,82 @@ TEST_F(FileStoreTest, ResendsFindEachMessageThroughTheSparseMarks) {
   EXPECT_EQ(store.load(19, 22).size(), 3u);
 }
 
+// A reset on logon keeps what was never sent, renumbered from 2; the file store does it through
+// new files put in place, so that a crash at any step leaves either the old store or the new.
+TEST_F(FileStoreTest, ARestartKeepsTheUnsentRenumberedAndACrashAtAnyStepLosesNone) {
+  const auto fill = [](MessageStore& store) {
+    for (std::uint64_t seq = 2; seq <= 6; ++seq) store.save(seq, "m" + std::to_string(seq));
+    store.setNextSenderSeqAndUnsent(7, 4);
+    store.setNextTargetSeq(9);
+  };
+  const auto expectRestarted = [](const MessageStore& store) {
+    EXPECT_EQ(store.nextSenderSeq(), 5u);
+    EXPECT_EQ(store.nextTargetSeq(), 1u);
+    EXPECT_EQ(store.unsentFrom(), 2u);
+    const auto kept = store.load(1, 10);
+    ASSERT_EQ(seqsOf(kept), (std::vector<std::uint64_t>{2, 3, 4}));
+    EXPECT_EQ(kept[0].wire, "m4");
+    EXPECT_EQ(kept[2].wire, "m6");
+  };
+  MemoryStore memory;
+  fill(memory);
+  const MessageStore::Kept inMemory = memory.restartKeeping(4);
+  EXPECT_EQ(inMemory.messages, 3u);
+  EXPECT_EQ(inMemory.bytes, 6u);
+  expectRestarted(memory);
+
+  const StorePaths paths = StorePaths::of(directory.string(), "S");
+  {
+    FileStore store(directory.string(), "S");
+    fill(store);
+  }
+  const std::string oldBody = readAll(paths.body);
+  const std::string oldNumbers = readAll(paths.numbers);
+  {
+    FileStore store(directory.string(), "S");
+    const MessageStore::Kept kept = store.restartKeeping(4);
+    EXPECT_EQ(kept.messages, 3u);
+    EXPECT_EQ(kept.bytes, 6u);
+    expectRestarted(store);
+    store.save(5, "after");  // appended as usual
+    store.setNextSenderSeq(6);
+  }
+  {
+    const FileStore store(directory.string(), "S");
+    EXPECT_EQ(store.load(5, 5).front().wire, "after");
+  }
+  const std::string newBody = readAll(paths.body);
+  const std::string newNumbers = readAll(paths.numbers);
+  const std::string bodyNew = paths.body + ".new";
+  const std::string numbersNew = paths.numbers + ".new";
+
+  // Cut while the new files were written: the old store stands, the new files go.
+  writeAll(paths.body, oldBody);
+  writeAll(paths.numbers, oldNumbers);
+  writeAll(bodyNew, newBody.substr(0, newBody.size() / 2));
+  writeAll(numbersNew, newNumbers);
+  {
+    const FileStore store(directory.string(), "S");
+    EXPECT_EQ(store.nextSenderSeq(), 7u);
+    EXPECT_EQ(store.unsentFrom(), 4u);
+    EXPECT_EQ(seqsOf(store.load(1, 10)), (std::vector<std::uint64_t>{2, 3, 4, 5, 6}));
+  }
+  EXPECT_FALSE(std::filesystem::exists(bodyNew));
+  EXPECT_FALSE(std::filesystem::exists(numbersNew));
+
+  // Cut between putting the body in place and the numbers: the numbers follow it.
+  writeAll(paths.body, newBody);
+  writeAll(numbersNew, newNumbers);
+  {
+    const FileStore store(directory.string(), "S");
+    EXPECT_EQ(store.nextSenderSeq(), 6u);
+    EXPECT_EQ(store.nextTargetSeq(), 1u);
+    EXPECT_EQ(store.unsentFrom(), 2u);
+    EXPECT_EQ(store.load(5, 5).front().wire, "after");
+  }
+  EXPECT_FALSE(std::filesystem::exists(numbersNew));
+}
+
 TEST(MemoryStore, KeepsABoundedWindowOfTheLatestMessages) {
   MemoryStore byCount(3, 1000);
   for (std::uint64_t seq = 1; seq <= 5; ++seq) byCount.save(seq, "abcd");

@@ -42,6 +42,7 @@ class Recorder : public SessionPeer {
     delivered.push_back(*message);
   }
   bool queuesWrites() const override { return queues; }
+  void unsent(std::size_t messages) override { waiting = messages; }
   void loggedOn() override { ++logons; }
   void disconnect(Failure failure, const std::string& reason) override {
     dropped.emplace(failure, reason);
@@ -64,6 +65,7 @@ class Recorder : public SessionPeer {
   // A peer that queues what it transmits (and reports its writes), and the bytes it was given.
   bool queues = false;
   std::size_t given = 0;
+  std::size_t waiting = 0;  // the layer's count of what is accepted and not written
   std::vector<std::size_t> sizes;  // of each transmit
   std::vector<UniversalMessage> sent;
   std::vector<UniversalMessage> delivered;
@@ -447,6 +449,7 @@ TEST_F(SessionLayerTest, ALongResendIsGivenInPiecesAndNewMessagesWaitBehindIt) {
   UniversalMessage during = order("NEW");
   EXPECT_EQ(layer().sendApplication(during, now), static_cast<std::uint64_t>(kOrders + 2));
   EXPECT_EQ(recorder.sent.size(), firstPiece) << "a new message went out inside the resend";
+  EXPECT_EQ(recorder.waiting, 1u) << "held behind the resend and not counted";
   for (int rounds = 0; rounds < 100 && recorder.sent.size() < kOrders + 2u; ++rounds) {
     const std::size_t queued = recorder.given;
     recorder.given = 0;
@@ -461,6 +464,63 @@ TEST_F(SessionLayerTest, ALongResendIsGivenInPiecesAndNewMessagesWaitBehindIt) {
   }
   EXPECT_EQ(value(recorder.sent.back(), "11"), "NEW");
   EXPECT_EQ(value(recorder.sent.back(), "43"), "");
+  layer().written(recorder.given, now);
+  EXPECT_EQ(recorder.waiting, 0u);
+}
+
+// After a long outage, a reset on logon sends what waited as new messages, read from the store
+// and given to a peer that queues in pieces as it writes them, as a resend is: memory stays
+// bounded however long the outage. The count of what waits and the store's unsent mark follow
+// what is written.
+TEST_F(SessionLayerTest, AResetAfterALongOutageSendsWhatWaitedInPieces) {
+  settings.heartbeatSeconds = 0;
+  settings.resetOnLogon = true;
+  recorder.queues = true;
+  logOn();
+  layer().written(recorder.given, now);  // the Logon
+  layer().connectionLost();
+  const std::string padding(4000, 'x');
+  constexpr std::size_t kOrders = 300;  // about 1.2 MB
+  for (std::size_t i = 1; i <= kOrders; ++i) {
+    UniversalMessage message = order(("O" + std::to_string(i)).c_str());
+    message.setValue("58", padding.c_str());
+    layer().sendApplication(message, now);
+  }
+  EXPECT_EQ(recorder.waiting, kOrders);
+  recorder.sent.clear();
+  recorder.sizes.clear();
+  recorder.given = 0;
+
+  layer().connected(now);
+  receive("A", 1, "98=0|108=10|141=Y|");
+  const std::size_t firstPiece = recorder.sent.size();
+  EXPECT_GT(firstPiece, 10u);
+  EXPECT_LT(firstPiece, 150u) << "the whole outage at once";
+  EXPECT_EQ(recorder.waiting, kOrders);
+  UniversalMessage during = order("NEW");
+  EXPECT_EQ(layer().sendApplication(during, now), kOrders + 2);
+  EXPECT_EQ(recorder.sent.size(), firstPiece) << "a new message went out ahead of the older";
+  EXPECT_EQ(recorder.waiting, kOrders + 1);
+
+  layer().written(recorder.sizes[0] + recorder.sizes[1], now);  // the Logon and O1
+  EXPECT_EQ(recorder.waiting, kOrders);
+  EXPECT_EQ(store.unsentFrom(), 3u) << "O2 is the first not written";
+  std::size_t written = recorder.sizes[0] + recorder.sizes[1];
+  for (int rounds = 0; rounds < 100 && recorder.sent.size() < kOrders + 2; ++rounds) {
+    const std::size_t given = recorder.given;
+    layer().written(given - written, now);
+    written = given;
+  }
+  ASSERT_EQ(recorder.sent.size(), kOrders + 2);  // the Logon, the orders, NEW
+  for (std::size_t i = 1; i <= kOrders + 1; ++i) {
+    const UniversalMessage& sent = recorder.sent[i];
+    ASSERT_EQ(value(sent, "34"), std::to_string(i + 1));
+    EXPECT_EQ(value(sent, "11"), i <= kOrders ? "O" + std::to_string(i) : "NEW");
+    EXPECT_EQ(value(sent, "43"), "") << "new messages, not possible duplicates";
+  }
+  layer().written(recorder.given - written, now);
+  EXPECT_EQ(recorder.waiting, 0u);
+  EXPECT_EQ(store.unsentFrom(), 0u);
 }
 
 TEST_F(SessionLayerTest, MessagesSentWithoutAConnectionGoOutByTheNextResend) {
