@@ -6,9 +6,12 @@
 //                  the resend in pieces as they are written
 //   resend/whole   the peer takes every transmit at once (the layer's way before the pieces),
 //                  holding it all as the connection's queue did
-// Counters: peak_mb (the process's peak resident memory during the resend, above its resident
-// memory before it), queued_mb_max (the most the peer held at once), messages (resent).
-// ORVO_RESEND_MESSAGES sets another count.
+//   reset/pieces   an outage of a million orders with FIX_RESET_ON_LOGON=Y: the logon resets
+//                  the store, keeping the orders, and sends them again as new messages to a peer
+//                  that queues
+// Counters: peak_mb (the process's peak resident memory during the resend or the reset's logon
+// and sending, above its resident memory before it), queued_mb_max (the most the peer held at
+// once), messages (sent). ORVO_RESEND_MESSAGES sets another count.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -77,9 +80,27 @@ std::string serverMessage(const std::string& type, std::uint64_t seq, const std:
   return message + trailer;
 }
 
-void resend(benchmark::State& state, bool pieces) {
+enum class Case { kResendInPieces, kResendWhole, kReset };
+
+// Resident memory now, after the peak is set back to it.
+long residentFromHere() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return statusKb("VmRSS:");
+}
+
+// What the peer is given, written in full, until nothing more comes.
+void writeAll(SessionLayer& layer, QueueingPeer& peer, SessionLayer::Clock::time_point now) {
+  while (!peer.queued.empty()) {
+    const std::size_t queued = peer.queued.size();
+    peer.queued.clear();
+    layer.written(queued, now);  // all of it reached the socket
+  }
+}
+
+void resend(benchmark::State& state, Case which) {
   const char* text = std::getenv("ORVO_RESEND_MESSAGES");
   const long messages = text != nullptr ? std::atol(text) : 1000000;
+  const bool pieces = which != Case::kResendWhole;
   const std::filesystem::path directory =
       std::filesystem::temp_directory_path() / ("orvo-resend-" + std::to_string(::getpid()));
   for (auto _ : state) {
@@ -88,6 +109,7 @@ void resend(benchmark::State& state, bool pieces) {
     settings.senderCompId = "C1";
     settings.targetCompId = "EXCH";
     settings.heartbeatSeconds = 0;
+    settings.resetOnLogon = which == Case::kReset;
     FixCodec codec(settings.beginString);
     FileStore store(directory.string(), "S");
     QueueingPeer peer(pieces);
@@ -105,6 +127,24 @@ void resend(benchmark::State& state, bool pieces) {
       UniversalMessage order = orvo_bench::newOrderSingle("R" + std::to_string(i));
       layer.sendApplication(order, now);
     }
+    long before = 0;
+    if (which == Case::kReset) {
+      // The peak from the reset on: the logon keeps the orders and sends them as new.
+      before = residentFromHere();
+      peer.most = 0;
+      peer.transmits = 0;
+      layer.connected(now);
+      layer.received(serverMessage("A", 1,
+                                   "98=0\x01"
+                                   "108=0\x01"
+                                   "141=Y\x01"),
+                     now);
+      writeAll(layer, peer, now);
+      state.counters["peak_mb"] = static_cast<double>(statusKb("VmHWM:") - before) / 1024;
+      state.counters["queued_mb_max"] = static_cast<double>(peer.most) / (1024 * 1024);
+      state.counters["messages"] = static_cast<double>(peer.transmits);
+      continue;
+    }
     layer.connected(now);
     layer.received(serverMessage("A", 2,
                                  "98=0\x01"
@@ -113,17 +153,12 @@ void resend(benchmark::State& state, bool pieces) {
     peer.most = 0;
     peer.transmits = 0;
     // The peak from here on: VmHWM starts again at the resident memory now.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = statusKb("VmRSS:");
+    before = residentFromHere();
     layer.received(serverMessage("2", 3,
                                  "7=1\x01"
                                  "16=0\x01"),
                    now);
-    while (!peer.queued.empty()) {
-      const std::size_t queued = peer.queued.size();
-      peer.queued.clear();
-      layer.written(queued, now);  // all of it reached the socket
-    }
+    writeAll(layer, peer, now);
     state.counters["peak_mb"] = static_cast<double>(statusKb("VmHWM:") - before) / 1024;
     state.counters["queued_mb_max"] = static_cast<double>(peer.most) / (1024 * 1024);
     state.counters["messages"] = static_cast<double>(peer.transmits);
@@ -131,8 +166,15 @@ void resend(benchmark::State& state, bool pieces) {
   std::filesystem::remove_all(directory);
 }
 
-BENCHMARK_CAPTURE(resend, pieces, true)->Name("resend/pieces")->Iterations(1)->UseRealTime();
-BENCHMARK_CAPTURE(resend, whole, false)->Name("resend/whole")->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(resend, pieces, Case::kResendInPieces)
+    ->Name("resend/pieces")
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(resend, whole, Case::kResendWhole)
+    ->Name("resend/whole")
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(resend, reset, Case::kReset)->Name("reset/pieces")->Iterations(1)->UseRealTime();
 
 }  // namespace
 

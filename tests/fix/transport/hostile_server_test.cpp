@@ -350,6 +350,70 @@ TEST_F(HostileServerTest, AGapNeverFilledResetsTheNumbersBySetting) {
 // With a reset on logon, a server that stops reading backs the client's orders up into its own
 // queue; it then ends the connection and takes, to the end, what the client had written. The
 // orders the client never wrote go out after the reset, as new: each is taken once.
+// What send() accepts while a long resend holds the connection waits behind it, and
+// getQueueSize() counts it until it reaches the socket; then it goes out as new, after the resend.
+TEST_F(HostileServerTest, WhatWaitsBehindAResendCountsInTheQueueSize) {
+  constexpr int kStored = 8000;  // about 8 MB: more than the sockets' buffers take
+  constexpr int kBehind = 5;
+  std::atomic<bool> resendAsked{false};
+  std::atomic<bool> drain{false};
+  std::atomic<int> resent{0};
+  std::atomic<int> behind{0};
+  std::atomic<int> behindTooEarly{0};
+  HostileServer server([&](HostileConnection& c) {
+    if (!c.expect("A")) return;
+    c.send("A", kLogonAnswer);
+    for (int seen = 0; seen < kStored;) {
+      const std::optional<ClientMessage> m = c.next(10s);
+      if (!m) return;
+      if (m->type() == "D") ++seen;
+    }
+    c.send("2", "7=1|16=0|");
+    resendAsked.store(true);
+    // Nothing read until the client has been looked at: the resend fills the sockets.
+    for (const auto until = Clock::now() + 30s; !drain.load() && Clock::now() < until;)
+      std::this_thread::sleep_for(5ms);
+    for (const auto until = Clock::now() + 30s; behind.load() < kBehind && Clock::now() < until;) {
+      const std::optional<ClientMessage> m = c.next(200ms);
+      if (!m || m->type() != "D") continue;
+      if (m->get(43) == "Y") {
+        ++resent;
+      } else {
+        ++behind;
+        if (resent.load() < kStored) ++behindTooEarly;
+      }
+    }
+    if (c.expect("5", 10s)) c.send("5");
+    c.waitForClose(5s);
+  });
+  SessionPtr session = open(params(server));
+  session->logon(nullptr);
+  const std::string padding(1000, 'x');
+  for (int i = 0; i < kStored; ++i) {
+    UniversalMessage order = newOrder("S" + std::to_string(i));
+    order.setValue("58", padding.c_str());
+    session->send(order);
+  }
+  for (const auto until = Clock::now() + 30s; !resendAsked.load() && Clock::now() < until;)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(resendAsked.load());
+  std::this_thread::sleep_for(1s);  // the client takes the request and fills the sockets
+  for (int i = 0; i < kBehind; ++i) session->send(newOrder("B" + std::to_string(i)));
+  EXPECT_EQ(session->getQueueSize(), kBehind);
+  drain.store(true);
+  long queued = -1;
+  for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
+    queued = session->getQueueSize();
+    if (queued == 0 && behind.load() == kBehind) break;
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(queued, 0);
+  EXPECT_EQ(behind.load(), kBehind);
+  EXPECT_EQ(resent.load(), kStored);
+  EXPECT_EQ(behindTooEarly.load(), 0) << "a message went out inside the resend";
+  session->close();
+}
+
 TEST_F(HostileServerTest, AResetOnLogonSendsAgainWhatACutLeftInTheClientsQueue) {
   std::atomic<bool> backedUp{false};
   std::atomic<int> connection{0};
