@@ -65,7 +65,7 @@ class Recorder : public SessionPeer {
   // A peer that queues what it transmits (and reports its writes), and the bytes it was given.
   bool queues = false;
   std::size_t given = 0;
-  std::size_t waiting = 0;  // the layer's count of what is accepted and not written
+  std::size_t waiting = 0;         // the layer's count of what is accepted and not written
   std::vector<std::size_t> sizes;  // of each transmit
   std::vector<UniversalMessage> sent;
   std::vector<UniversalMessage> delivered;
