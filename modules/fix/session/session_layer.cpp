@@ -91,6 +91,7 @@ void SessionLayer::connected(Clock::time_point now, const std::string& pin) {
 void SessionLayer::sendLogon(bool reset, Clock::time_point now) {
   state_ = State::kLogonSent;
   stateSince_ = now;
+  sinceLogon_ = Kept{};
   if (reset) {
     // Numbers start again at 1, but what send() accepted and no connection took was never seen
     // by the server: the store keeps it, renumbered after the Logon, to go out as new messages.
@@ -287,6 +288,10 @@ std::uint64_t SessionLayer::sendApplication(UniversalMessage& message, Clock::ti
     if (pendingFrom_ == 0) pendingFrom_ = seq;
     ++pendingMessages_;
     pendingBytes_ += scratch_.size();
+    if (state_ == State::kLogonSent) {
+      ++sinceLogon_.messages;
+      sinceLogon_.bytes += scratch_.size();
+    }
   }
   store_.setNextSenderSeqAndUnsent(seq + 1, unsentMark());
   counted();
@@ -560,9 +565,13 @@ void SessionLayer::process(std::unique_ptr<UniversalMessage>& message, std::uint
                            Clock::time_point now) {
   const char* type = message->getMsgType();
   if (pendingAwaitsResend_ && !is(type, "A") && !is(type, "2")) {
-    // The server went on past our Logon without asking: it has what waited.
+    // The server went on past our Logon without asking: it has what waited below it. What was
+    // sent since the Logon still waits where the stream of new messages has not yet sent it.
     pendingAwaitsResend_ = false;
-    clearPending();
+    pendingMessages_ -= std::min(pendingMessages_, belowLogon_.messages);
+    pendingBytes_ -= std::min(pendingBytes_, belowLogon_.bytes);
+    pendingFrom_ = pendingMessages_ == 0 ? 0 : serving_.active ? serving_.cursor : logonSeq_ + 1;
+    counted();
     updateUnsentMark();
   }
   if (!isAdmin(type)) {
@@ -637,6 +646,8 @@ void SessionLayer::process(std::unique_ptr<UniversalMessage>& message, std::uint
       peer_.loggedOn();
       // Older ones wait for the server's resend request.
       pendingAwaitsResend_ = pendingFrom_ != 0 && pendingFrom_ <= logonSeq_;
+      belowLogon_ =
+          Kept{pendingMessages_ - sinceLogon_.messages, pendingBytes_ - sinceLogon_.bytes};
       transmitStoredSince(logonSeq_ + 1, now);
       break;
     default:

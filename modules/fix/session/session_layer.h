@@ -239,6 +239,11 @@ class SessionLayer {
   std::size_t pendingBytes_ = 0;
   // Logged on without a reset while some waited: they go when the server asks for its resend.
   bool pendingAwaitsResend_ = false;
+  // Of those pending, how many (and their bytes) were stored since the last Logon went out, and
+  // at its answer how many lay below it.
+  using Kept = MessageStore::Kept;
+  Kept sinceLogon_;
+  Kept belowLogon_;
   // New application messages given to the peer on this connection and not yet reported written:
   // where each ends in the bytes given, its number and size.
   struct InFlight {

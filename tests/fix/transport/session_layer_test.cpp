@@ -584,6 +584,45 @@ TEST_F(SessionLayerTest, AResetOnLogonSendsWhatWasNotSentAsNewMessages) {
   EXPECT_EQ(recorder.sentTypes(), "A");
 }
 
+// Without a reset, what the outage left waits for the server's resend request and what was sent
+// while the Logon was on its way goes out as new after it, in pieces; a server that goes on
+// without asking has the former, and only the latter is still counted and marked unsent.
+TEST_F(SessionLayerTest, WhatWasSentDuringTheLogonStaysCountedWhenTheServerHasTheRest) {
+  settings.heartbeatSeconds = 0;
+  recorder.queues = true;
+  logOn();
+  layer().written(recorder.given, now);
+  layer().connectionLost();
+  for (const char* id : {"L1", "L2"}) {
+    UniversalMessage message = order(id);
+    layer().sendApplication(message, now);  // 2, 3
+  }
+  recorder.given = 0;
+  layer().connected(now);  // Logon 4
+  const std::string padding(4000, 'x');
+  constexpr std::size_t kDuring = 100;  // about 400 KB
+  for (std::size_t i = 1; i <= kDuring; ++i) {
+    UniversalMessage message = order(("D" + std::to_string(i)).c_str());
+    message.setValue("58", padding.c_str());
+    layer().sendApplication(message, now);  // 5 ...
+  }
+  EXPECT_EQ(recorder.waiting, kDuring + 2);
+  receive("A", 2, "98=0|108=10|");
+  receive("0", 3);  // on without a resend request: it has L1 and L2
+  EXPECT_EQ(recorder.waiting, kDuring);
+  EXPECT_EQ(store.unsentFrom(), 5u);
+  recorder.sent.clear();
+  for (int rounds = 0; rounds < 10 && recorder.waiting != 0; ++rounds) {
+    const std::size_t given = recorder.given;
+    recorder.given = 0;
+    layer().written(given, now);
+  }
+  EXPECT_EQ(recorder.waiting, 0u);
+  EXPECT_EQ(store.unsentFrom(), 0u);
+  ASSERT_FALSE(recorder.sent.empty());
+  EXPECT_EQ(value(recorder.sent.back(), "11"), "D" + std::to_string(kDuring));
+}
+
 // A peer that queues: what it had not written when the connection went (the cut falling inside
 // an order) goes out again after the reset as new; what it wrote does not.
 TEST_F(SessionLayerTest, AResetOnLogonSendsAgainWhatTheCutLeftUnwritten) {
