@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <orvo/cxx/result.h>
 #include <orvo/fix/timestamp.h>
 #include "message_log.h"
 
@@ -191,12 +192,11 @@ void SessionLayer::written(std::size_t bytes, Clock::time_point now) {
   }
   if (moved) {
     counted();
-    try {
-      updateUnsentMark();
-    } catch (GenericException* e) {
+    if (const std::unique_ptr<GenericException> failed =
+            orvo::catchException([this] { updateUnsentMark(); })) {
       // The next change writes the mark again; until then a restart sends some again.
-      peer_.problem(std::string("the store's unsent mark cannot be written: ") + e->getMessage());
-      delete e;
+      peer_.problem(std::string("the store's unsent mark cannot be written: ") +
+                    failed->getMessage());
     }
   }
   if (serving_.active) continueResend(now);
