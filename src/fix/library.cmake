@@ -37,6 +37,7 @@ target_sources(orvo_fix PRIVATE
   ${src}/encode.cpp
   ${src}/encode_plans.cpp
   ${src}/decode.cpp
+  ${src}/decode_tokenizer.cpp
   ${src}/timestamp.cpp
   ${src}/oneline.cpp
   ${src}/check.cpp
